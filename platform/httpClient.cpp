@@ -1,0 +1,189 @@
+#include "platform/httpClient.h"
+
+#include "presets/presets.h"
+
+#include <QFile>
+
+#include <curl/curl.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+namespace http {
+
+namespace {
+
+std::atomic<long> connectLimitMs{TimeLimits().connectMs};
+std::atomic<long> totalLimitMs{TimeLimits().totalMs};
+
+struct CurlDeleter {
+    void operator()(CURL* h) const { curl_easy_cleanup(h); }
+};
+struct MimeDeleter {
+    void operator()(curl_mime* m) const { curl_mime_free(m); }
+};
+struct ListDeleter {
+    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+};
+
+size_t collect(char* data, size_t size, size_t count, void* target) {
+    static_cast<QByteArray*>(target)->append(data, static_cast<int>(size * count));
+    return size * count;
+}
+
+// The system's certificates followed by the extra bundle, built once per
+// bundle path: a CA blob replaces curl's default file, so both go in.
+QByteArray trustedCertificates(CURL* h, const QString& extraBundle) {
+    static std::mutex lock;
+    static QString cachedFor;
+    static QByteArray cached;
+    std::lock_guard<std::mutex> guard(lock);
+    if (cachedFor == extraBundle && !cached.isEmpty())
+        return cached;
+    QByteArray pem;
+    char* systemFile = nullptr;
+    if (curl_easy_getinfo(h, CURLINFO_CAINFO, &systemFile) == CURLE_OK && systemFile) {
+        QFile f(QString::fromLocal8Bit(systemFile));
+        if (f.open(QIODevice::ReadOnly))
+            pem = f.readAll() + '\n';
+    }
+    QFile extra(extraBundle);
+    if (!extra.open(QIODevice::ReadOnly))
+        throw Failure(Failure::Kind::Network,
+                      QStringLiteral("无法读取证书文件 %1").arg(extraBundle));
+    pem += extra.readAll();
+    cachedFor = extraBundle;
+    cached = pem;
+    return cached;
+}
+
+std::unique_ptr<CURL, CurlDeleter> newHandle(const QString& url) {
+    std::unique_ptr<CURL, CurlDeleter> h(curl_easy_init());
+    if (!h)
+        throw Failure(Failure::Kind::Network, QStringLiteral("无法创建网络连接"));
+    CURL* c = h.get();
+    const QByteArray u = url.toUtf8();
+    curl_easy_setopt(c, CURLOPT_URL, u.constData()); // curl copies string options
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, connectLimitMs.load());
+    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, totalLimitMs.load());
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "");
+    const QByteArray agent = ("Veldra/" + presets::appVision).toUtf8();
+    curl_easy_setopt(c, CURLOPT_USERAGENT, agent.constData());
+    const QString extra = presets::deployment().caBundle;
+    if (!extra.isEmpty()) {
+        const QByteArray pem = trustedCertificates(c, extra);
+        curl_blob blob{const_cast<char*>(pem.constData()), static_cast<size_t>(pem.size()),
+                       CURL_BLOB_COPY};
+        curl_easy_setopt(c, CURLOPT_CAINFO_BLOB, &blob);
+    }
+    return h;
+}
+
+Response perform(CURL* c) {
+    Response response;
+    char error[CURL_ERROR_SIZE] = {0};
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error);
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, collect);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &response.body);
+    const CURLcode rc = curl_easy_perform(c);
+    if (rc != CURLE_OK) {
+        const QString detail =
+            error[0] ? QString::fromLocal8Bit(error) : QString::fromLatin1(curl_easy_strerror(rc));
+        const QString reason = rc == CURLE_OPERATION_TIMEDOUT
+                                   ? QStringLiteral("网络请求超时（%1）").arg(detail)
+                                   : QStringLiteral("网络请求失败（%1）").arg(detail);
+        throw Failure(Failure::Kind::Network, reason);
+    }
+    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &response.status);
+    return response;
+}
+
+} // namespace
+
+void setTimeLimits(const TimeLimits& limits) {
+    connectLimitMs = limits.connectMs;
+    totalLimitMs = limits.totalMs;
+}
+
+TimeLimits timeLimits() {
+    return {connectLimitMs.load(), totalLimitMs.load()};
+}
+
+void setUp() {
+    static const CURLcode once = curl_global_init(CURL_GLOBAL_DEFAULT);
+    (void)once;
+}
+
+QString serviceUrl(const QString& scheme, const QString& host, const QString& path) {
+    return scheme + QStringLiteral("://") + host + path;
+}
+
+QByteArray formEncode(const QString& text) {
+    static const char hex[] = "0123456789ABCDEF";
+    const QByteArray utf8 = text.toUtf8();
+    QByteArray out;
+    out.reserve(utf8.size() * 3 / 2);
+    for (const char ch : utf8) {
+        const auto b = static_cast<unsigned char>(ch);
+        if ((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') ||
+            b == '_' || b == '.' || b == '-') {
+            out += static_cast<char>(b);
+        } else if (b == ' ') {
+            out += '+';
+        } else {
+            out += '%';
+            out += hex[b >> 4];
+            out += hex[b & 0x0F];
+        }
+    }
+    return out;
+}
+
+QByteArray formEncode(const Fields& fields) {
+    QByteArray out;
+    for (const auto& field : fields) {
+        if (!out.isEmpty())
+            out += '&';
+        out += formEncode(field.first) + '=' + formEncode(field.second);
+    }
+    return out;
+}
+
+Response postForm(const QString& url, const QByteArray& body) {
+    auto h = newHandle(url);
+    std::unique_ptr<curl_slist, ListDeleter> headers(
+        curl_slist_append(nullptr, "Content-Type: application/x-www-form-urlencoded"));
+    curl_easy_setopt(h.get(), CURLOPT_HTTPHEADER, headers.get());
+    curl_easy_setopt(h.get(), CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    curl_easy_setopt(h.get(), CURLOPT_POSTFIELDS, body.constData());
+    return perform(h.get());
+}
+
+Response postMultipart(const QString& url, const QList<Part>& parts) {
+    auto h = newHandle(url);
+    std::unique_ptr<curl_mime, MimeDeleter> mime(curl_mime_init(h.get()));
+    for (const Part& p : parts) {
+        curl_mimepart* part = curl_mime_addpart(mime.get());
+        curl_mime_name(part, p.name.toUtf8().constData());
+        curl_mime_data(part, p.data.constData(), static_cast<size_t>(p.data.size()));
+        if (!p.fileName.isEmpty())
+            curl_mime_filename(part, p.fileName.toUtf8().constData());
+        if (!p.contentType.isEmpty())
+            curl_mime_type(part, p.contentType.toUtf8().constData());
+    }
+    curl_easy_setopt(h.get(), CURLOPT_MIMEPOST, mime.get());
+    return perform(h.get());
+}
+
+Response get(const QString& url) {
+    auto h = newHandle(url);
+    curl_easy_setopt(h.get(), CURLOPT_HTTPGET, 1L);
+    return perform(h.get());
+}
+
+} // namespace http

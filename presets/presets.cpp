@@ -1,0 +1,105 @@
+#include "presets/presets.h"
+
+#include <QFile>
+#include <QFileDevice>
+#include <QStandardPaths>
+#include <QTextStream>
+
+#include <cstdio>
+
+namespace presets {
+
+namespace {
+
+Deployment current;
+
+struct Variable {
+    const char* name;
+    QString Deployment::*field;
+    const char* fallback;
+};
+
+const Variable variables[] = {
+    {"VELDRA_BAIDU_APP_ID", &Deployment::appId, ""},
+    {"VELDRA_BAIDU_API_KEY", &Deployment::apiKey, ""},
+    {"VELDRA_BAIDU_SECRET_KEY", &Deployment::secretKey, ""},
+    {"VELDRA_TENCENT_APP_ID", &Deployment::tencentAppId, ""},
+    {"VELDRA_TENCENT_APP_KEY", &Deployment::tencentAppKey, ""},
+    {"VELDRA_BAIDU_HOST", &Deployment::baiduHost, "aip.baidubce.com"},
+    {"VELDRA_TENCENT_HOST", &Deployment::tencentHost, "api.ai.qq.com"},
+    {"VELDRA_SOGOU_HOST", &Deployment::sogouHost, "ocr.shouji.sogou.com"},
+    {"VELDRA_TRANSLATE_HOST", &Deployment::translateHost, "translate.googleapis.com"},
+    {"VELDRA_CA_BUNDLE", &Deployment::caBundle, ""},
+};
+
+QHash<QString, QString> readCredentialsFile(const QString& path) {
+    QHash<QString, QString> values;
+    QFile file(path);
+    if (!file.exists())
+        return values;
+    const auto others = QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup |
+                        QFileDevice::WriteOther;
+    if (file.permissions() & others) {
+        std::fprintf(stderr, "veldra: 凭据文件 %s 可被其他用户读取，已忽略；请执行 chmod 600 %s\n",
+                     qUtf8Printable(path), qUtf8Printable(path));
+        return values;
+    }
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return values;
+    QTextStream in(&file);
+    in.setCodec("UTF-8");
+    while (!in.atEnd()) {
+        const QString line = in.readLine().trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+            continue;
+        const int eq = line.indexOf(QLatin1Char('='));
+        if (eq <= 0)
+            continue;
+        values.insert(line.left(eq).trimmed(), line.mid(eq + 1).trimmed());
+    }
+    return values;
+}
+
+} // namespace
+
+bool Deployment::hasOnlineCredentials() const {
+    return (!apiKey.isEmpty() && !secretKey.isEmpty()) ||
+           (!tencentAppId.isEmpty() && !tencentAppKey.isEmpty());
+}
+
+const Deployment& deployment() {
+    return current;
+}
+
+QString credentialsFilePath() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/veldra/credentials");
+}
+
+Deployment loadDeployment(const QProcessEnvironment& env, const QString& credentialsFile) {
+    const QHash<QString, QString> fromFile = readCredentialsFile(credentialsFile);
+    Deployment d;
+    for (const Variable& v : variables) {
+        const QString name = QLatin1String(v.name);
+        QString value = env.value(name);
+        if (value.isEmpty())
+            value = fromFile.value(name);
+        if (value.isEmpty())
+            value = QLatin1String(v.fallback);
+        d.*(v.field) = value;
+    }
+    return d;
+}
+
+void setUp() {
+    current = loadDeployment(QProcessEnvironment::systemEnvironment(), credentialsFilePath());
+}
+
+QString masked(const QString& secret) {
+    if (secret.isEmpty())
+        return QString();
+    const int shown = secret.size() > 8 ? 4 : 0;
+    return QString(secret.size() - shown, QLatin1Char('*')) + secret.right(shown);
+}
+
+} // namespace presets

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QProcessEnvironment>
+#include <QString>
+
+// Built-in constants of the program, and the deployment settings (service
+// credentials and hosts) that have no built-in value.
+namespace presets {
+
+inline const QString appVision = QStringLiteral("V3.82");
+inline const QString oldiniFolderPath = QStringLiteral("C:/ProgramData/VLD/");
+inline const QString newIniPath = QStringLiteral("./data/data.bin");
+inline const QString v38iniComputer = QStringLiteral("C:/ProgramData/VLD/data.bin");
+inline const QString v38iniLocal = QStringLiteral("./data/data.bin");
+inline const QString iniComputer = v38iniComputer;
+inline const QString iniLocal = v38iniLocal;
+inline const QString iniName = QStringLiteral("data.bin");
+inline const QString wechatNum = QStringLiteral("Inkwharf");
+inline const QString appName = QStringLiteral("Veldra ") + appVision + QStringLiteral(" (Orlin)");
+inline const QString adWords = QStringLiteral("关注微信公众号");
+inline const QString shortcutName = QStringLiteral("Internet Explorer");
+inline const QString shortcutDir =
+    QStringLiteral("C:\\Program Files\\Internet Explorer\\iexplore.exe ");
+
+// Display names of the OCR engines; also the values of the engine selector.
+namespace ocrName {
+inline const QString baiduOcr = QStringLiteral("百度OCR");
+inline const QString uploadReader = QStringLiteral("搜狗OCR");
+inline const QString signedReader = QStringLiteral("腾讯OCR");
+} // namespace ocrName
+
+// Settings of the deployment: credentials and service hosts. Read once at
+// module set-up from the environment, falling back to the user's private
+// credentials file.
+struct Deployment {
+    QString appId;     // Baidu application id
+    QString apiKey;    // Baidu API key
+    QString secretKey; // Baidu secret key
+    QString tencentAppId;
+    QString tencentAppKey;
+    QString baiduHost;
+    QString tencentHost;
+    QString sogouHost;
+    QString translateHost;
+    QString caBundle; // extra certificates trusted besides the system's
+
+    bool hasOnlineCredentials() const;
+};
+
+const Deployment& deployment();
+
+inline const QString& appId() {
+    return deployment().appId;
+}
+inline const QString& apiKey() {
+    return deployment().apiKey;
+}
+inline const QString& secretKey() {
+    return deployment().secretKey;
+}
+
+// "<config>/veldra/credentials": KEY=VALUE lines with the variable names.
+QString credentialsFilePath();
+
+// Reads the deployment settings. Environment variables win over the file; a
+// file that others than its owner may read is ignored, with a warning.
+Deployment loadDeployment(const QProcessEnvironment& env, const QString& credentialsFile);
+
+// Module set-up; may be called again (tests change the environment).
+void setUp();
+
+// Shows at most the last four characters of a secret.
+QString masked(const QString& secret);
+
+} // namespace presets

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+// The user's settings, kept between runs in an INI-format file "data.bin".
+namespace ini {
+
+// Names of the settings keys.
+struct IniData {
+    QString chord = QStringLiteral("chord");              // global chord that starts a capture
+    QString engine = QStringLiteral("engine");            // chosen OCR engine
+    QString language = QStringLiteral("language");        // chosen recognition language
+    QString direction = QStringLiteral("direction");      // chosen translation direction
+    QString geometry = QStringLiteral("window/geometry"); // main window geometry
+    QString copyResult = QStringLiteral("copyResult");    // put recognised text on the clipboard
+};
+extern const IniData iniData;
+
+// Chooses the file and checks that it can be read and written. Throws
+// std::runtime_error with a readable reason when it cannot. Creates no widget.
+void init();
+
+// The stored value as text; empty text for a key never written.
+QString getValue(const QString& key);
+// Writes the value and flushes it to the file. Throws std::runtime_error when
+// the file cannot be written.
+void setValue(const QString& key, const QVariant& value);
+QVariant value(const QString& key, const QVariant& fallback = QVariant());
+
+// The file in use; empty before init().
+QString filePath();
+
+// "./data/data.bin" when that file exists (portable use), otherwise data.bin
+// in the user's configuration folder.
+QString chooseFilePath();
+
+} // namespace ini

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QMainWindow>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+
+// The main window: choose an engine and language, recognise a screen region,
+// edit the lines, translate them, and set the global key chord.
+class App : public QMainWindow {
+    Q_OBJECT
+    Q_DISABLE_COPY(App)
+
+public:
+    // Builds the window and shows it.
+    App();
+    ~App() override;
+
+public slots:
+    void startRecognition();
+    void translate();
+    void openChordWindow();
+    void showAbout();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void init();
+    void restoreChoices();
+    void saveChoices();
+    void remember(const QString& key, const QVariant& value);
+
+    QComboBox* m_engine = nullptr;
+    QComboBox* m_language = nullptr;
+    QPushButton* m_recognize = nullptr;
+    QPlainTextEdit* m_text = nullptr;
+    QComboBox* m_direction = nullptr;
+    QPushButton* m_translate = nullptr;
+    QPlainTextEdit* m_result = nullptr;
+    QPushButton* m_chordButton = nullptr;
+    QLabel* m_chordLabel = nullptr;
+    QCheckBox* m_copyResult = nullptr;
+    bool m_busy = false; // a recognition or translation is running
+};

@@ -1,0 +1,3 @@
+#include "ui/mainPanel.h"
+
+void App::startRecognition() {}

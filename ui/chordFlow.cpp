@@ -1,3 +1,5 @@
 #include "ui/mainPanel.h"
 
+void App::initChord() {}
+
 void App::openChordWindow() {}

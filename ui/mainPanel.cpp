@@ -101,6 +101,9 @@ void App::init() {
     connect(m_chordButton, &QPushButton::clicked, this, &App::openChordWindow);
     connect(about, &QPushButton::clicked, this, &App::showAbout);
 
+    initRecognition();
+    initTranslation();
+    initChord();
     restoreChoices();
     connect(m_engine, &QComboBox::currentTextChanged, this,
             [this](const QString& v) { remember(ini::iniData.engine, v); });

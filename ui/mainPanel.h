@@ -30,6 +30,10 @@ protected:
 
 private:
     void init();
+    // Each flow fills its own widgets before the stored choices are restored.
+    void initRecognition(); // recognizeFlow.cpp
+    void initTranslation(); // translateFlow.cpp
+    void initChord();       // chordFlow.cpp
     void restoreChoices();
     void saveChoices();
     void remember(const QString& key, const QVariant& value);

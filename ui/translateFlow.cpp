@@ -1,3 +1,5 @@
 #include "ui/mainPanel.h"
 
+void App::initTranslation() {}
+
 void App::translate() {}

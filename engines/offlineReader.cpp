@@ -1,0 +1,206 @@
+#include "engines/offlineReader.h"
+
+#include <QFileInfo>
+#include <QImage>
+#include <QRegularExpression>
+#include <QThreadPool>
+
+#include <tesseract/baseapi.h>
+
+#include <omp.h>
+
+#include <cstdlib>
+#include <memory>
+#include <mutex>
+
+namespace offlineReader {
+
+namespace {
+
+// Recognition-language names, as the dispatcher's table lists them.
+struct Language {
+    const char* flag;
+    const char* tesseract;
+};
+const Language languages[] = {
+    {"中英", "eng+chi_sim"}, {"中文", "chi_sim"}, {"英文", "eng"},     {"葡萄牙语", "por"},
+    {"法语", "fra"},         {"德语", "deu"},     {"意大利语", "ita"}, {"西班牙语", "spa"},
+    {"俄语", "rus"},         {"日语", "jpn"},     {"韩语", "kor"},
+};
+
+const QString debianDataFolder = QStringLiteral("/usr/share/tesseract-ocr/5/tessdata");
+
+// Pictures up to this many pixels are read at twice their size: screen text of
+// 12 to 20 pixels is below the line height Tesseract's model was trained on,
+// and lost whole Chinese lines at its own size.
+constexpr qint64 upscaleLimit = 1000 * 1000;
+
+QString packageOf(const QString& tesseractName) {
+    return QStringLiteral("tesseract-ocr-") + QString(tesseractName).replace(u'_', u'-');
+}
+
+// libgomp reads OMP_THREAD_LIMIT once, when it is loaded, before main(); the
+// only switch left at run time is the nesting level. With no active level
+// every parallel region runs on the calling thread alone: on two cores that is
+// eight times faster than Tesseract's four threads fighting over them.
+void limitThreads() {
+    omp_set_max_active_levels(0);
+}
+
+struct Model {
+    std::mutex lock;
+    std::unique_ptr<tesseract::TessBaseAPI> api;
+    QString languages;
+    QString folder;
+};
+
+// Never destroyed: a pool thread may still be loading while statics go away.
+Model& model() {
+    static Model* instance = new Model;
+    return *instance;
+}
+
+// Caller holds the lock.
+tesseract::TessBaseAPI& loadLocked(Model& m, const QString& languageFlag) {
+    const QString wanted = tesseractLanguages(languageFlag);
+    const QString folder = dataFolder();
+    if (m.api && m.languages == wanted && m.folder == folder)
+        return *m.api;
+
+    const QStringList parts = wanted.split(u'+');
+    QStringList missing;
+    for (const QString& part : parts) {
+        if (!QFileInfo(folder + u'/' + part + QStringLiteral(".traineddata")).isFile())
+            missing << packageOf(part);
+    }
+    QString where;
+    if (folder != debianDataFolder)
+        where = QStringLiteral("（识别数据目录：%1）").arg(folder);
+    if (!missing.isEmpty()) {
+        throw MissingData(QStringLiteral("缺少%1识别数据，请安装 %2%3")
+                              .arg(languageFlag, missing.join(u' '), where));
+    }
+
+    m.api.reset();
+    m.languages.clear();
+    limitThreads();
+    auto api = std::make_unique<tesseract::TessBaseAPI>();
+    // Tesseract's own diagnostics would only clutter the terminal.
+    api->SetVariable("debug_file", "/dev/null");
+    if (api->Init(folder.toLocal8Bit().constData(), wanted.toLatin1().constData(),
+                  tesseract::OEM_LSTM_ONLY) != 0) {
+        QStringList packages;
+        for (const QString& part : parts)
+            packages << packageOf(part);
+        throw MissingData(QStringLiteral("%1识别数据无法加载，请重新安装 %2%3")
+                              .arg(languageFlag, packages.join(u' '), where));
+    }
+    // Screen regions are one block of lines; automatic layout analysis lost
+    // whole lines of Chinese screen text.
+    api->SetPageSegMode(tesseract::PSM_SINGLE_BLOCK);
+    m.api = std::move(api);
+    m.languages = wanted;
+    m.folder = folder;
+    return *m.api;
+}
+
+} // namespace
+
+MissingData::MissingData(const QString& message)
+    : std::runtime_error(message.toStdString()) {}
+
+QString MissingData::message() const {
+    return QString::fromStdString(what());
+}
+
+QString tesseractLanguages(const QString& languageFlag) {
+    for (const Language& language : languages) {
+        if (languageFlag == QString::fromUtf8(language.flag))
+            return QString::fromLatin1(language.tesseract);
+    }
+    throw std::invalid_argument("unknown recognition language: " + languageFlag.toStdString());
+}
+
+QString dataFolder() {
+    const QString fromEnvironment = qEnvironmentVariable("TESSDATA_PREFIX");
+    if (fromEnvironment.isEmpty())
+        return debianDataFolder;
+    return QFileInfo(fromEnvironment).absoluteFilePath();
+}
+
+QString joinChinese(const QString& line) {
+    // Han characters, CJK punctuation and full-width forms on both sides.
+    static const QRegularExpression between(QStringLiteral(
+        "(?<=[\\x{3000}-\\x{303F}\\x{3400}-\\x{4DBF}\\x{4E00}-\\x{9FFF}\\x{FF00}-\\x{FFEF}])"
+        "\\s+"
+        "(?=[\\x{3000}-\\x{303F}\\x{3400}-\\x{4DBF}\\x{4E00}-\\x{9FFF}\\x{FF00}-\\x{FFEF}])"));
+    QString joined = line;
+    return joined.remove(between);
+}
+
+LineList ocrOffline(const QString& path, const QString& languageFlag) {
+    const bool chinese = tesseractLanguages(languageFlag).contains(QStringLiteral("chi_sim"));
+    QImage picture(path);
+    if (picture.isNull())
+        throw std::runtime_error(QStringLiteral("无法读取图片：%1").arg(path).toStdString());
+    int scale = 1;
+    if (qint64(picture.width()) * picture.height() <= upscaleLimit) {
+        scale = 2;
+        picture =
+            picture.scaled(picture.size() * scale, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    picture = picture.convertToFormat(QImage::Format_Grayscale8);
+
+    std::unique_ptr<char[]> text;
+    {
+        Model& m = model();
+        std::lock_guard<std::mutex> guard(m.lock);
+        tesseract::TessBaseAPI& api = loadLocked(m, languageFlag);
+        limitThreads();
+        api.SetImage(picture.constBits(), picture.width(), picture.height(), 1,
+                     int(picture.bytesPerLine()));
+        api.SetSourceResolution(96 * scale);
+        text.reset(api.GetUTF8Text());
+        api.Clear();
+    }
+    if (!text)
+        throw std::runtime_error("Tesseract gave no text");
+
+    LineList lines;
+    const QStringList rows = QString::fromUtf8(text.get()).split(u'\n');
+    for (QString row : rows) {
+        if (chinese)
+            row = joinChinese(row);
+        while (!row.isEmpty() && row.back().isSpace())
+            row.chop(1);
+        if (!row.trimmed().isEmpty())
+            lines.append(LineRecord{row});
+    }
+    return lines;
+}
+
+void preload(const QString& languageFlag) noexcept {
+    try {
+        Model& m = model();
+        std::lock_guard<std::mutex> guard(m.lock);
+        loadLocked(m, languageFlag);
+    } catch (...) {
+        // The recognition tries again and reports what is wrong.
+    }
+}
+
+void preloadInBackground(const QString& languageFlag) {
+    QThreadPool::globalInstance()->start([languageFlag] { preload(languageFlag); });
+}
+
+bool isLoaded(const QString& languageFlag) {
+    Model& m = model();
+    std::lock_guard<std::mutex> guard(m.lock);
+    try {
+        return m.api && m.languages == tesseractLanguages(languageFlag) && m.folder == dataFolder();
+    } catch (const std::invalid_argument&) {
+        return false;
+    }
+}
+
+} // namespace offlineReader

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "engines/lineList.h"
+
+#include <QString>
+
+#include <stdexcept>
+
+// The offline engine: Tesseract in this process, no network. One model stays
+// loaded (the last language asked for); every call is serialised on it.
+namespace offlineReader {
+
+// Display name in the engine chooser; the dispatcher's `ocrFlag` for this engine.
+inline const QString engineName = QStringLiteral("离线OCR");
+
+// A recognition language whose Tesseract data is missing or unreadable. The
+// message is for the user as it stands and names the Debian package to install.
+class MissingData : public std::runtime_error {
+public:
+    explicit MissingData(const QString& message);
+    QString message() const;
+};
+
+// Tesseract's language names for a recognition-language name ("中英" →
+// "eng+chi_sim", the English data first so English words keep their spaces).
+// Throws std::invalid_argument for a name outside the recognition table.
+QString tesseractLanguages(const QString& languageFlag);
+
+// The folder the data is read from: $TESSDATA_PREFIX, else Debian's.
+QString dataFolder();
+
+// Removes the spaces Tesseract puts between two Chinese characters.
+QString joinChinese(const QString& line);
+
+// The picture file's text lines in reading order: blank lines dropped,
+// trailing white space trimmed. Loads the model first unless it is loaded.
+// Throws MissingData, std::invalid_argument (unknown language name) or
+// std::runtime_error (the picture cannot be read).
+LineList ocrOffline(const QString& path, const QString& languageFlag);
+
+// Loads the model for `languageFlag` now, so that the next recognition does
+// not pay for it. Blocks until loaded; any thread. Failures are kept for the
+// recognition to report, never thrown.
+void preload(const QString& languageFlag) noexcept;
+
+// preload() on a pool thread; the application waits for it when it ends.
+void preloadInBackground(const QString& languageFlag);
+
+// Whether the model for `languageFlag` is loaded (for the memory benchmark).
+bool isLoaded(const QString& languageFlag);
+
+} // namespace offlineReader

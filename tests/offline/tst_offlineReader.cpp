@@ -1,0 +1,218 @@
+// The offline engine on pictures of screen text rendered here.
+#include "engines/offlineReader.h"
+#include "tests/support/testMain.h"
+#include "tests/support/textPicture.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <stdexcept>
+
+using namespace testSupport;
+
+static void noSetUp() {}
+
+class OfflineReaderTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+    QString save(const QImage& picture, const QString& name) {
+        const QString path = m_dir.filePath(name);
+        if (!picture.save(path))
+            qFatal("cannot save %s", qPrintable(path));
+        return path;
+    }
+
+    static QStringList words(const LineList& lines) {
+        QStringList out;
+        for (const LineRecord& line : lines)
+            out << line.words;
+        return out;
+    }
+
+private slots:
+    void cleanup() { qunsetenv("TESSDATA_PREFIX"); }
+
+    void readsRenderedLines_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("font");
+        QTest::addColumn<int>("pixelSize");
+        QTest::addColumn<QStringList>("lines");
+        const QStringList english{QStringLiteral("The quick brown fox jumps over the lazy dog."),
+                                  QStringLiteral("Settings saved to the configuration file.")};
+        const QStringList chinese{QStringLiteral("今天天气很好，我们去公园散步。"),
+                                  QStringLiteral("设置已保存到配置文件中")};
+        const QStringList mixed{QStringLiteral("打开 Settings 菜单，选择 Language 选项"),
+                                QStringLiteral("点击 OK 按钮保存设置")};
+        QTest::newRow("英文, small screen text") << "英文" << latinFont << 13 << english;
+        QTest::newRow("英文 under 中英") << "中英" << latinFont << 16 << english;
+        QTest::newRow("中文") << "中文" << chineseFont << 16 << chinese;
+        QTest::newRow("中文 under 中英") << "中英" << chineseFont << 14 << chinese;
+        QTest::newRow("mixed: English spaces kept, none between Chinese")
+            << "中英" << chineseFont << 16 << mixed;
+    }
+    void readsRenderedLines() {
+        QFETCH(QString, language);
+        QFETCH(QString, font);
+        QFETCH(int, pixelSize);
+        QFETCH(QStringList, lines);
+        const QString path = save(textPicture(lines, font, pixelSize), QStringLiteral("lines.png"));
+        QCOMPARE(words(offlineReader::ocrOffline(path, language)), lines);
+    }
+
+    void blankLinesDroppedAndNoTrailingSpace() {
+        // A gap of several empty lines between two paragraphs.
+        const QStringList rows{QStringLiteral("First paragraph here"), QString(), QString(),
+                               QStringLiteral("Second paragraph here")};
+        const QString path = save(textPicture(rows, latinFont, 16), QStringLiteral("gap.png"));
+        const QStringList got = words(offlineReader::ocrOffline(path, QStringLiteral("英文")));
+        QCOMPARE(got, (QStringList{rows[0], rows[3]}));
+    }
+
+    void blankPictureGivesNoLines() {
+        QImage white(300, 80, QImage::Format_RGB32);
+        white.fill(Qt::white);
+        const QString path = save(white, QStringLiteral("white.png"));
+        QVERIFY(offlineReader::ocrOffline(path, QStringLiteral("中英")).isEmpty());
+    }
+
+    void joinChinese_data() {
+        QTest::addColumn<QString>("in");
+        QTest::addColumn<QString>("out");
+        QTest::newRow("between Han") << "今天 天 气"
+                                     << "今天天气";
+        QTest::newRow("before full-width punctuation") << "很 好 ， 我 们 。"
+                                                       << "很好，我们。";
+        QTest::newRow("English keeps its spaces") << "bar line settings"
+                                                  << "bar line settings";
+        QTest::newRow("Han next to Latin keeps it") << "打开 Settings 菜单"
+                                                    << "打开 Settings 菜单";
+        QTest::newRow("Hangul keeps its spaces") << "안녕 하세요"
+                                                 << "안녕 하세요";
+    }
+    void joinChinese() {
+        QFETCH(QString, in);
+        QFETCH(QString, out);
+        QCOMPARE(offlineReader::joinChinese(in), out);
+    }
+
+    void languageNames_data() {
+        QTest::addColumn<QString>("flag");
+        QTest::addColumn<QString>("tesseract");
+        QTest::newRow("中英: English data first") << "中英"
+                                                  << "eng+chi_sim";
+        QTest::newRow("中文") << "中文"
+                              << "chi_sim";
+        QTest::newRow("英文") << "英文"
+                              << "eng";
+        QTest::newRow("葡萄牙语") << "葡萄牙语"
+                                  << "por";
+        QTest::newRow("法语") << "法语"
+                              << "fra";
+        QTest::newRow("德语") << "德语"
+                              << "deu";
+        QTest::newRow("意大利语") << "意大利语"
+                                  << "ita";
+        QTest::newRow("西班牙语") << "西班牙语"
+                                  << "spa";
+        QTest::newRow("俄语") << "俄语"
+                              << "rus";
+        QTest::newRow("日语") << "日语"
+                              << "jpn";
+        QTest::newRow("韩语") << "韩语"
+                              << "kor";
+    }
+    void languageNames() {
+        QFETCH(QString, flag);
+        QFETCH(QString, tesseract);
+        QCOMPARE(offlineReader::tesseractLanguages(flag), tesseract);
+    }
+
+    void missingDataNamesThePackage_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<bool>("onlyEnglishInstalled");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("日语 not installed")
+            << "日语" << false << "缺少日语识别数据，请安装 tesseract-ocr-jpn";
+        QTest::newRow("中英 without the Chinese data")
+            << "中英" << true << "缺少中英识别数据，请安装 tesseract-ocr-chi-sim";
+        QTest::newRow("中文 without the Chinese data")
+            << "中文" << true << "缺少中文识别数据，请安装 tesseract-ocr-chi-sim";
+    }
+    void missingDataNamesThePackage() {
+        QFETCH(QString, language);
+        QFETCH(bool, onlyEnglishInstalled);
+        QFETCH(QString, message);
+        QTemporaryDir data;
+        if (onlyEnglishInstalled) {
+            QVERIFY(QFile::link(offlineReader::dataFolder() + QStringLiteral("/eng.traineddata"),
+                                data.filePath(QStringLiteral("eng.traineddata"))));
+            qputenv("TESSDATA_PREFIX", data.path().toLocal8Bit());
+            message += QStringLiteral("（识别数据目录：%1）").arg(data.path());
+        }
+        const QString path = save(textPicture({QStringLiteral("Hello")}, latinFont, 20),
+                                  QStringLiteral("hello.png"));
+        try {
+            offlineReader::ocrOffline(path, language);
+            QFAIL("no exception");
+        } catch (const offlineReader::MissingData& e) {
+            QCOMPARE(e.message(), message);
+        }
+        // What is installed still works.
+        QCOMPARE(words(offlineReader::ocrOffline(path, QStringLiteral("英文"))),
+                 QStringList{QStringLiteral("Hello")});
+    }
+
+    void unreadableDataIsReportedNotACrash() {
+        QTemporaryDir data;
+        QFile broken(data.filePath(QStringLiteral("jpn.traineddata")));
+        QVERIFY(broken.open(QIODevice::WriteOnly));
+        broken.write("not a model");
+        broken.close();
+        qputenv("TESSDATA_PREFIX", data.path().toLocal8Bit());
+        const QString path = save(textPicture({QStringLiteral("Hello")}, latinFont, 20),
+                                  QStringLiteral("hello.png"));
+        try {
+            offlineReader::ocrOffline(path, QStringLiteral("日语"));
+            QFAIL("no exception");
+        } catch (const offlineReader::MissingData& e) {
+            QVERIFY2(e.message().startsWith(
+                         QStringLiteral("日语识别数据无法加载，请重新安装 tesseract-ocr-jpn")),
+                     qPrintable(e.message()));
+        }
+    }
+
+    void badInputs() {
+        const QString path = save(textPicture({QStringLiteral("Hello")}, latinFont, 20),
+                                  QStringLiteral("hello.png"));
+        QVERIFY_EXCEPTION_THROWN(offlineReader::ocrOffline(path, QStringLiteral("火星文")),
+                                 std::invalid_argument);
+        QFile text(m_dir.filePath(QStringLiteral("notAPicture.png")));
+        QVERIFY(text.open(QIODevice::WriteOnly));
+        text.write("plain text");
+        text.close();
+        QVERIFY_EXCEPTION_THROWN(offlineReader::ocrOffline(text.fileName(), QStringLiteral("英文")),
+                                 std::runtime_error);
+        QVERIFY_EXCEPTION_THROWN(
+            offlineReader::ocrOffline(m_dir.filePath(QStringLiteral("gone.png")),
+                                      QStringLiteral("英文")),
+            std::runtime_error);
+    }
+
+    // The background load and a recognition share one model: the recognition
+    // waits for the load instead of racing it.
+    void recognitionWaitsForBackgroundLoad() {
+        const QStringList lines{QStringLiteral("设置已保存到配置文件中")};
+        const QString path =
+            save(textPicture(lines, chineseFont, 16), QStringLiteral("preload.png"));
+        offlineReader::preloadInBackground(QStringLiteral("中文"));
+        QCOMPARE(words(offlineReader::ocrOffline(path, QStringLiteral("中文"))), lines);
+        QVERIFY(offlineReader::isLoaded(QStringLiteral("中文")));
+        QVERIFY(!offlineReader::isLoaded(QStringLiteral("中英")));
+        QThreadPool::globalInstance()->waitForDone();
+    }
+};
+
+VELDRA_TEST_MAIN_WITH(OfflineReaderTest, noSetUp)
+#include "tst_offlineReader.moc"

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+#include <QStringList>
+
+#include <algorithm>
+
+namespace testSupport {
+
+// Fonts Debian ships for screen text (fonts-wqy-microhei, fonts-dejavu-core).
+inline const QString chineseFont = QStringLiteral("WenQuanYi Micro Hei");
+inline const QString latinFont = QStringLiteral("DejaVu Sans");
+
+// Lines of black screen text on white, as a screenshot of them would look.
+// Needs a QGuiApplication (fonts).
+inline QImage textPicture(const QStringList& lines, const QString& family, int pixelSize,
+                          int minimumWidth = 0) {
+    QFont font(family);
+    font.setPixelSize(pixelSize);
+    font.setHintingPreference(QFont::PreferFullHinting);
+    const QFontMetrics metrics(font);
+    const int margin = pixelSize;
+    int width = minimumWidth;
+    for (const QString& line : lines)
+        width = std::max(width, metrics.horizontalAdvance(line) + 2 * margin);
+    QImage picture(width, int(lines.size()) * metrics.lineSpacing() + 2 * margin,
+                   QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    QPainter painter(&picture);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    int baseline = margin + metrics.ascent();
+    for (const QString& line : lines) {
+        painter.drawText(margin, baseline, line);
+        baseline += metrics.lineSpacing();
+    }
+    return picture;
+}
+
+} // namespace testSupport

@@ -1,5 +1,6 @@
 #include "engines/offlineReader.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
 #include <QRegularExpression>
@@ -55,6 +56,8 @@ struct Model {
 };
 
 // Never destroyed: a pool thread may still be loading while statics go away.
+thread_local Timing lastCall;
+
 Model& model() {
     static Model* instance = new Model;
     return *instance;
@@ -138,11 +141,12 @@ QString joinChinese(const QString& line) {
     return joined.remove(between);
 }
 
-LineList ocrOffline(const QString& path, const QString& languageFlag) {
+namespace {
+
+LineList recognise(QImage picture, const QString& languageFlag, const QElapsedTimer& clock) {
     const bool chinese = tesseractLanguages(languageFlag).contains(QStringLiteral("chi_sim"));
-    QImage picture(path);
     if (picture.isNull())
-        throw std::runtime_error(QStringLiteral("无法读取图片：%1").arg(path).toStdString());
+        throw std::runtime_error("empty picture");
     int scale = 1;
     if (qint64(picture.width()) * picture.height() <= upscaleLimit) {
         scale = 2;
@@ -155,13 +159,17 @@ LineList ocrOffline(const QString& path, const QString& languageFlag) {
     {
         Model& m = model();
         std::lock_guard<std::mutex> guard(m.lock);
+        const qint64 beforeLoad = clock.nsecsElapsed();
         tesseract::TessBaseAPI& api = loadLocked(m, languageFlag);
         limitThreads();
+        const qint64 beforeTesseract = clock.nsecsElapsed();
+        lastCall.load = beforeTesseract - beforeLoad;
         api.SetImage(picture.constBits(), picture.width(), picture.height(), 1,
                      int(picture.bytesPerLine()));
         api.SetSourceResolution(96 * scale);
         text.reset(api.GetUTF8Text());
         api.Clear();
+        lastCall.tesseract = clock.nsecsElapsed() - beforeTesseract;
     }
     if (!text)
         throw std::runtime_error("Tesseract gave no text");
@@ -176,7 +184,28 @@ LineList ocrOffline(const QString& path, const QString& languageFlag) {
         if (!row.trimmed().isEmpty())
             lines.append(LineRecord{row});
     }
+    lastCall.total = clock.nsecsElapsed();
     return lines;
+}
+
+} // namespace
+
+LineList ocrOffline(const QString& path, const QString& languageFlag) {
+    QElapsedTimer clock;
+    clock.start();
+    lastCall = Timing{};
+    tesseractLanguages(languageFlag); // an unknown name fails before the file is read
+    const QImage picture(path);
+    if (picture.isNull())
+        throw std::runtime_error(QStringLiteral("无法读取图片：%1").arg(path).toStdString());
+    return recognise(picture, languageFlag, clock);
+}
+
+LineList ocrOffline(const QImage& picture, const QString& languageFlag) {
+    QElapsedTimer clock;
+    clock.start();
+    lastCall = Timing{};
+    return recognise(picture, languageFlag, clock);
 }
 
 void preload(const QString& languageFlag) noexcept {
@@ -201,6 +230,10 @@ bool isLoaded(const QString& languageFlag) {
     } catch (const std::invalid_argument&) {
         return false;
     }
+}
+
+Timing lastTiming() {
+    return lastCall;
 }
 
 } // namespace offlineReader

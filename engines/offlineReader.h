@@ -6,6 +6,8 @@
 
 #include <stdexcept>
 
+class QImage;
+
 // The offline engine: Tesseract in this process, no network. One model stays
 // loaded (the last language asked for); every call is serialised on it.
 namespace offlineReader {
@@ -38,6 +40,10 @@ QString joinChinese(const QString& line);
 // std::runtime_error (the picture cannot be read).
 LineList ocrOffline(const QString& path, const QString& languageFlag);
 
+// The same for a picture in memory: the dispatcher hands over the captured
+// pixels, because its JPEG file blurs small text enough to cost whole lines.
+LineList ocrOffline(const QImage& picture, const QString& languageFlag);
+
 // Loads the model for `languageFlag` now, so that the next recognition does
 // not pay for it. Blocks until loaded; any thread. Failures are kept for the
 // recognition to report, never thrown.
@@ -48,5 +54,14 @@ void preloadInBackground(const QString& languageFlag);
 
 // Whether the model for `languageFlag` is loaded (for the memory benchmark).
 bool isLoaded(const QString& languageFlag);
+
+// Where the last ocrOffline() on this thread spent its time, in nanoseconds
+// (for the benchmark: the share outside Tesseract).
+struct Timing {
+    qint64 total = 0;     // the whole call
+    qint64 load = 0;      // waiting for and loading the model
+    qint64 tesseract = 0; // Tesseract's recognition alone
+};
+Timing lastTiming();
 
 } // namespace offlineReader

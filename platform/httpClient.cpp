@@ -3,6 +3,7 @@
 #include "presets/presets.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 
 #include <curl/curl.h>
 
@@ -19,9 +20,6 @@ std::atomic<long> totalLimitMs{TimeLimits().totalMs};
 
 struct CurlDeleter {
     void operator()(CURL* h) const { curl_easy_cleanup(h); }
-};
-struct MimeDeleter {
-    void operator()(curl_mime* m) const { curl_mime_free(m); }
 };
 struct ListDeleter {
     void operator()(curl_slist* l) const { curl_slist_free_all(l); }
@@ -84,6 +82,45 @@ std::unique_ptr<CURL, CurlDeleter> newHandle(const QString& url) {
     return h;
 }
 
+// Multipart bodies are built here rather than by curl, which would invent a
+// content type from the file name where the caller gave none. Quotes and line
+// breaks in names are escaped as browsers do.
+QByteArray dispositionValue(const QString& text) {
+    QByteArray out = text.toUtf8();
+    out.replace('"', "%22").replace('\r', "%0D").replace('\n', "%0A");
+    return out;
+}
+
+struct MultipartBody {
+    QByteArray boundary;
+    QByteArray bytes;
+};
+
+MultipartBody multipartBody(const QList<Part>& parts) {
+    MultipartBody body;
+    bool clash = true;
+    while (clash) {
+        body.boundary = "------------------------veldra" +
+                        QByteArray::number(QRandomGenerator::global()->generate64(), 16) +
+                        QByteArray::number(QRandomGenerator::global()->generate64(), 16);
+        clash = false;
+        for (const Part& p : parts)
+            clash = clash || p.data.contains(body.boundary);
+    }
+    for (const Part& p : parts) {
+        body.bytes += "--" + body.boundary + "\r\n";
+        body.bytes += "Content-Disposition: form-data; name=\"" + dispositionValue(p.name) + '"';
+        if (!p.fileName.isEmpty())
+            body.bytes += "; filename=\"" + dispositionValue(p.fileName) + '"';
+        body.bytes += "\r\n";
+        if (!p.contentType.isEmpty())
+            body.bytes += "Content-Type: " + p.contentType.toUtf8() + "\r\n";
+        body.bytes += "\r\n" + p.data + "\r\n";
+    }
+    body.bytes += "--" + body.boundary + "--\r\n";
+    return body;
+}
+
 Response perform(CURL* c) {
     Response response;
     char error[CURL_ERROR_SIZE] = {0};
@@ -101,6 +138,19 @@ Response perform(CURL* c) {
     }
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &response.status);
     return response;
+}
+
+Response post(const QString& url, const QByteArray& contentType, const QByteArray& body) {
+    auto h = newHandle(url);
+    std::unique_ptr<curl_slist, ListDeleter> headers(
+        curl_slist_append(nullptr, ("Content-Type: " + contentType).constData()));
+    // No "Expect: 100-continue": services that ignore it cost a second's wait
+    // on every large picture.
+    curl_slist_append(headers.get(), "Expect:");
+    curl_easy_setopt(h.get(), CURLOPT_HTTPHEADER, headers.get());
+    curl_easy_setopt(h.get(), CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    curl_easy_setopt(h.get(), CURLOPT_POSTFIELDS, body.constData());
+    return perform(h.get());
 }
 
 } // namespace
@@ -155,29 +205,12 @@ QByteArray formEncode(const Fields& fields) {
 }
 
 Response postForm(const QString& url, const QByteArray& body) {
-    auto h = newHandle(url);
-    std::unique_ptr<curl_slist, ListDeleter> headers(
-        curl_slist_append(nullptr, "Content-Type: application/x-www-form-urlencoded"));
-    curl_easy_setopt(h.get(), CURLOPT_HTTPHEADER, headers.get());
-    curl_easy_setopt(h.get(), CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-    curl_easy_setopt(h.get(), CURLOPT_POSTFIELDS, body.constData());
-    return perform(h.get());
+    return post(url, "application/x-www-form-urlencoded", body);
 }
 
 Response postMultipart(const QString& url, const QList<Part>& parts) {
-    auto h = newHandle(url);
-    std::unique_ptr<curl_mime, MimeDeleter> mime(curl_mime_init(h.get()));
-    for (const Part& p : parts) {
-        curl_mimepart* part = curl_mime_addpart(mime.get());
-        curl_mime_name(part, p.name.toUtf8().constData());
-        curl_mime_data(part, p.data.constData(), static_cast<size_t>(p.data.size()));
-        if (!p.fileName.isEmpty())
-            curl_mime_filename(part, p.fileName.toUtf8().constData());
-        if (!p.contentType.isEmpty())
-            curl_mime_type(part, p.contentType.toUtf8().constData());
-    }
-    curl_easy_setopt(h.get(), CURLOPT_MIMEPOST, mime.get());
-    return perform(h.get());
+    const MultipartBody body = multipartBody(parts);
+    return post(url, "multipart/form-data; boundary=" + body.boundary, body.bytes);
 }
 
 Response get(const QString& url) {

@@ -58,8 +58,10 @@ QString serviceUrl(const QString& scheme, const QString& host, const QString& pa
 QByteArray formEncode(const QString& text);
 QByteArray formEncode(const Fields& fields);
 
-// Each throws Failure(Network) when the exchange itself fails; any HTTP status
-// is returned to the caller.
+// Each throws Failure(Network) when the exchange itself fails (no connection,
+// TLS, time limit, broken off); any HTTP status is returned to the caller.
+// postMultipart sends exactly the parts given: a part's content type and file
+// name appear only when set.
 Response postForm(const QString& url, const QByteArray& body);
 Response postMultipart(const QString& url, const QList<Part>& parts);
 Response get(const QString& url);

@@ -61,6 +61,15 @@ private slots:
         QCOMPARE(words(offlineReader::ocrOffline(path, language)), lines);
     }
 
+    void readsPictureInMemory() {
+        const QStringList lines{QStringLiteral("点击 OK 按钮保存设置")};
+        QCOMPARE(words(offlineReader::ocrOffline(textPicture(lines, chineseFont, 13),
+                                                 QStringLiteral("中英"))),
+                 lines);
+        QVERIFY_EXCEPTION_THROWN(offlineReader::ocrOffline(QImage(), QStringLiteral("中英")),
+                                 std::runtime_error);
+    }
+
     void blankLinesDroppedAndNoTrailingSpace() {
         // A gap of several empty lines between two paragraphs.
         const QStringList rows{QStringLiteral("First paragraph here"), QString(), QString(),

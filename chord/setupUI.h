@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+
+class QCloseEvent;
+class QLineEdit;
+class QPushButton;
+class getChordThread;
+
+// The small application-modal window that records a new global chord. While it
+// is open, every combination pressed anywhere replaces the line edit's text;
+// the button hands the text to the owner through chordSignal. It stores
+// nothing and registers nothing: both are the owner's work.
+class setupUI : public QWidget {
+    Q_OBJECT
+    Q_DISABLE_COPY(setupUI)
+
+public:
+    // Builds the window, starts its listener and shows it.
+    setupUI();
+    ~setupUI() override;
+
+    // The text last taken by setChord; empty until then.
+    const QString& chord() const { return m_chord; }
+    getChordThread* listener() const { return m_listener.get(); }
+
+signals:
+    void chordSignal(const QString& chord);
+
+public slots:
+    void showChord(const QString& s);
+    void setChord();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void init();
+
+    QString m_chord;
+    QPushButton* m_button = nullptr;
+    QLineEdit* m_text = nullptr;
+    std::unique_ptr<getChordThread> m_listener;
+};

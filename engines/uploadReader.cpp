@@ -1,0 +1,125 @@
+#include "engines/uploadReader.h"
+
+#include "platform/errorBox.h"
+#include "platform/httpClient.h"
+#include "presets/presets.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cstdio>
+
+namespace uploadReader {
+
+namespace {
+
+using http::Failure;
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Failure(Failure::Kind::Parse,
+                      QStringLiteral("无法读取图片文件 %1（%2）").arg(path, file.errorString()));
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw Failure(Failure::Kind::Parse,
+                      QStringLiteral("无法读取图片文件 %1（%2）").arg(path, file.errorString()));
+    return bytes;
+}
+
+QString sogouUrl(const QString& path) {
+    return http::serviceUrl(QStringLiteral("http"), presets::deployment().sogouHost, path);
+}
+
+QJsonDocument parseJson(const QByteArray& body) {
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError)
+        throw Failure(
+            Failure::Kind::Parse,
+            QStringLiteral("搜狗OCR的回复不是有效的 JSON（%1）").arg(error.errorString()));
+    return doc;
+}
+
+// {"success": 0} and nothing else, with 0 in any numeric form or false.
+bool isNoResult(const QJsonDocument& answer) {
+    if (!answer.isObject())
+        return false;
+    const QJsonObject object = answer.object();
+    if (object.size() != 1 || !object.contains(QStringLiteral("success")))
+        return false;
+    const QJsonValue success = object.value(QStringLiteral("success"));
+    return (success.isDouble() && success.toDouble() == 0) ||
+           (success.isBool() && !success.toBool());
+}
+
+// The trimmed `content` of every element of `result`; an answer of another
+// shape is thrown.
+QStringList contents(const QJsonDocument& answer) {
+    const QJsonValue result =
+        answer.isObject() ? answer.object().value(QStringLiteral("result")) : QJsonValue();
+    if (!result.isArray())
+        throw Failure(Failure::Kind::Parse, QStringLiteral("搜狗OCR的回复缺少 result"));
+    QStringList texts;
+    for (const QJsonValue& element : result.toArray()) {
+        const QJsonValue content = element.toObject().value(QStringLiteral("content"));
+        if (!element.isObject() || !content.isString())
+            throw Failure(Failure::Kind::Parse,
+                          QStringLiteral("搜狗OCR的回复中有一行缺少 content"));
+        // QString::trimmed removes exactly the Unicode white space, U+3000
+        // and U+00A0 among it.
+        texts.append(content.toString().trimmed());
+    }
+    return texts;
+}
+
+void writeOut(const QString& text) {
+    std::fputs(text.toUtf8().constData(), stdout);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+LineList ocrSougou(const QString& path) {
+    QJsonDocument answer;
+    try {
+        const QByteArray picture = readFile(path);
+        const http::Response response = http::postMultipart(
+            sogouUrl(QStringLiteral("/v2/ocr/json")),
+            {http::Part{QStringLiteral("pic"), path, QStringLiteral("image/jpg"), picture}});
+        answer = parseJson(response.body);
+    } catch (...) {
+        showErrorBox(QStringLiteral("警告"), QStringLiteral("获取结果失败"));
+        return emptyResult();
+    }
+    if (isNoResult(answer))
+        return emptyResult();
+    LineList lines;
+    for (const QString& text : contents(answer))
+        lines.append(LineRecord{text});
+    return lines;
+}
+
+void post_image() {
+    const QString fileName = QStringLiteral("1.jpg");
+    const http::Response response = http::postMultipart(
+        sogouUrl(QStringLiteral("/pic/upload_pic.jsp")),
+        {http::Part{QStringLiteral("pic_path"), fileName, QString(), readFile(fileName)}});
+    const QString html = QString::fromUtf8(response.body);
+    writeOut(QStringLiteral("html is ") + html + QLatin1Char('\n'));
+    get_content(html);
+}
+
+void get_content(const QString& keywords) {
+    // The value is encoded, so whatever the upload answered stays one value.
+    const QString url = sogouUrl(QStringLiteral("/pic/ocr/ocrOnline.jsp")) +
+                        QStringLiteral("?query=") + QString::fromLatin1(http::formEncode(keywords));
+    const QJsonDocument answer = parseJson(http::get(url).body);
+    writeOut(QString::fromUtf8(answer.toJson(QJsonDocument::Compact)) + QLatin1Char('\n'));
+    for (const QString& text : contents(answer))
+        writeOut(text + QLatin1Char('\n'));
+}
+
+} // namespace uploadReader

@@ -1,0 +1,175 @@
+#include "platform/globalChord.h"
+
+#include "platform/keyTable_x11.h"
+
+#include <QAbstractNativeEventFilter>
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QKeySequence>
+#include <QX11Info>
+
+#include <X11/Xlib.h>
+#include <xcb/xcb.h>
+
+namespace {
+
+// Lock states that must not stop the chord from working: a grab matches the
+// modifier state exactly, so each one is grabbed as well.
+const unsigned int lockVariants[] = {0, Mod2Mask, LockMask, Mod2Mask | LockMask};
+
+// Turns errors on one display into a flag while it lives. Xlib's handler is
+// process-wide, so errors on other connections go to the handler it replaced.
+class ErrorTrap {
+public:
+    explicit ErrorTrap(Display* display) {
+        s_display = display;
+        s_failed = false;
+        s_previous = XSetErrorHandler(&ErrorTrap::handle);
+    }
+    ~ErrorTrap() {
+        XSetErrorHandler(s_previous);
+        s_display = nullptr;
+    }
+    ErrorTrap(const ErrorTrap&) = delete;
+    ErrorTrap& operator=(const ErrorTrap&) = delete;
+
+    bool failed() const { return s_failed; }
+
+private:
+    static int handle(Display* display, XErrorEvent* error) {
+        if (display == s_display) {
+            s_failed = true;
+            return 0;
+        }
+        return s_previous ? s_previous(display, error) : 0;
+    }
+
+    static inline Display* s_display = nullptr;
+    static inline bool s_failed = false;
+    static inline XErrorHandler s_previous = nullptr;
+};
+
+} // namespace
+
+struct GlobalChord::Impl : QAbstractNativeEventFilter {
+    GlobalChord* owner;
+    Display* display = nullptr;
+    Window root = 0;
+    unsigned int keycode = 0;
+    unsigned int modifiers = 0;
+    QString text;
+
+    explicit Impl(GlobalChord* o)
+        : owner(o) {
+        if (!QX11Info::isPlatformX11())
+            return;
+        display = QX11Info::display();
+        root = QX11Info::appRootWindow();
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+
+    ~Impl() override {
+        if (!display)
+            return;
+        release();
+        if (QCoreApplication::instance())
+            QCoreApplication::instance()->removeNativeEventFilter(this);
+    }
+
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
+
+    bool grab(unsigned int code, unsigned int mods) {
+        XSync(display, False); // earlier errors are not ours to catch
+        bool ok = false;
+        {
+            ErrorTrap trap(display);
+            for (unsigned int lock : lockVariants)
+                XGrabKey(display, static_cast<int>(code), mods | lock, root, True, GrabModeAsync,
+                         GrabModeAsync);
+            XSync(display, False);
+            ok = !trap.failed();
+        }
+        if (!ok)
+            ungrab(code, mods); // the variants that did succeed
+        return ok;
+    }
+
+    void ungrab(unsigned int code, unsigned int mods) {
+        ErrorTrap trap(display);
+        for (unsigned int lock : lockVariants)
+            XUngrabKey(display, static_cast<int>(code), mods | lock, root);
+        XSync(display, False);
+    }
+
+    void release() {
+        if (keycode)
+            ungrab(keycode, modifiers);
+        keycode = 0;
+        modifiers = 0;
+        text.clear();
+    }
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, long*) override {
+        if (!keycode || eventType != "xcb_generic_event_t")
+            return false;
+        const auto* event = static_cast<const xcb_generic_event_t*>(message);
+        if ((event->response_type & 0x7f) != XCB_KEY_PRESS)
+            return false;
+        const auto* key = static_cast<const xcb_key_press_event_t*>(message);
+        if (key->detail == keycode && (key->state & x11Keys::relevantMask()) == modifiers)
+            emit owner->pressed();
+        return false;
+    }
+};
+
+GlobalChord::GlobalChord(QObject* parent)
+    : QObject(parent)
+    , m_impl(std::make_unique<Impl>(this)) {}
+
+GlobalChord::~GlobalChord() = default;
+
+GlobalChord::Outcome GlobalChord::setChord(const QString& text) {
+    const QKeySequence sequence = QKeySequence::fromString(text, QKeySequence::PortableText);
+    if (sequence.count() != 1)
+        return Outcome::notAKeySequence;
+    const int combined = sequence[0];
+    const int key = combined & ~Qt::KeyboardModifierMask;
+    const int qtModifiers = combined & (Qt::SHIFT | Qt::CTRL | Qt::ALT | Qt::META);
+    const unsigned long sym = x11Keys::keysym(key);
+    if (!sym)
+        return Outcome::notAKeySequence;
+    // Character keys (Qt gives them codes below the special-key range), Space
+    // included, grabbed alone or with Shift would stop every program typing them.
+    if (key < Qt::Key_Escape && !(qtModifiers & (Qt::CTRL | Qt::ALT | Qt::META)))
+        return Outcome::needsModifier;
+
+    Impl& d = *m_impl;
+    if (!d.display)
+        return Outcome::unavailable;
+    const unsigned int code = XKeysymToKeycode(d.display, sym);
+    if (!code)
+        return Outcome::notAKeySequence;
+    const unsigned int mods = x11Keys::xModifiers(qtModifiers);
+    const QString normal = QKeySequence(key | qtModifiers).toString(QKeySequence::PortableText);
+    if (code == d.keycode && mods == d.modifiers) {
+        d.text = normal;
+        return Outcome::registered;
+    }
+    if (!d.grab(code, mods))
+        return Outcome::heldElsewhere;
+    d.release();
+    d.keycode = code;
+    d.modifiers = mods;
+    d.text = normal;
+    return Outcome::registered;
+}
+
+void GlobalChord::clear() {
+    if (m_impl->display)
+        m_impl->release();
+}
+
+QString GlobalChord::chord() const {
+    return m_impl->text;
+}

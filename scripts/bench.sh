@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Builds the program and runs the benchmarks. Prints figures; asserts nothing.
+# Timings depend on the machine and on what else runs on it.
+# --no-build: use an existing build ($VELDRA_BUILD_DIR, default build/).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+[ "${1:-}" = "--no-build" ] || { bash scripts/setup.sh; bash scripts/build.sh; }
+bin=$PWD/${VELDRA_BUILD_DIR:-build}/bin
+
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+
+# Start-up of build/bin/veldra to its main window mapped, then its memory once
+# the resident size has settled (the offline model loads in the background).
+start_once() {
+    local home pid t0 t1 rss last=0 still=0
+    home=$(mktemp -d)
+    mkdir -p "$home/config" "$home/tmp"
+    t0=$(now_ms)
+    (cd "$home" && exec env -u VELDRA_BAIDU_APP_ID -u VELDRA_BAIDU_API_KEY \
+        -u VELDRA_BAIDU_SECRET_KEY -u VELDRA_TENCENT_APP_ID -u VELDRA_TENCENT_APP_KEY \
+        HOME="$home" XDG_CONFIG_HOME="$home/config" TMPDIR="$home/tmp" "$@" "$bin/veldra") &
+    pid=$!
+    xdotool search --sync --onlyvisible --pid "$pid" >/dev/null
+    t1=$(now_ms)
+    for _ in $(seq 1 100); do
+        sleep 0.1
+        rss=$(awk '/^VmRSS/ {print $2}' "/proc/$pid/status")
+        if [ "$rss" = "$last" ]; then still=$((still + 1)); else still=0; fi
+        last=$rss
+        [ "$still" -ge 10 ] && break
+    done
+    printf '    start-up %5d ms   VmRSS %6d kB   VmHWM %6d kB\n' $((t1 - t0)) \
+        "$(awk '/^VmRSS/ {print $2}' "/proc/$pid/status")" \
+        "$(awk '/^VmHWM/ {print $2}' "/proc/$pid/status")"
+    kill "$pid"
+    wait "$pid" 2>/dev/null || true
+    rm -rf "$home"
+}
+
+start_up() {
+    echo "first start, no online credentials: 离线OCR selected, model loaded after the window is shown"
+    for _ in 1 2 3; do start_once; done
+    echo "first start with credentials: 百度OCR selected, no model loaded"
+    for _ in 1 2 3; do
+        start_once VELDRA_BAIDU_APP_ID=1 VELDRA_BAIDU_API_KEY=bench VELDRA_BAIDU_SECRET_KEY=bench
+    done
+}
+
+echo "== Offline recognition"
+QT_QPA_PLATFORM=offscreen "$bin/offlineBench"
+if [ -x "$bin/onlineBench" ]; then
+    echo
+    echo "== Online recognition, local cost"
+    QT_QPA_PLATFORM=offscreen "$bin/onlineBench"
+fi
+echo
+echo "== Start-up to the main window shown, and memory"
+export -f start_once start_up now_ms
+export bin
+if [ -z "${DISPLAY:-}" ]; then
+    QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" bash -c start_up
+else
+    QT_QPA_PLATFORM=xcb start_up
+fi

@@ -1,0 +1,243 @@
+// The HTTP layer: trust, time limits, failures, proxies and what goes on the wire.
+#include "platform/httpClient.h"
+#include "presets/presets.h"
+#include "tests/support/fakeService.h"
+#include "tests/support/testMain.h"
+
+#include <mutex>
+
+using testSupport::FakeService;
+
+namespace {
+
+void setUpModules() {
+    presets::setUp();
+    http::setUp();
+}
+
+void trustTestCertificate(bool trust) {
+    if (trust)
+        qputenv("VELDRA_CA_BUNDLE", FakeService::caBundlePath().toLocal8Bit());
+    else
+        qunsetenv("VELDRA_CA_BUNDLE");
+    presets::setUp();
+}
+
+// What a fake saw of the last request.
+struct Seen {
+    std::mutex lock;
+    int requests = 0;
+    std::string target;
+    std::string body;
+    httplib::Headers headers;
+    httplib::MultipartFormDataMap files;
+
+    void record(const httplib::Request& req) {
+        std::lock_guard<std::mutex> guard(lock);
+        ++requests;
+        target = req.target;
+        body = req.body;
+        headers = req.headers;
+        files = req.files;
+    }
+    std::string header(const char* name) {
+        std::lock_guard<std::mutex> guard(lock);
+        const auto it = headers.find(name);
+        return it == headers.end() ? std::string("(none)") : it->second;
+    }
+};
+
+QString failureOf(const std::function<void()>& call, http::Failure::Kind* kind) {
+    try {
+        call();
+    } catch (const http::Failure& failure) {
+        *kind = failure.kind();
+        return QString::fromStdString(failure.what());
+    }
+    return QString();
+}
+
+} // namespace
+
+class HttpClientTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup() {
+        http::setTimeLimits({});
+        trustTestCertificate(false);
+    }
+
+    void tlsWithTrustedTestCertificate() {
+        FakeService service(FakeService::Scheme::Https);
+        Seen seen;
+        service.server().Get("/hello", [&](const httplib::Request& req, httplib::Response& res) {
+            seen.record(req);
+            res.status = 404;
+            res.set_content("gone", "text/plain");
+        });
+        service.start();
+        trustTestCertificate(true);
+
+        const http::Response response =
+            http::get(http::serviceUrl("https", service.host(), "/hello"));
+        QCOMPARE(response.status, 404L); // a status is the caller's business, not a failure
+        QCOMPARE(response.body, QByteArray("gone"));
+        QCOMPARE(QString::fromStdString(seen.header("User-Agent")),
+                 QStringLiteral("Veldra/") + presets::appVision);
+    }
+
+    void untrustedCertificateFails() {
+        FakeService service(FakeService::Scheme::Https);
+        Seen seen;
+        service.server().Get(
+            "/hello", [&](const httplib::Request& req, httplib::Response&) { seen.record(req); });
+        service.start();
+        trustTestCertificate(false);
+
+        http::Failure::Kind kind{};
+        const QString reason = failureOf(
+            [&] { http::get(http::serviceUrl("https", service.host(), "/hello")); }, &kind);
+        QVERIFY2(!reason.isEmpty(), "an unknown certificate was accepted");
+        QCOMPARE(kind, http::Failure::Kind::Network);
+        QCOMPARE(seen.requests, 0);
+    }
+
+    void exchangeFailures_data() {
+        QTest::addColumn<QString>("situation");
+        QTest::addColumn<QString>("reasonContains");
+        QTest::newRow("connection refused") << "refused"
+                                            << "网络请求失败";
+        QTest::newRow("hung service") << "hung"
+                                      << "超时";
+        QTest::newRow("extra certificate file missing") << "no bundle"
+                                                        << "证书";
+    }
+    void exchangeFailures() {
+        QFETCH(QString, situation);
+        QFETCH(QString, reasonContains);
+        FakeService service(FakeService::Scheme::Https);
+        service.server().Post("/ocr",
+                              [&](const httplib::Request&, httplib::Response&) { service.hang(); });
+        service.start();
+        trustTestCertificate(true);
+        QString host = service.host();
+        if (situation == "refused") {
+            service.stop();
+        } else if (situation == "hung") {
+            http::setTimeLimits({1000, 1000});
+        } else {
+            qputenv("VELDRA_CA_BUNDLE", "/nonexistent/veldra-ca.pem");
+            presets::setUp();
+        }
+
+        http::Failure::Kind kind{};
+        const QString reason = failureOf(
+            [&] { http::postForm(http::serviceUrl("https", host, "/ocr"), "a=1"); }, &kind);
+        QVERIFY2(!reason.isEmpty(), "no failure");
+        QCOMPARE(kind, http::Failure::Kind::Network);
+        QVERIFY2(reason.contains(reasonContains), qPrintable(reason));
+    }
+
+    void postFormSendsTheBodyAsIs() {
+        FakeService service;
+        Seen seen;
+        service.server().Post("/form", [&](const httplib::Request& req, httplib::Response& res) {
+            seen.record(req);
+            res.set_content("{}", "application/json");
+        });
+        service.start();
+
+        // The fake refuses form bodies over 8 KB.
+        const QByteArray body = "image=" + QByteArray(8000, 'A') + "&sign=%2B";
+        const http::Response response =
+            http::postForm(http::serviceUrl("http", service.host(), "/form"), body);
+        QCOMPARE(response.status, 200L);
+        QCOMPARE(QByteArray::fromStdString(seen.body), body);
+        QCOMPARE(seen.header("Content-Type"), std::string("application/x-www-form-urlencoded"));
+    }
+
+    void multipartCarriesExactlyTheGivenParts() {
+        FakeService service;
+        Seen seen;
+        service.server().Post("/up", [&](const httplib::Request& req, httplib::Response& res) {
+            seen.record(req);
+            res.set_content("ok", "text/plain");
+        });
+        service.start();
+
+        QByteArray binary;
+        for (int i = 0; i < 256; ++i)
+            binary += static_cast<char>(i);
+        binary += "\r\n--not-the-boundary\r\n";
+        // Large enough that curl would otherwise ask "Expect: 100-continue" and wait.
+        binary += QByteArray(2 * 1024 * 1024, 'J');
+        const QList<http::Part> parts{{"pic", "./screenshot.jpg", "image/jpg", binary},
+                                      {"pic_path", "1.jpg", QString(), "jpeg bytes"},
+                                      {"note", QString(), QString(), "plain 值"}};
+        http::postMultipart(http::serviceUrl("http", service.host(), "/up"), parts);
+
+        QCOMPARE(seen.files.size(), size_t(3));
+        for (const http::Part& part : parts) {
+            const auto it = seen.files.find(part.name.toStdString());
+            QVERIFY2(it != seen.files.end(), qPrintable(part.name));
+            QCOMPARE(QString::fromStdString(it->second.filename), part.fileName);
+            // No content type invented from the file name.
+            QCOMPARE(QString::fromStdString(it->second.content_type), part.contentType);
+            QCOMPARE(QByteArray::fromStdString(it->second.content), part.data);
+        }
+        QVERIFY(seen.header("Content-Type").rfind("multipart/form-data; boundary=", 0) == 0);
+        QCOMPARE(seen.header("Expect"), std::string("(none)"));
+    }
+
+    void proxyFromEnvironment() {
+        FakeService proxy;
+        Seen seen;
+        proxy.server().Get(".*", [&](const httplib::Request& req, httplib::Response& res) {
+            seen.record(req);
+            res.set_content("via proxy", "text/plain");
+        });
+        proxy.start();
+        const QByteArray noProxy = qgetenv("no_proxy"), noProxyUpper = qgetenv("NO_PROXY");
+        qunsetenv("no_proxy");
+        qunsetenv("NO_PROXY");
+        qputenv("http_proxy", ("http://" + proxy.host()).toLatin1());
+
+        // The name is never resolved: the proxy on 127.0.0.1 receives the request.
+        http::Response response;
+        QString reason;
+        try {
+            response = http::get("http://ocr.service.test/v2/ocr/json?x=1");
+        } catch (const http::Failure& failure) {
+            reason = QString::fromStdString(failure.what());
+        }
+        qunsetenv("http_proxy");
+        qputenv("no_proxy", noProxy);
+        qputenv("NO_PROXY", noProxyUpper);
+
+        QVERIFY2(reason.isEmpty(), qPrintable(reason));
+        QCOMPARE(response.body, QByteArray("via proxy"));
+        QCOMPARE(seen.target, std::string("http://ocr.service.test/v2/ocr/json?x=1"));
+    }
+
+    void formEncoding_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("encoded");
+        QTest::newRow("kept as is") << "AZaz09_.-" << QByteArray("AZaz09_.-");
+        QTest::newRow("base64 signs") << "q+/v==" << QByteArray("q%2B%2Fv%3D%3D");
+        QTest::newRow("space and tilde") << "a b~" << QByteArray("a+b%7E");
+        QTest::newRow("reserved") << "&=?#%" << QByteArray("%26%3D%3F%23%25");
+        QTest::newRow("UTF-8 bytes") << "中" << QByteArray("%E4%B8%AD");
+        QTest::newRow("empty") << "" << QByteArray();
+    }
+    void formEncoding() {
+        QFETCH(QString, text);
+        QFETCH(QByteArray, encoded);
+        QCOMPARE(http::formEncode(text), encoded);
+        QCOMPARE(http::formEncode(http::Fields{{text, text}, {"b", "1"}}),
+                 encoded + '=' + encoded + "&b=1");
+    }
+};
+
+VELDRA_TEST_MAIN_WITH(HttpClientTest, setUpModules)
+#include "tst_httpClient.moc"

@@ -3,8 +3,10 @@
 #include <QChar>
 #include <Qt>
 
+// Xlib first: the other X headers use its types.
+#include <X11/Xlib.h>
+
 #include <X11/keysym.h>
-#include <X11/X.h>
 #include <X11/Xutil.h>
 
 namespace x11Keys {

@@ -4,9 +4,11 @@
 
 #include <QKeySequence>
 
+// Xlib first: the other X headers use its types.
+#include <X11/Xlib.h>
+
 #include <X11/extensions/record.h>
 #include <X11/XKBlib.h>
-#include <X11/Xlib.h>
 #include <X11/Xproto.h>
 
 #include <cstdint>

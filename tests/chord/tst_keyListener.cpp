@@ -7,6 +7,7 @@
 
 #include <QMutex>
 #include <QMutexLocker>
+#include <QScopeGuard>
 #include <QTemporaryFile>
 
 #include <atomic>
@@ -78,11 +79,13 @@ private slots:
         QSignalSpy delivered(&listener, &getChordThread::trigger);
         listener.start();
         QTRY_VERIFY(listener.isListening());
+        const auto restoreLocks = qScopeGuard([&] {
+            if (!after.isEmpty())
+                testSupport::pressKeys(after);
+        });
         QVERIFY(testSupport::pressKeys(keys));
         QTRY_COMPARE(reports.count(), 1);
         QCOMPARE(reports.texts().first(), text);
-        if (!after.isEmpty())
-            QVERIFY(testSupport::pressKeys(after));
 
         // Once the next read is pending the first one is over: still one report.
         QTRY_VERIFY(listener.isListening());

@@ -130,6 +130,11 @@ Recognition Recognise(const QString& img_path) {
     const QString nonce = drawNonce();
     const qint64 timeStamp = QDateTime::currentSecsSinceEpoch();
     const presets::Deployment& deployment = presets::deployment();
+    // Without them the service could only refuse; say what is missing instead.
+    if (deployment.tencentAppId.isEmpty() || deployment.tencentAppKey.isEmpty())
+        throw Failure(Failure::Kind::Service,
+                      QStringLiteral("未设置腾讯OCR的应用凭据（VELDRA_TENCENT_APP_ID、"
+                                     "VELDRA_TENCENT_APP_KEY）"));
     return RecogniseGeneral(deployment.tencentAppId, timeStamp, nonce, image,
                             deployment.tencentAppKey);
 }

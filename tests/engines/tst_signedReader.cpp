@@ -339,6 +339,20 @@ private slots:
         QVERIFY_EXCEPTION_THROWN(signedReader::ocrTencent(m_picture), http::Failure);
     }
 
+    void missingCredentialsFailBeforeSending() {
+        TencentFake fake;
+        fake.reply(200, linesReply({"x"}));
+        qputenv("VELDRA_TENCENT_APP_KEY", "");
+        presets::setUp();
+        try {
+            signedReader::ocrTencent(m_picture);
+            QFAIL("sent without a key");
+        } catch (const http::Failure& failure) {
+            QVERIFY2(QString(failure.what()).contains("VELDRA_TENCENT_APP_KEY"), failure.what());
+        }
+        QVERIFY(fake.bodies().isEmpty());
+    }
+
     void missingPictureFails() {
         TencentFake fake;
         fake.reply(200, linesReply({"x"}));

@@ -1,0 +1,173 @@
+// The main window's translate flow: direction chooser, the translate button,
+// the result area, and no overlap while a translation is open.
+#include "platform/httpClient.h"
+#include "presets/presets.h"
+#include "settings/ini.h"
+#include "tests/support/messageBoxWatcher.h"
+#include "tests/support/testMain.h"
+#include "tests/translation/fakeTranslator.h"
+#include "ui/mainPanel.h"
+
+#include <QClipboard>
+#include <QComboBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStatusBar>
+
+#include <memory>
+
+using testSupport::FakeTranslator;
+
+namespace {
+
+void setUp() {
+    http::setUp();
+    presets::setUp();
+    ini::init();
+}
+
+// While a failure box is open, notes the translate button's state and asks
+// the window to translate again.
+class Reentry : public QObject {
+public:
+    bool buttonEnabledDuringBox = true;
+
+    explicit Reentry(App* app)
+        : m_app(app) {
+        qApp->installEventFilter(this);
+    }
+    ~Reentry() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && qobject_cast<QMessageBox*>(watched)) {
+            buttonEnabledDuringBox =
+                m_app->findChild<QPushButton*>(QStringLiteral("translate"))->isEnabled();
+            m_app->translate();
+        }
+        return false;
+    }
+
+private:
+    App* m_app;
+};
+
+} // namespace
+
+class TranslateFlowTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<FakeTranslator> m_fake;
+    std::unique_ptr<App> m_app;
+
+    template <typename T>
+    T* widget(const char* name) {
+        auto* w = m_app->findChild<T*>(QString::fromLatin1(name));
+        if (!w)
+            qFatal("no widget %s", name);
+        return w;
+    }
+
+    void typeAndTranslate(const QString& text, const QString& direction) {
+        auto* edit = widget<QPlainTextEdit>("text");
+        edit->clear();
+        QTest::keyClicks(edit, text);
+        auto* chooser = widget<QComboBox>("direction");
+        chooser->setCurrentIndex(chooser->findText(direction));
+        QCOMPARE(chooser->currentText(), direction);
+        QTest::mouseClick(widget<QPushButton>("translate"), Qt::LeftButton);
+    }
+
+private slots:
+    void init() {
+        m_fake = std::make_unique<FakeTranslator>();
+        m_fake->use();
+        m_app = std::make_unique<App>();
+        QVERIFY(QTest::qWaitForWindowExposed(m_app.get()));
+    }
+    void cleanup() {
+        m_app.reset();
+        m_fake.reset();
+    }
+
+    void offersTheSixDirections() {
+        auto* chooser = widget<QComboBox>("direction");
+        QStringList labels;
+        for (int i = 0; i < chooser->count(); ++i)
+            labels << chooser->itemText(i);
+        QCOMPARE(labels, QStringList({"英文→中文", "中文→英文", "中文→日语", "日语→中文",
+                                      "中文→韩语", "韩语→中文"}));
+    }
+
+    void showsTheTranslation_data() {
+        QTest::addColumn<QString>("direction");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("target");
+        QTest::newRow("英文→中文") << "英文→中文"
+                                   << "en"
+                                   << "zh-cn";
+        QTest::newRow("中文→英文") << "中文→英文"
+                                   << "zh-cn"
+                                   << "en";
+        QTest::newRow("韩语→中文") << "韩语→中文"
+                                   << "ko"
+                                   << "zh-cn";
+    }
+    void showsTheTranslation() {
+        QFETCH(QString, direction);
+        QFETCH(QString, source);
+        QFETCH(QString, target);
+        testSupport::MessageBoxWatcher boxes;
+        typeAndTranslate(QStringLiteral("good morning, friends"), direction);
+
+        auto* result = widget<QPlainTextEdit>("result");
+        QCOMPARE(result->toPlainText(), QStringLiteral("GOOD MORNING, FRIENDS"));
+        QVERIFY(boxes.boxes().isEmpty());
+        const auto requests = m_fake->requests();
+        QCOMPARE(requests.size(), 1);
+        QCOMPARE(requests.first().source, source);
+        QCOMPARE(requests.first().target, target);
+        QCOMPARE(requests.first().text, QStringLiteral("good morning, friends"));
+        QVERIFY(widget<QPushButton>("translate")->isEnabled());
+        QCOMPARE(m_app->statusBar()->currentMessage(), QStringLiteral("翻译完成"));
+
+        // The user can select and copy the result, not edit it.
+        QVERIFY(result->isReadOnly());
+        result->selectAll();
+        result->copy();
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("GOOD MORNING, FRIENDS"));
+    }
+
+    void failureShowsOneBoxAndNoOverlap() {
+        m_fake->setMode(FakeTranslator::Mode::RateLimited);
+        testSupport::MessageBoxWatcher boxes;
+        Reentry reentry(m_app.get()); // installed last, so it sees the box first
+        typeAndTranslate(QStringLiteral("hello"), QStringLiteral("英文→中文"));
+
+        QCOMPARE(widget<QPlainTextEdit>("result")->toPlainText(),
+                 QStringLiteral("谷歌翻译失败，请检查网络连接"));
+        QCOMPARE(boxes.boxes().size(), 1);
+        QCOMPARE(boxes.boxes().first().title, QStringLiteral("警告"));
+        QCOMPARE(m_fake->requests().size(), 1);
+        QVERIFY(!reentry.buttonEnabledDuringBox);
+        QVERIFY(widget<QPushButton>("translate")->isEnabled());
+        QCOMPARE(m_app->statusBar()->currentMessage(), QStringLiteral("翻译失败"));
+
+        // Not busy any more: the next click is a new translation.
+        m_fake->setMode(FakeTranslator::Mode::Translate);
+        typeAndTranslate(QStringLiteral("again"), QStringLiteral("英文→中文"));
+        QCOMPARE(widget<QPlainTextEdit>("result")->toPlainText(), QStringLiteral("AGAIN"));
+        QCOMPARE(m_fake->requests().size(), 2);
+    }
+
+    void emptyTextAsksNothing() {
+        testSupport::MessageBoxWatcher boxes;
+        typeAndTranslate(QStringLiteral("  "), QStringLiteral("中文→日语"));
+        QVERIFY(m_fake->requests().isEmpty());
+        QVERIFY(boxes.boxes().isEmpty());
+        QCOMPARE(m_app->statusBar()->currentMessage(), QStringLiteral("没有要翻译的文字"));
+    }
+};
+
+VELDRA_TEST_MAIN_WITH(TranslateFlowTest, setUp)
+#include "tst_translateFlow.moc"

@@ -1,0 +1,178 @@
+#include "capture/captureSession.h"
+
+#include "capture/desktopGrab.h"
+#include "capture/screenOverlay.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QTimer>
+#include <QWindow>
+
+namespace capture {
+
+namespace {
+// The overlay is mapped asynchronously; X refuses grabs on a window that is
+// not yet viewable, so keep trying for a while.
+constexpr int grabRetryMs = 10;
+constexpr int grabAttemptsMax = 300;
+} // namespace
+
+CaptureSession::CaptureSession()
+    : m_geometry(QRect()) {}
+
+CaptureSession::~CaptureSession() {
+    for (auto& overlay : m_overlays) {
+        overlay->releaseKeyboard();
+        overlay->releaseMouse();
+        overlay->hide();
+    }
+    m_overlays.clear();
+    m_native.reset();
+}
+
+CaptureSession::Outcome CaptureSession::run() {
+    m_screens = currentScreens();
+    m_bounds = desktopBounds(m_screens);
+    m_desktop = grabDesktop(m_bounds, m_screens);
+    if (m_desktop.isNull())
+        return Failed;
+    m_geometry = SelectionGeometry(m_bounds);
+    m_native = std::make_unique<NativePointer>();
+
+    const QList<QScreen*> qtScreens = QGuiApplication::screens();
+    for (int i = 0; i < m_screens.size() && i < qtScreens.size(); ++i) {
+        auto overlay = std::make_unique<ScreenOverlay>(*this, m_screens.at(i));
+        overlay->winId();
+        overlay->windowHandle()->setScreen(qtScreens.at(i));
+        overlay->setGeometry(qtScreens.at(i)->geometry());
+        m_overlays.push_back(std::move(overlay));
+    }
+    if (m_overlays.empty())
+        return Failed;
+    for (auto& overlay : m_overlays)
+        overlay->show();
+
+    // A screen that comes or goes invalidates the frozen picture.
+    const auto screensChanged = [this] { finish(Cancelled); };
+    connect(qGuiApp, &QGuiApplication::screenAdded, this, screensChanged);
+    connect(qGuiApp, &QGuiApplication::screenRemoved, this, screensChanged);
+
+    grabKeyboardSoon();
+    if (!m_finished)
+        m_loop.exec();
+    return m_outcome;
+}
+
+void CaptureSession::grabKeyboardSoon() {
+    ScreenOverlay* target = m_overlays.front().get();
+    QWindow* window = target->windowHandle();
+    const bool grabbed = window && window->isExposed() && window->setKeyboardGrabEnabled(true) &&
+                         window->setMouseGrabEnabled(true);
+    if (!grabbed && ++m_grabAttempts < grabAttemptsMax) {
+        QTimer::singleShot(grabRetryMs, this, [this] { grabKeyboardSoon(); });
+        return;
+    }
+    // Also make the overlay Qt's own grabber, so keys reach it whichever
+    // window holds the focus.
+    target->grabKeyboard();
+    target->grabMouse();
+    target->activateWindow();
+    for (auto& overlay : m_overlays)
+        overlay->setProperty("inputReady", true);
+}
+
+QPoint CaptureSession::locate(NativePointer::Kind kind, const ScreenMap& screen,
+                              const QMouseEvent* event) {
+    const QPoint estimate = screen.toDevice(event->localPos());
+    return m_native ? m_native->devicePosition(kind, screen, event->pos(), estimate) : estimate;
+}
+
+void CaptureSession::pointerPressed(const QPoint& device, Qt::MouseButton button) {
+    if (button == Qt::RightButton) {
+        finish(Cancelled);
+        return;
+    }
+    if (button != Qt::LeftButton)
+        return;
+    m_pointer = device;
+    m_hasPointer = true;
+    m_geometry.press(device);
+    refresh();
+}
+
+void CaptureSession::pointerMoved(const QPoint& device) {
+    m_pointer = device;
+    m_hasPointer = true;
+    m_geometry.drag(device);
+    refresh();
+}
+
+void CaptureSession::pointerReleased(const QPoint& device, Qt::MouseButton button) {
+    if (button != Qt::LeftButton || !m_geometry.isDragging())
+        return;
+    m_geometry.release(device);
+    // A click without a drag selects nothing; the user may drag again.
+    if (m_geometry.isEmpty())
+        refresh();
+    else
+        finish(Accepted);
+}
+
+void CaptureSession::keyPressed(QKeyEvent* event) {
+    const bool resize = event->modifiers() & Qt::ShiftModifier;
+    QPoint step;
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        finish(Cancelled);
+        return;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (!m_geometry.isEmpty())
+            finish(Accepted);
+        return;
+    case Qt::Key_Left:
+        step = QPoint(-1, 0);
+        break;
+    case Qt::Key_Right:
+        step = QPoint(1, 0);
+        break;
+    case Qt::Key_Up:
+        step = QPoint(0, -1);
+        break;
+    case Qt::Key_Down:
+        step = QPoint(0, 1);
+        break;
+    default:
+        return;
+    }
+    if (resize)
+        m_geometry.resize(step.x(), step.y());
+    else
+        m_geometry.move(step.x(), step.y());
+    refresh();
+}
+
+void CaptureSession::finish(Outcome outcome) {
+    if (m_finished)
+        return;
+    m_finished = true;
+    if (outcome == Accepted) {
+        QImage region = m_desktop.copy(m_geometry.selection().translated(-m_bounds.topLeft()));
+        region.setDevicePixelRatio(1.0);
+        QGuiApplication::clipboard()->setImage(region);
+    }
+    m_outcome = outcome;
+    for (auto& overlay : m_overlays)
+        overlay->hide();
+    m_loop.exit();
+}
+
+void CaptureSession::refresh() {
+    for (auto& overlay : m_overlays)
+        overlay->update();
+}
+
+} // namespace capture

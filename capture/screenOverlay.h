@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QImage>
+#include <QWidget>
+
+#include "capture/selectionGeometry.h"
+
+namespace capture {
+
+class CaptureSession;
+
+// A frameless window over one screen: the frozen desktop dimmed, the
+// selection in full brightness with its frame and size, and a magnifier at
+// the pointer. It paints in device pixels and hands input to the session.
+class ScreenOverlay : public QWidget {
+    Q_DISABLE_COPY(ScreenOverlay)
+
+public:
+    ScreenOverlay(CaptureSession& session, const ScreenMap& screen);
+
+    const ScreenMap& screenMap() const { return m_screen; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void paintSelection(QPainter& painter, const QRect& selection);
+    void paintSizeLabel(QPainter& painter, const QRect& selection);
+    void paintHint(QPainter& painter);
+    void paintMagnifier(QPainter& painter);
+
+    CaptureSession& m_session;
+    ScreenMap m_screen;
+    QImage m_frozen; // this screen's part of the desktop, device pixels
+    QImage m_dimmed;
+};
+
+} // namespace capture

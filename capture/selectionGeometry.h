@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QList>
+#include <QPoint>
+#include <QPointF>
+#include <QRect>
+#include <QRectF>
+#include <QSize>
+
+namespace capture {
+
+// One screen as the X server sees it: its place on the desktop and its size,
+// both in device pixels, and the scale Qt applies to windows on it. Qt's xcb
+// platform reports a screen's top-left in device pixels but its size in
+// logical pixels, so a united logical geometry is wrong with mixed scales;
+// everything here stays in device pixels.
+struct ScreenMap {
+    QPoint origin; // device pixels, desktop coordinates
+    QSize size;    // device pixels
+    qreal ratio = 1.0;
+
+    QRect deviceRect() const { return QRect(origin, size); }
+    // A position local to a window covering this screen (logical pixels) to
+    // the device pixel it falls on. Also right for positions outside the
+    // screen, as a drag held by this window reports them.
+    QPoint toDevice(const QPointF& local) const;
+    // A desktop rectangle in device pixels to this screen's window coordinates.
+    QRectF toLocal(const QRect& device) const;
+    QPointF toLocal(const QPoint& device) const;
+    // A device pixel to the whole logical position Qt reports for it.
+    QPoint toLogicalPoint(const QPoint& device) const;
+};
+
+// The smallest rectangle holding every screen.
+QRect desktopBounds(const QList<ScreenMap>& screens);
+
+// The selection rectangle in desktop device pixels. A drag spans it from the
+// pixel pressed on (anchor) to the pixel under the pointer (corner), both
+// included, so a drag can reach the desktop's last row and column. A press
+// that never moves selects nothing. During a drag the keyboard moves the whole
+// selection or resizes it by one pixel; the pointer then keeps that offset.
+class SelectionGeometry {
+public:
+    explicit SelectionGeometry(const QRect& bounds);
+
+    const QRect& bounds() const { return m_bounds; }
+    bool isDragging() const { return m_dragging; }
+    QRect selection() const;
+    bool isEmpty() const { return selection().isEmpty(); }
+
+    void press(const QPoint& device);
+    void drag(const QPoint& device);
+    void release(const QPoint& device);
+
+    // Moves the selection by (dx, dy) pixels, kept inside the bounds.
+    void move(int dx, int dy);
+    // Moves the right edge by dx and the bottom edge by dy; never below one
+    // pixel, never outside the bounds.
+    void resize(int dx, int dy);
+
+private:
+    QPoint clamp(const QPoint& pixel) const;
+
+    QRect m_bounds;
+    QPoint m_anchor;
+    QPoint m_corner;
+    QPoint m_cornerOffset; // what the keyboard added to the pointer
+    bool m_dragging = false;
+    bool m_started = false;
+    bool m_moved = false;
+};
+
+} // namespace capture

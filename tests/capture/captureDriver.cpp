@@ -1,0 +1,189 @@
+// Runs the capture dialog through a launcher, as the program does, while
+// xdotool plays the user's input; then writes what the clipboard holds.
+//
+//   captureDriver --out FILE [--input "XDOTOOL ARGS"] [--runs N]
+//                 [--launcher recognizer|cut] [--preset] [--pattern]
+//
+// --pattern paints capturePattern on the root window first; --preset puts a
+// known picture on the clipboard first. With several runs, each run must
+// leave the library unloaded and no descriptor open. Exit status 0 when all
+// went through; the clipboard's picture (or none) goes to FILE.
+#include "platform/libraryLoader.h"
+#include "recognizer/captureLauncher.h"
+#include "recognizer/cut.h"
+#include "tests/capture/pattern.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QImage>
+#include <QProcess>
+#include <QTextStream>
+#include <QTimer>
+#include <QWidget>
+
+#include <dlfcn.h>
+#include <unistd.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+namespace {
+
+void paintRootPattern(bool on) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return;
+    const int screen = DefaultScreen(display);
+    const Window root = RootWindow(display, screen);
+    if (on) {
+        const int width = DisplayWidth(display, screen);
+        const int height = DisplayHeight(display, screen);
+        std::vector<quint32> pixels(size_t(width) * size_t(height));
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                pixels[size_t(y) * size_t(width) + size_t(x)] = capturePattern::at(x, y) & 0xffffff;
+        XImage* image = XCreateImage(display, DefaultVisual(display, screen), 24, ZPixmap, 0,
+                                     reinterpret_cast<char*>(pixels.data()), unsigned(width),
+                                     unsigned(height), 32, 0);
+        const Pixmap pixmap = XCreatePixmap(display, root, unsigned(width), unsigned(height), 24);
+        const GC gc = XCreateGC(display, pixmap, 0, nullptr);
+        XPutImage(display, pixmap, gc, image, 0, 0, 0, 0, unsigned(width), unsigned(height));
+        image->data = nullptr; // owned by the vector
+        XDestroyImage(image);
+        XFreeGC(display, gc);
+        XSetWindowBackgroundPixmap(display, root, pixmap);
+        XFreePixmap(display, pixmap);
+    } else {
+        XSetWindowBackground(display, root, BlackPixel(display, screen));
+    }
+    XClearWindow(display, root);
+    XSync(display, False);
+    XCloseDisplay(display);
+}
+
+int openDescriptors() {
+    return int(QDir(QStringLiteral("/proc/self/fd")).count());
+}
+
+bool isLoaded(const QString& path) {
+    void* handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_NOLOAD);
+    if (!handle)
+        return false;
+    dlclose(handle);
+    return true;
+}
+
+// Starts xdotool once an overlay is up and holds the keyboard.
+class InputPlayer : public QObject {
+public:
+    explicit InputPlayer(const QString& script)
+        : m_script(script) {
+        connect(&m_poll, &QTimer::timeout, this, &InputPlayer::poll);
+    }
+    void arm() {
+        if (!m_script.isEmpty())
+            m_poll.start(10);
+    }
+    void finish() {
+        m_poll.stop();
+        if (m_xdotool.state() != QProcess::NotRunning)
+            m_xdotool.waitForFinished(10000);
+    }
+
+private:
+    void poll() {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("captureOverlay") && w->isVisible() &&
+                w->property("inputReady").toBool()) {
+                m_poll.stop();
+                m_xdotool.start(QStringLiteral("xdotool"),
+                                m_script.split(QLatin1Char(' '), Qt::SkipEmptyParts));
+                return;
+            }
+    }
+
+    QString m_script;
+    QTimer m_poll;
+    QProcess m_xdotool;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QCommandLineParser parser;
+    const QCommandLineOption outOption(QStringLiteral("out"), QStringLiteral("file"),
+                                       QStringLiteral("file"));
+    const QCommandLineOption inputOption(QStringLiteral("input"), QStringLiteral("xdotool"),
+                                         QStringLiteral("args"));
+    const QCommandLineOption runsOption(QStringLiteral("runs"), QStringLiteral("runs"),
+                                        QStringLiteral("n"), QStringLiteral("1"));
+    const QCommandLineOption launcherOption(QStringLiteral("launcher"), QStringLiteral("which"),
+                                            QStringLiteral("name"), QStringLiteral("recognizer"));
+    const QCommandLineOption presetOption(QStringLiteral("preset"), QStringLiteral("preset"));
+    const QCommandLineOption patternOption(QStringLiteral("pattern"), QStringLiteral("pattern"));
+    parser.addOptions(
+        {outOption, inputOption, runsOption, launcherOption, presetOption, patternOption});
+    parser.process(app);
+
+    // Whatever happens, never hang the test that started us.
+    std::thread([] {
+        std::this_thread::sleep_for(std::chrono::seconds(120));
+        std::fputs("driver: watchdog fired\n", stderr);
+        _exit(3);
+    }).detach();
+
+    QTextStream err(stderr);
+    if (parser.isSet(patternOption))
+        paintRootPattern(true);
+    if (parser.isSet(presetOption)) {
+        QImage preset(40, 30, QImage::Format_RGB32);
+        preset.fill(qRgb(200, 10, 20));
+        QGuiApplication::clipboard()->setImage(preset);
+    }
+
+    const bool useCut = parser.value(launcherOption) == QLatin1String("cut");
+    const QString library =
+        QDir(QCoreApplication::applicationDirPath()).filePath(libraryLoader::fileName("capture"));
+    InputPlayer player(parser.value(inputOption));
+    const int runs = parser.value(runsOption).toInt();
+    int status = 0;
+    int descriptors = -1;
+    for (int run = 0; run < runs && status == 0; ++run) {
+        player.arm();
+        if (useCut)
+            cut::capture();
+        else
+            recognizer::capture();
+        player.finish();
+        app.processEvents();
+        if (isLoaded(library)) {
+            err << "run " << run << ": library still loaded\n";
+            status = 1;
+        }
+        // The first run may open what Qt keeps for the whole process.
+        const int now = openDescriptors();
+        if (run == 1)
+            descriptors = now;
+        else if (run > 1 && now != descriptors) {
+            err << "run " << run << ": " << now << " descriptors open, " << descriptors
+                << " after run 1\n";
+            status = 1;
+        }
+    }
+
+    const QImage picture = QGuiApplication::clipboard()->image();
+    if (picture.isNull())
+        QFile::remove(parser.value(outOption));
+    else if (!picture.save(parser.value(outOption), "PNG"))
+        status = 2;
+    if (parser.isSet(patternOption))
+        paintRootPattern(false);
+    return status;
+}

@@ -1,0 +1,233 @@
+// The capture dialog for real: on an X display with a known pattern on the
+// root window, input played through XTest must put exactly the chosen device
+// pixels on the clipboard, and cancelling must leave the clipboard alone.
+#include "tests/capture/pattern.h"
+#include "tests/support/testMain.h"
+
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+
+namespace {
+
+const QString driverPath = QStringLiteral(VELDRA_CAPTURE_DRIVER);
+
+struct DriverResult {
+    bool finished = false;
+    int exitCode = -1;
+    QImage picture; // null when the clipboard held none
+    QString errors;
+};
+
+DriverResult runDriver(const QString& program, const QStringList& args,
+                       const QStringList& environment = {}) {
+    QTemporaryDir dir;
+    const QString out = dir.filePath(QStringLiteral("clipboard.png"));
+    QProcess driver;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("QT_SCALE_FACTOR"));
+    env.remove(QStringLiteral("QT_SCREEN_SCALE_FACTORS"));
+    env.remove(QStringLiteral("LD_LIBRARY_PATH"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    for (const QString& assignment : environment)
+        env.insert(assignment.section(QLatin1Char('='), 0, 0),
+                   assignment.section(QLatin1Char('='), 1));
+    driver.setProcessEnvironment(env);
+    driver.start(program, QStringList{QStringLiteral("--out"), out} + args);
+    DriverResult result;
+    result.finished = driver.waitForFinished(150000);
+    result.exitCode = driver.exitCode();
+    result.errors = QString::fromLocal8Bit(driver.readAllStandardError());
+    if (QFile::exists(out))
+        result.picture = QImage(out);
+    return result;
+}
+
+// Empty when every pixel of `picture` is the pattern's pixel of `region`.
+QString patternMismatch(const QImage& picture, const QRect& region) {
+    if (picture.size() != region.size())
+        return QStringLiteral("size %1x%2, expected %3x%4")
+            .arg(picture.width())
+            .arg(picture.height())
+            .arg(region.width())
+            .arg(region.height());
+    for (int y = 0; y < region.height(); ++y)
+        for (int x = 0; x < region.width(); ++x) {
+            const QRgb expected = capturePattern::at(region.x() + x, region.y() + y);
+            const QRgb got = picture.pixel(x, y) | 0xff000000;
+            if (got != expected)
+                return QStringLiteral("pixel %1,%2 is #%3, expected #%4 (pattern at %5,%6)")
+                    .arg(x)
+                    .arg(y)
+                    .arg(got & 0xffffff, 6, 16, QLatin1Char('0'))
+                    .arg(expected & 0xffffff, 6, 16, QLatin1Char('0'))
+                    .arg(region.x() + x)
+                    .arg(region.y() + y);
+        }
+    return QString();
+}
+
+QImage presetPicture() {
+    QImage preset(40, 30, QImage::Format_RGB32);
+    preset.fill(qRgb(200, 10, 20));
+    return preset;
+}
+
+QString keys(const QString& key, int times) {
+    QStringList all;
+    for (int i = 0; i < times; ++i)
+        all << QStringLiteral("key ") + key;
+    return all.join(QLatin1Char(' '));
+}
+
+} // namespace
+
+class CaptureDialogTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        QVERIFY2(!qEnvironmentVariableIsEmpty("DISPLAY"), "needs an X display (Xvfb)");
+        QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty(),
+                 "needs xdotool");
+        QVERIFY(QFile::exists(driverPath));
+    }
+
+    // Regions are inclusive of the pixel pressed on and the pixel released
+    // on; keys step by one device pixel at any scale.
+    void regionOnClipboard_data() {
+        QTest::addColumn<QStringList>("environment");
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QRect>("region");
+
+        const QString down = QStringLiteral("mousemove %1 %2 mousedown 1 mousemove %3 %4 ");
+        QTest::newRow("drag down and right") << QStringList() << QStringList()
+                                             << down.arg(100).arg(120).arg(200).arg(200) +
+                                                    QStringLiteral("mousemove 340 260 mouseup 1")
+                                             << QRect(QPoint(100, 120), QPoint(340, 260));
+        QTest::newRow("drag up and left") << QStringList() << QStringList()
+                                          << down.arg(900).arg(700).arg(800).arg(650) +
+                                                 QStringLiteral("mousemove 611 433 mouseup 1")
+                                          << QRect(QPoint(611, 433), QPoint(900, 700));
+        QTest::newRow("drag to the desktop's last pixel")
+            << QStringList() << QStringList()
+            << down.arg(1800).arg(1000).arg(1919).arg(1079) + QStringLiteral("mouseup 1")
+            << QRect(QPoint(1800, 1000), QPoint(1919, 1079));
+        QTest::newRow("arrows move, shift+arrows resize")
+            << QStringList() << QStringList()
+            << down.arg(100).arg(100).arg(300).arg(200) +
+                   QStringLiteral("sleep 0.2 key Right key Right key Down key shift+Right "
+                                  "key shift+Right key shift+Up sleep 0.2 mouseup 1")
+            << QRect(QPoint(102, 101), QPoint(304, 200));
+        QTest::newRow("keys stop at the desktop's edge")
+            << QStringList() << QStringList()
+            << down.arg(1900).arg(1060).arg(1910).arg(1070) + QStringLiteral("sleep 0.2 ") +
+                   keys(QStringLiteral("Right"), 15) + QLatin1Char(' ') +
+                   keys(QStringLiteral("shift+Down"), 15) + QStringLiteral(" sleep 0.2 mouseup 1")
+            << QRect(QPoint(1909, 1060), QPoint(1919, 1079));
+        QTest::newRow("enter accepts during the drag")
+            << QStringList() << QStringList()
+            << down.arg(400).arg(300).arg(520).arg(390) +
+                   QStringLiteral("sleep 0.2 key Return sleep 0.2 mouseup 1")
+            << QRect(QPoint(400, 300), QPoint(520, 390));
+        QTest::newRow("cut launcher")
+            << QStringList() << QStringList{QStringLiteral("--launcher"), QStringLiteral("cut")}
+            << down.arg(10).arg(20).arg(60).arg(70) + QStringLiteral("mouseup 1")
+            << QRect(QPoint(10, 20), QPoint(60, 70));
+        // xdotool speaks device pixels; odd positions fall between logical ones.
+        QTest::newRow("scale factor 2")
+            << QStringList{QStringLiteral("QT_SCALE_FACTOR=2")} << QStringList()
+            << down.arg(301).arg(203).arg(400).arg(300) +
+                   QStringLiteral("mousemove 555 411 mouseup 1")
+            << QRect(QPoint(301, 203), QPoint(555, 411));
+        QTest::newRow("scale factor 2, keys step one device pixel")
+            << QStringList{QStringLiteral("QT_SCALE_FACTOR=2")} << QStringList()
+            << down.arg(1001).arg(501).arg(1200).arg(700) +
+                   QStringLiteral("sleep 0.2 key Left key Up key shift+Right sleep 0.2 mouseup 1")
+            << QRect(QPoint(1000, 500), QPoint(1200, 699));
+        QTest::newRow("screen scale 1.5")
+            << QStringList{QStringLiteral("QT_SCREEN_SCALE_FACTORS=1.5")} << QStringList()
+            << down.arg(1000).arg(601).arg(1500).arg(800) +
+                   QStringLiteral("mousemove 1601 1001 mouseup 1")
+            << QRect(QPoint(1000, 601), QPoint(1601, 1001));
+    }
+    void regionOnClipboard() {
+        QFETCH(QStringList, environment);
+        QFETCH(QStringList, options);
+        QFETCH(QString, input);
+        QFETCH(QRect, region);
+        const DriverResult result = runDriver(
+            driverPath,
+            options + QStringList{QStringLiteral("--pattern"), QStringLiteral("--input"), input},
+            environment);
+        QVERIFY2(result.finished && result.exitCode == 0, qPrintable(result.errors));
+        QVERIFY2(!result.picture.isNull(), "no picture on the clipboard");
+        const QString mismatch = patternMismatch(result.picture, region);
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+    }
+
+    void cancelLeavesClipboard_data() {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<bool>("preset");
+        QTest::newRow("Esc") << QStringLiteral("key Escape") << true;
+        QTest::newRow("right click") << QStringLiteral("mousemove 500 500 click 3") << true;
+        QTest::newRow("Esc during a drag")
+            << QStringLiteral("mousemove 100 100 mousedown 1 mousemove 300 300 sleep 0.2 "
+                              "key Escape mouseup 1")
+            << true;
+        QTest::newRow("click without a drag, then Esc")
+            << QStringLiteral("mousemove 50 50 click 1 sleep 0.3 key Escape") << true;
+        QTest::newRow("Esc, clipboard empty before") << QStringLiteral("key Escape") << false;
+    }
+    void cancelLeavesClipboard() {
+        QFETCH(QString, input);
+        QFETCH(bool, preset);
+        QStringList args{QStringLiteral("--pattern"), QStringLiteral("--input"), input};
+        if (preset)
+            args << QStringLiteral("--preset");
+        const DriverResult result = runDriver(driverPath, args);
+        QVERIFY2(result.finished && result.exitCode == 0, qPrintable(result.errors));
+        if (preset)
+            QCOMPARE(result.picture.convertToFormat(QImage::Format_RGB32), presetPicture());
+        else
+            QVERIFY(result.picture.isNull());
+    }
+
+    // Each capture loads and releases the library; the driver checks after
+    // every run that it is unloaded and that no descriptor stayed open.
+    void twentyCapturesInARow() {
+        const DriverResult result = runDriver(
+            driverPath, {QStringLiteral("--pattern"), QStringLiteral("--runs"),
+                         QStringLiteral("20"), QStringLiteral("--input"),
+                         QStringLiteral("mousemove 30 40 mousedown 1 mousemove 90 80 mouseup 1")});
+        QVERIFY2(result.finished && result.exitCode == 0, qPrintable(result.errors));
+        const QString mismatch =
+            patternMismatch(result.picture, QRect(QPoint(30, 40), QPoint(90, 80)));
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+    }
+
+    // A program folder without the library: both launchers return at once,
+    // show nothing, and the clipboard keeps what it had.
+    void missingLibrary_data() {
+        QTest::addColumn<QString>("launcher");
+        QTest::newRow("recognizer") << QStringLiteral("recognizer");
+        QTest::newRow("cut") << QStringLiteral("cut");
+    }
+    void missingLibrary() {
+        QFETCH(QString, launcher);
+        QTemporaryDir alone;
+        const QString copy = alone.filePath(QStringLiteral("captureDriver"));
+        QVERIFY(QFile::copy(driverPath, copy));
+        QVERIFY(QFile::setPermissions(copy, QFile::permissions(driverPath)));
+        const DriverResult result =
+            runDriver(copy, {QStringLiteral("--preset"), QStringLiteral("--launcher"), launcher});
+        QVERIFY2(result.finished && result.exitCode == 0, qPrintable(result.errors));
+        QCOMPARE(result.picture.convertToFormat(QImage::Format_RGB32), presetPicture());
+    }
+};
+
+static void noSetUp() {}
+VELDRA_TEST_MAIN_WITH(CaptureDialogTest, noSetUp)
+#include "tst_captureDialog.moc"

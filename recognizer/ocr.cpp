@@ -1,0 +1,164 @@
+#include "recognizer/ocr.h"
+
+#include "engines/signedReader.h"
+#include "engines/uploadReader.h"
+#include "platform/httpClient.h"
+#include "presets/presets.h"
+#include "recognizer/baiduClient.h"
+#include "recognizer/captureLauncher.h"
+#include "recognizer/screenshot.h"
+
+#include <QImage>
+#include <QMessageBox>
+#include <QSize>
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+namespace recognizer {
+
+const tongueTable::LanguageTable languageDic({
+    {QStringLiteral("中英"), QStringLiteral("CHN_ENG")},
+    {QStringLiteral("中文"), QStringLiteral("CHN_ENG")},
+    {QStringLiteral("英文"), QStringLiteral("ENG")},
+    {QStringLiteral("葡萄牙语"), QStringLiteral("POR")},
+    {QStringLiteral("法语"), QStringLiteral("FRE")},
+    {QStringLiteral("德语"), QStringLiteral("GER")},
+    {QStringLiteral("意大利语"), QStringLiteral("ITA")},
+    {QStringLiteral("西班牙语"), QStringLiteral("SPA")},
+    {QStringLiteral("俄语"), QStringLiteral("RUS")},
+    {QStringLiteral("日语"), QStringLiteral("JAP")},
+    {QStringLiteral("韩语"), QStringLiteral("KOR")},
+});
+
+namespace {
+
+const QString detectDirection = QStringLiteral("detect_direction");
+const QString languageType = QStringLiteral("language_type");
+
+// Lives as long as the process; language_type keeps the code the last Baidu
+// branch stored, and the small-picture Sogou fallback sends it as it stands.
+http::Fields options;
+std::unique_ptr<BaiduClient> baiduClient;
+
+// Sogou refuses small pictures; those go to Baidu.
+constexpr int sogouMinimumSide = 50;
+
+void warn(QWidget* self, const QString& title, const QString& text) {
+    QMessageBox::warning(self, title, text);
+}
+
+void warnSaveRead(QWidget* self) {
+    warn(self, QStringLiteral("警告"),
+         QStringLiteral("截图临时文件保存、读取失败。如遇安全管家拦截，请务必点击“允许修改”"));
+}
+
+void setOption(const QString& name, const QString& value) {
+    for (auto& option : options)
+        if (option.first == name) {
+            option.second = value;
+            return;
+        }
+    options.append({name, value});
+}
+
+LineList baiduGeneral(const QByteArray& picture) {
+    if (!baiduClient)
+        throw std::logic_error("recognizer::setUp() has not run");
+    return baiduClient->generalBasic(picture, options);
+}
+
+// What a branch has to work with once the picture is saved and measured.
+struct Screenshot {
+    QSize size;
+    QByteArray bytes; // read back before measuring, for Baidu only
+    QString languageFlag;
+};
+
+LineList readWithBaidu(const Screenshot& shot) {
+    setOption(languageType, languageDic[shot.languageFlag]); // throws for an unknown name
+    return baiduGeneral(shot.bytes);
+}
+
+LineList readWithSogou(const Screenshot& shot) {
+    if (shot.size.width() <= sogouMinimumSide || shot.size.height() <= sogouMinimumSide)
+        return baiduGeneral(getFileContent(screenshotPath()));
+    return uploadReader::ocrSougou(screenshotPath());
+}
+
+LineList readWithTencent(const Screenshot&) {
+    return signedReader::ocrTencent(screenshotPath());
+}
+
+struct Engine {
+    const QString* name;
+    LineList (*read)(const Screenshot&);
+};
+
+// Compared in this order; the first name equal to the flag decides.
+const Engine engines[] = {
+    {&presets::ocrName::baiduOcr, readWithBaidu},
+    {&presets::ocrName::uploadReader, readWithSogou},
+    {&presets::ocrName::signedReader, readWithTencent},
+};
+
+LineList readWith(const QString& ocrFlag, const Screenshot& shot) {
+    for (const Engine& engine : engines)
+        if (ocrFlag == *engine.name)
+            return engine.read(shot);
+    throw std::invalid_argument("no such OCR engine: " + ocrFlag.toStdString());
+}
+
+} // namespace
+
+void setUp() {
+    const presets::Deployment& d = presets::deployment();
+    baiduClient = std::make_unique<BaiduClient>(presets::appId(), presets::apiKey(),
+                                                presets::secretKey(), d.baiduHost);
+    options = {{detectDirection, QStringLiteral("true")},
+               {languageType, QStringLiteral("CHN_ENG")}};
+}
+
+LineList ocr(QWidget* self, const QString& ocrFlag, const QString& languageFlag) {
+    capture();
+    const std::optional<QImage> picture = grabClipboardPicture();
+    if (!picture)
+        return emptyResult();
+
+    Screenshot shot;
+    shot.languageFlag = languageFlag;
+    try {
+        saveScreenshot(*picture);
+        if (ocrFlag == presets::ocrName::baiduOcr)
+            shot.bytes = getFileContent(screenshotPath());
+    } catch (...) {
+        // What the save wrote stays until the next recognition overwrites it.
+        warnSaveRead(self);
+        return emptyResult();
+    }
+
+    LineList answer;
+    try {
+        try {
+            shot.size = measureScreenshot();
+        } catch (...) {
+            warnSaveRead(self);
+            throw;
+        }
+        if (isTooSmall(shot.size)) {
+            removeScreenshot();
+            return tooSmallResult();
+        }
+        answer = readWith(ocrFlag, shot);
+    } catch (...) {
+        answer = emptyResult();
+        warn(self, QStringLiteral("可能的失败原因"), QStringLiteral("1.网络连接失败"));
+    }
+    removeScreenshot();
+    return answer;
+}
+
+} // namespace recognizer

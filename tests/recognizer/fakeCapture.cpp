@@ -1,0 +1,35 @@
+// Test double of the capture library, built as libcapture.so beside the test
+// programs so the real loader finds it in the program's own folder.
+//
+// ShowDlg puts a picture of the size named by VELDRA_FAKE_PICTURE
+// ("WIDTHxHEIGHT") on the clipboard, or leaves the clipboard untouched when the
+// variable is empty, as the real dialog does when the user cancels. Each call
+// adds one to VELDRA_FAKE_CAPTURE_CALLS, since the library itself is unloaded
+// after every call, and VELDRA_FAKE_CAPTURE_SAW records how many of the
+// program's windows were visible while the dialog ran.
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QWindow>
+
+extern "C" __attribute__((visibility("default"))) int ShowDlg() {
+    const int calls = qEnvironmentVariableIntValue("VELDRA_FAKE_CAPTURE_CALLS");
+    qputenv("VELDRA_FAKE_CAPTURE_CALLS", QByteArray::number(calls + 1));
+    int visible = 0;
+    for (const QWindow* window : QGuiApplication::topLevelWindows())
+        visible += window->isVisible() ? 1 : 0;
+    qputenv("VELDRA_FAKE_CAPTURE_SAW", QByteArray::number(visible));
+
+    const QList<QByteArray> size = qgetenv("VELDRA_FAKE_PICTURE").split('x');
+    if (size.size() != 2)
+        return 0;
+    QImage picture(size[0].toInt(), size[1].toInt(), QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    QPainter painter(&picture);
+    painter.fillRect(picture.width() / 4, picture.height() / 4, picture.width() / 2,
+                     picture.height() / 2, Qt::black);
+    painter.end();
+    QGuiApplication::clipboard()->setImage(picture);
+    return 1;
+}

@@ -1,0 +1,150 @@
+// A whole recognition as a person does it: the main window's button, the real
+// capture library's dialog, a drag sent through XTest, a fake Baidu service,
+// and the lines in the main window. The window must not be in the picture.
+#include "app/moduleSetUp.h"
+#include "presets/presets.h"
+#include "settings/ini.h"
+#include "tests/recognizer/fakeBaidu.h"
+#include "tests/support/messageBoxWatcher.h"
+#include "tests/support/testMain.h"
+#include "ui/mainPanel.h"
+
+#include <QComboBox>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTimer>
+
+#include <memory>
+
+using testSupport::FakeBaidu;
+using testSupport::fieldValue;
+
+namespace {
+
+const QColor patternColour(255, 0, 255);
+
+// Plays the drag once the dialog is up and takes input. If it never comes
+// up, Esc is sent in the end so the test fails instead of hanging.
+class DragPlayer : public QObject {
+public:
+    explicit DragPlayer(QString script)
+        : m_script(std::move(script)) {
+        connect(&m_poll, &QTimer::timeout, this, &DragPlayer::poll);
+        m_poll.start(10);
+    }
+    ~DragPlayer() override {
+        m_poll.stop();
+        if (m_xdotool.state() != QProcess::NotRunning)
+            m_xdotool.waitForFinished(10000);
+    }
+    bool played() const { return m_played; }
+
+private:
+    void poll() {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("captureOverlay") && w->isVisible() &&
+                w->property("inputReady").toBool()) {
+                m_poll.stop();
+                m_played = true;
+                m_xdotool.start(QStringLiteral("xdotool"),
+                                m_script.split(QLatin1Char(' '), Qt::SkipEmptyParts));
+                return;
+            }
+        if (++m_polls == 2000) {
+            m_poll.stop();
+            m_xdotool.start(QStringLiteral("xdotool"),
+                            {QStringLiteral("key"), QStringLiteral("Escape")});
+        }
+    }
+
+    QString m_script;
+    QTimer m_poll;
+    QProcess m_xdotool;
+    int m_polls = 0;
+    bool m_played = false;
+};
+
+} // namespace
+
+class RecognitionEndToEndTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<FakeBaidu> m_baidu;
+
+private slots:
+    void initTestCase() {
+        QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty(),
+                 "needs xdotool");
+        QVERIFY2(QFile::exists(QCoreApplication::applicationDirPath() +
+                               QStringLiteral("/libcapture.so")),
+                 "the capture library is not beside this program");
+        m_baidu = std::make_unique<FakeBaidu>();
+        m_baidu->useInDeployment();
+        setUpModules();
+    }
+    void cleanupTestCase() { m_baidu.reset(); }
+
+    void dragIntoMainWindow() {
+        // A plain colour under the main window: the picture must show only it.
+        QWidget pattern(nullptr, Qt::FramelessWindowHint);
+        pattern.setAutoFillBackground(true);
+        QPalette palette;
+        palette.setColor(QPalette::Window, patternColour);
+        pattern.setPalette(palette);
+        pattern.setGeometry(100, 100, 700, 500);
+        pattern.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pattern));
+
+        App window;
+        window.move(150, 150);
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.raise();
+        QTest::qWait(100);
+        window.findChild<QComboBox*>(QStringLiteral("engine"))
+            ->setCurrentText(presets::ocrName::baiduOcr);
+        window.findChild<QComboBox*>(QStringLiteral("language"))
+            ->setCurrentText(QStringLiteral("英文"));
+        testSupport::MessageBoxWatcher boxes;
+
+        bool played = false;
+        {
+            DragPlayer player(QStringLiteral(
+                "mousemove 200 200 mousedown 1 mousemove 300 250 mousemove 399 299 mouseup 1"));
+            window.findChild<QPushButton*>(QStringLiteral("recognize"))->click();
+            played = player.played();
+        }
+
+        QVERIFY2(played, "the capture dialog never came up");
+        QVERIFY(boxes.boxes().isEmpty());
+        QCOMPARE(window.findChild<QPlainTextEdit*>(QStringLiteral("text"))->toPlainText(),
+                 QStringLiteral("第一行\nsecond line"));
+        QVERIFY(window.isVisible());
+
+        const auto sent = m_baidu->recognitions();
+        QCOMPARE(sent.size(), 1);
+        QCOMPARE(fieldValue(sent[0].fields, QStringLiteral("language_type")),
+                 QStringLiteral("ENG"));
+        const QImage picture = QImage::fromData(
+            QByteArray::fromBase64(fieldValue(sent[0].fields, QStringLiteral("image")).toLatin1()),
+            "JPG");
+        QCOMPARE(picture.size(), QSize(200, 100));
+        int strangers = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x) {
+                const QColor c = picture.pixelColor(x, y);
+                if (qAbs(c.red() - patternColour.red()) > 40 ||
+                    qAbs(c.green() - patternColour.green()) > 40 ||
+                    qAbs(c.blue() - patternColour.blue()) > 40)
+                    ++strangers;
+            }
+        QVERIFY2(strangers == 0,
+                 qPrintable(QStringLiteral("%1 pixels are not the pattern: the main window was "
+                                           "in the picture")
+                                .arg(strangers)));
+    }
+};
+
+VELDRA_TEST_MAIN_WITH(RecognitionEndToEndTest, ini::init)
+#include "tst_recognitionEndToEnd.moc"

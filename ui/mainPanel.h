@@ -1,12 +1,15 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPointer>
 
+class GlobalChord;
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
+class setupUI;
 
 // The main window: choose an engine and language, recognise a screen region,
 // edit the lines, translate them, and set the global key chord.
@@ -25,6 +28,10 @@ public slots:
     void openChordWindow();
     void showAbout();
 
+signals:
+    // The global chord was pressed; connected to startRecognition.
+    void chordPressed();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -37,6 +44,8 @@ private:
     void restoreChoices();
     void saveChoices();
     void remember(const QString& key, const QVariant& value);
+    // Registers a chord from the key-chord window, then stores it.
+    void acceptChord(const QString& text); // chordFlow.cpp
 
     QComboBox* m_engine = nullptr;
     QComboBox* m_language = nullptr;
@@ -49,4 +58,6 @@ private:
     QLabel* m_chordLabel = nullptr;
     QCheckBox* m_copyResult = nullptr;
     bool m_busy = false; // a recognition or translation is running
+    GlobalChord* m_globalChord = nullptr;
+    QPointer<setupUI> m_chordWindow; // the open key-chord window, if any
 };

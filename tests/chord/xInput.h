@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPoint>
 #include <QProcess>
 #include <QStringList>
 
@@ -19,6 +20,14 @@ inline bool parkPointer() {
     return QProcess::execute(
                QStringLiteral("xdotool"),
                {QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")}) == 0;
+}
+
+// Clicks the left button at a point of the screen.
+inline bool clickAt(const QPoint& global) {
+    return QProcess::execute(QStringLiteral("xdotool"),
+                             {QStringLiteral("mousemove"), QString::number(global.x()),
+                              QString::number(global.y()), QStringLiteral("click"),
+                              QStringLiteral("1")}) == 0;
 }
 
 } // namespace testSupport

@@ -1,0 +1,292 @@
+// The global chord: registered with the X server once per lock state, pressed
+// anywhere it starts a recognition; a chord held by another program or text
+// that is no chord keeps the previous one working.
+#include "app/moduleSetUp.h"
+#include "chord/getChordThread.h"
+#include "chord/setupUI.h"
+#include "platform/globalChord.h"
+#include "settings/ini.h"
+#include "tests/chord/xInput.h"
+#include "tests/support/messageBoxWatcher.h"
+#include "tests/support/testMain.h"
+#include "ui/mainPanel.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QStatusBar>
+
+// Xlib last: its macros (None, Bool, KeyPress) clash with Qt's names.
+#include <X11/Xlib.h>
+
+Q_DECLARE_METATYPE(GlobalChord::Outcome)
+
+namespace {
+
+// A second program on the same display, with its own connection.
+class OtherProgram {
+public:
+    OtherProgram()
+        : m_display(XOpenDisplay(nullptr)) {}
+    ~OtherProgram() {
+        if (m_display)
+            XCloseDisplay(m_display);
+    }
+    OtherProgram(const OtherProgram&) = delete;
+    OtherProgram& operator=(const OtherProgram&) = delete;
+
+    // Grabs the combination as most programs do: the exact modifiers only.
+    bool grab(const QString& key, unsigned int mods) { return request(key, mods, true); }
+    // Whether the combination (with Num Lock on, too) is free to grab.
+    bool canGrab(const QString& key, unsigned int mods) {
+        const bool free = request(key, mods, true) && request(key, mods | Mod2Mask, true);
+        request(key, mods, false);
+        request(key, mods | Mod2Mask, false);
+        return free;
+    }
+
+private:
+    bool request(const QString& key, unsigned int mods, bool grab) {
+        const KeyCode code = XKeysymToKeycode(m_display, XStringToKeysym(qPrintable(key)));
+        XSync(m_display, False);
+        s_failed = false;
+        const XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) -> int {
+            s_failed = true;
+            return 0;
+        });
+        const Window root = DefaultRootWindow(m_display);
+        if (grab)
+            XGrabKey(m_display, code, mods, root, True, GrabModeAsync, GrabModeAsync);
+        else
+            XUngrabKey(m_display, code, mods, root);
+        XSync(m_display, False);
+        XSetErrorHandler(previous);
+        return !s_failed;
+    }
+
+    static inline bool s_failed = false;
+    Display* m_display;
+};
+
+const unsigned int ctrlAlt = ControlMask | Mod1Mask;
+
+setupUI* openChordWindow() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* window = qobject_cast<setupUI*>(w); window && window->isVisible())
+            return window;
+    return nullptr;
+}
+
+void setUp() {
+    setUpModules();
+    ini::init();
+}
+
+} // namespace
+
+class GlobalChordTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QVERIFY(testSupport::parkPointer()); }
+    void init() { ini::setValue(ini::iniData.chord, QStringLiteral("Ctrl+Alt+J")); }
+
+    void outcomes_data() {
+        using O = GlobalChord::Outcome;
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<O>("outcome");
+        QTest::addColumn<QString>("registered"); // empty: the previous chord stays
+        QTest::newRow("Ctrl+Alt+G") << "Ctrl+Alt+G" << O::registered << "Ctrl+Alt+G";
+        QTest::newRow("lower case read too") << "ctrl+alt+g" << O::registered << "Ctrl+Alt+G";
+        QTest::newRow("function key alone") << "F8" << O::registered << "F8";
+        QTest::newRow("Meta") << "Meta+Shift+F9" << O::registered << "Meta+Shift+F9";
+        QTest::newRow("same as before") << "Ctrl+Alt+P" << O::registered << "Ctrl+Alt+P";
+        QTest::newRow("empty") << "" << O::notAKeySequence << "";
+        QTest::newRow("words") << "hello" << O::notAKeySequence << "";
+        QTest::newRow("spaces") << "Ctrl + Alt + G" << O::notAKeySequence << "";
+        QTest::newRow("modifiers only") << "Ctrl+Alt" << O::notAKeySequence << "";
+        QTest::newRow("two combinations") << "Ctrl+A, B" << O::notAKeySequence << "";
+        QTest::newRow("letter alone") << "A" << O::needsModifier << "";
+        QTest::newRow("Shift and a letter") << "Shift+A" << O::needsModifier << "";
+        QTest::newRow("space alone") << "Space" << O::needsModifier << "";
+    }
+    void outcomes() {
+        QFETCH(QString, text);
+        QFETCH(GlobalChord::Outcome, outcome);
+        QFETCH(QString, registered);
+        GlobalChord chord;
+        QCOMPARE(chord.setChord(QStringLiteral("Ctrl+Alt+P")), GlobalChord::Outcome::registered);
+        QCOMPARE(chord.setChord(text), outcome);
+        QCOMPARE(chord.chord(), registered.isEmpty() ? QStringLiteral("Ctrl+Alt+P") : registered);
+    }
+
+    void pressAnywhereEmits_data() {
+        QTest::addColumn<QString>("lock");
+        QTest::newRow("no lock") << "";
+        QTest::newRow("Num Lock on") << "Num_Lock";
+        QTest::newRow("Caps Lock on") << "Caps_Lock";
+    }
+    void pressAnywhereEmits() {
+        QFETCH(QString, lock);
+        GlobalChord chord;
+        QSignalSpy pressed(&chord, &GlobalChord::pressed);
+        QCOMPARE(chord.setChord(QStringLiteral("Ctrl+Alt+G")), GlobalChord::Outcome::registered);
+        if (!lock.isEmpty())
+            QVERIFY(testSupport::pressKeys({lock}));
+        const auto restore = qScopeGuard([&] {
+            if (!lock.isEmpty())
+                testSupport::pressKeys({lock});
+        });
+        QVERIFY(testSupport::pressKeys({"ctrl+alt+g"}));
+        QTRY_COMPARE(pressed.count(), 1);
+        QVERIFY(testSupport::pressKeys({"ctrl+g", "ctrl+alt+shift+g", "alt+g", "ctrl+alt+h"}));
+        QVERIFY(testSupport::pressKeys({"ctrl+alt+g"}));
+        QTRY_COMPARE(pressed.count(), 2);
+        QTest::qWait(200);
+        QCOMPARE(pressed.count(), 2);
+    }
+
+    void heldElsewhereKeepsPrevious() {
+        OtherProgram other;
+        QVERIFY(other.grab(QStringLiteral("h"), ctrlAlt));
+        GlobalChord chord;
+        QSignalSpy pressed(&chord, &GlobalChord::pressed);
+        QCOMPARE(chord.setChord(QStringLiteral("Ctrl+Alt+P")), GlobalChord::Outcome::registered);
+        QCOMPARE(chord.setChord(QStringLiteral("Ctrl+Alt+H")), GlobalChord::Outcome::heldElsewhere);
+        QCOMPARE(chord.chord(), QStringLiteral("Ctrl+Alt+P"));
+        QVERIFY(testSupport::pressKeys({"ctrl+alt+p"}));
+        QTRY_COMPARE(pressed.count(), 1);
+        // The lock-state grabs that did succeed were given back.
+        QVERIFY(other.canGrab(QStringLiteral("h"), ctrlAlt | LockMask));
+    }
+
+    void replacingAndDestroyingRelease() {
+        OtherProgram other;
+        {
+            GlobalChord chord;
+            QCOMPARE(chord.setChord(QStringLiteral("Ctrl+Alt+T")),
+                     GlobalChord::Outcome::registered);
+            QVERIFY(!other.canGrab(QStringLiteral("t"), ctrlAlt));
+            QCOMPARE(chord.setChord(QStringLiteral("Ctrl+Alt+U")),
+                     GlobalChord::Outcome::registered);
+            QVERIFY(other.canGrab(QStringLiteral("t"), ctrlAlt));
+            QVERIFY(!other.canGrab(QStringLiteral("u"), ctrlAlt));
+            QVERIFY(!other.canGrab(QStringLiteral("u"), ctrlAlt | Mod2Mask | LockMask));
+        }
+        QVERIFY(other.canGrab(QStringLiteral("u"), ctrlAlt));
+    }
+
+    // The main window's flow.
+
+    void storedChordStartsRecognition() {
+        App app;
+        // Observe the press without running a real capture.
+        QVERIFY(disconnect(&app, &App::chordPressed, &app, &App::startRecognition));
+        QSignalSpy pressed(&app, &App::chordPressed);
+        QCOMPARE(app.findChild<QLabel*>(QStringLiteral("chordLabel"))->text(),
+                 QStringLiteral("Ctrl+Alt+J"));
+        QVERIFY(testSupport::pressKeys({"ctrl+alt+j"}));
+        QTRY_COMPARE(pressed.count(), 1);
+    }
+
+    void acceptedChordIsRegisteredAndStored() {
+        App app;
+        QVERIFY(disconnect(&app, &App::chordPressed, &app, &App::startRecognition));
+        QSignalSpy pressed(&app, &App::chordPressed);
+        app.openChordWindow();
+        QPointer<setupUI> window = openChordWindow();
+        QVERIFY(window);
+        QTRY_VERIFY(window->listener()->isListening());
+
+        // While recording, the chord is a key like any other.
+        QVERIFY(testSupport::pressKeys({"ctrl+alt+l"}));
+        QTRY_COMPARE(window->findChild<QLineEdit*>(QStringLiteral("text"))->text(),
+                     QStringLiteral("Ctrl+Alt+L"));
+        QTRY_VERIFY(window->listener()->isListening());
+        QVERIFY(testSupport::pressKeys({"ctrl+alt+j"}));
+        QTRY_COMPARE(window->findChild<QLineEdit*>(QStringLiteral("text"))->text(),
+                     QStringLiteral("Ctrl+Alt+J"));
+        QCOMPARE(pressed.count(), 0);
+
+        window->findChild<QLineEdit*>(QStringLiteral("text"))
+            ->setText(QStringLiteral("Ctrl+Alt+L"));
+        window->findChild<QPushButton*>(QStringLiteral("button"))->click();
+        QTRY_VERIFY(!window); // closed and released
+        QCOMPARE(ini::getValue(ini::iniData.chord), QStringLiteral("Ctrl+Alt+L"));
+        QCOMPARE(app.findChild<QLabel*>(QStringLiteral("chordLabel"))->text(),
+                 QStringLiteral("Ctrl+Alt+L"));
+
+        QVERIFY(testSupport::pressKeys({"ctrl+alt+j"})); // the old chord is released
+        QVERIFY(testSupport::pressKeys({"ctrl+alt+l"}));
+        QTRY_COMPARE(pressed.count(), 1);
+        QTest::qWait(200);
+        QCOMPARE(pressed.count(), 1);
+    }
+
+    void refusedChordKeepsPrevious_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("held by another program") << "Ctrl+Alt+M"
+                                                 << "已被其他程序占用";
+        QTest::newRow("no key sequence") << "Ctrl + Alt"
+                                         << "不是有效的快捷键";
+        QTest::newRow("letter alone") << "B"
+                                      << "缺少 Ctrl、Alt 或 Meta 键";
+    }
+    void refusedChordKeepsPrevious() {
+        QFETCH(QString, text);
+        QFETCH(QString, message);
+        OtherProgram other;
+        QVERIFY(other.grab(QStringLiteral("m"), ctrlAlt));
+        testSupport::MessageBoxWatcher boxes;
+        App app;
+        QVERIFY(disconnect(&app, &App::chordPressed, &app, &App::startRecognition));
+        QSignalSpy pressed(&app, &App::chordPressed);
+        app.openChordWindow();
+        QPointer<setupUI> window = openChordWindow();
+        QVERIFY(window);
+        window->findChild<QLineEdit*>(QStringLiteral("text"))->setText(text);
+        window->findChild<QPushButton*>(QStringLiteral("button"))->click();
+
+        QCOMPARE(boxes.boxes().size(), 1);
+        const auto box = boxes.boxes().first();
+        QCOMPARE(box.icon, QMessageBox::Warning);
+        QVERIFY(box.hasOwner);
+        QVERIFY2(box.text.contains(message), qPrintable(box.text));
+        QVERIFY2(box.text.contains(QStringLiteral("Ctrl+Alt+J")), qPrintable(box.text));
+        QCOMPARE(ini::getValue(ini::iniData.chord), QStringLiteral("Ctrl+Alt+J"));
+        QCOMPARE(app.findChild<QLabel*>(QStringLiteral("chordLabel"))->text(),
+                 QStringLiteral("Ctrl+Alt+J"));
+        QTRY_VERIFY(!window);
+        QVERIFY(testSupport::pressKeys({"ctrl+alt+j"}));
+        QTRY_COMPARE(pressed.count(), 1);
+    }
+
+    void storedChordHeldAtStartIsReported() {
+        OtherProgram other;
+        QVERIFY(other.grab(QStringLiteral("n"), ctrlAlt));
+        ini::setValue(ini::iniData.chord, QStringLiteral("Ctrl+Alt+N"));
+        testSupport::MessageBoxWatcher boxes;
+        App app;
+        const QString status = app.statusBar()->currentMessage();
+        QVERIFY2(status.contains(QStringLiteral("已被其他程序占用")), qPrintable(status));
+        QVERIFY(boxes.boxes().isEmpty());
+        QCOMPARE(ini::getValue(ini::iniData.chord), QStringLiteral("Ctrl+Alt+N"));
+    }
+
+    void closingAppClosesChordWindow() {
+        QPointer<setupUI> window;
+        {
+            App app;
+            app.openChordWindow();
+            window = openChordWindow();
+            QVERIFY(window);
+        }
+        QVERIFY(!window);
+    }
+};
+
+VELDRA_TEST_MAIN_WITH(GlobalChordTest, setUp)
+#include "tst_globalChord.moc"

@@ -21,7 +21,12 @@ constexpr int grabAttemptsMax = 300;
 } // namespace
 
 CaptureSession::CaptureSession()
-    : m_geometry(QRect()) {}
+    : m_geometry(QRect()) {
+    // A timer of our own, not QTimer::singleShot: a pending single shot
+    // outlives this object and would call into the unloaded library.
+    m_grabRetry.setSingleShot(true);
+    connect(&m_grabRetry, &QTimer::timeout, this, &CaptureSession::grabKeyboardSoon);
+}
 
 CaptureSession::~CaptureSession() {
     for (auto& overlay : m_overlays) {
@@ -72,7 +77,7 @@ void CaptureSession::grabKeyboardSoon() {
     const bool grabbed = window && window->isExposed() && window->setKeyboardGrabEnabled(true) &&
                          window->setMouseGrabEnabled(true);
     if (!grabbed && ++m_grabAttempts < grabAttemptsMax) {
-        QTimer::singleShot(grabRetryMs, this, [this] { grabKeyboardSoon(); });
+        m_grabRetry.start(grabRetryMs);
         return;
     }
     // Also make the overlay Qt's own grabber, so keys reach it whichever

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QObject>
 #include <QPoint>
+#include <QTimer>
 
 #include <memory>
 #include <vector>
@@ -62,6 +63,7 @@ private:
     std::vector<std::unique_ptr<ScreenOverlay>> m_overlays;
     std::unique_ptr<NativePointer> m_native;
     QEventLoop m_loop;
+    QTimer m_grabRetry;
     QPoint m_pointer;
     bool m_hasPointer = false;
     int m_grabAttempts = 0;

@@ -8,10 +8,6 @@
 #include <QPainter>
 #include <QPainterPath>
 
-// No QStringLiteral in this library: Qt may keep a string (a font family, a
-// cache key) after the library is unloaded, and literal data would vanish
-// with it.
-
 namespace capture {
 
 namespace {
@@ -68,9 +64,9 @@ void ScreenOverlay::paintSelection(QPainter& painter, const QRect& selection) {
                           QRectF(visible.translated(-m_screen.origin)));
     // The frame lies just outside the selection, so it hides none of it.
     const QRectF local = m_screen.toLocal(selection);
-    painter.setPen(QPen(frameColor, 1.0));
+    painter.setPen(QPen(frameColor, 2.0, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
     painter.setBrush(Qt::NoBrush);
-    painter.drawRect(local.adjusted(-0.5, -0.5, 0.5, 0.5));
+    painter.drawRect(local.adjusted(-1.0, -1.0, 1.0, 1.0));
 }
 
 void ScreenOverlay::paintSizeLabel(QPainter& painter, const QRect& selection) {
@@ -129,7 +125,7 @@ void ScreenOverlay::paintMagnifier(QPainter& painter) {
     const QRgb centre = piece.pixel(half, half);
 
     const int side = magnifiedPixels * magnifierZoom;
-    const QString info = QString::fromLatin1("%1, %2   #%3")
+    const QString info = QString::fromLatin1("%1, %2\n#%3")
                              .arg(pointer.x())
                              .arg(pointer.y())
                              .arg(centre & 0xffffff, 6, 16, QLatin1Char('0'))
@@ -137,7 +133,7 @@ void ScreenOverlay::paintMagnifier(QPainter& painter) {
     QFont font = painter.font();
     font.setPixelSize(12);
     const QFontMetrics metrics(font);
-    const int infoHeight = metrics.height() + 6;
+    const int infoHeight = 2 * metrics.height() + 6;
     const QSize whole(side, side + infoHeight);
 
     const QPointF at = m_screen.toLocal(pointer);

@@ -3,6 +3,14 @@
 #include <QApplication>
 #include <QThread>
 
+// The library is unloaded after every call, so nothing of its code or data
+// may stay referenced by Qt afterwards:
+// - no QStringLiteral: Qt may keep a string (a font family, a cache key)
+//   whose literal data would vanish with the library;
+// - no QTimer::singleShot with a functor: a pending one outlives the call;
+// - no registered metatypes and no global Qt objects;
+// - every object lives in the session and is destroyed before returning.
+
 // The library's one export. Runs the region dialog inside the calling
 // program's QApplication and returns once the user has finished (1, the
 // region is on the clipboard) or cancelled (0, the clipboard is untouched);

@@ -3,9 +3,13 @@
 //
 //   captureDriver --out FILE [--input "XDOTOOL ARGS"] [--runs N]
 //                 [--launcher recognizer|cut] [--preset] [--pattern]
+//                 [--escape-on-show]
 //
 // --pattern paints capturePattern on the root window first; --preset puts a
-// known picture on the clipboard first. With several runs, each run must
+// known picture on the clipboard first; --escape-on-show cancels each dialog
+// as soon as it shows, before its input grabs are done. Afterwards the event
+// loop runs on for a while, so anything the unloaded library left behind
+// gets its chance to crash. With several runs, each run must
 // leave the library unloaded and no descriptor open. Exit status 0 when all
 // went through; the clipboard's picture (or none) goes to FILE.
 #include "platform/libraryLoader.h"
@@ -17,7 +21,9 @@
 #include <QClipboard>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QEventLoop>
 #include <QImage>
+#include <QKeyEvent>
 #include <QProcess>
 #include <QTextStream>
 #include <QTimer>
@@ -27,6 +33,7 @@
 #include <unistd.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#undef KeyPress // clashes with QEvent::KeyPress
 
 #include <chrono>
 #include <cstdio>
@@ -82,13 +89,14 @@ bool isLoaded(const QString& path) {
 // Starts xdotool once an overlay is up and holds the keyboard.
 class InputPlayer : public QObject {
 public:
-    explicit InputPlayer(const QString& script)
-        : m_script(script) {
+    InputPlayer(const QString& script, bool escapeOnShow)
+        : m_script(script)
+        , m_escapeOnShow(escapeOnShow) {
         connect(&m_poll, &QTimer::timeout, this, &InputPlayer::poll);
     }
     void arm() {
-        if (!m_script.isEmpty())
-            m_poll.start(10);
+        if (!m_script.isEmpty() || m_escapeOnShow)
+            m_poll.start(m_escapeOnShow ? 0 : 10);
     }
     void finish() {
         m_poll.stop();
@@ -98,6 +106,14 @@ public:
 
 private:
     void poll() {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (m_escapeOnShow && w->objectName() == QLatin1String("captureOverlay") &&
+                w->isVisible()) {
+                m_poll.stop();
+                QCoreApplication::postEvent(
+                    w, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+                return;
+            }
         for (QWidget* w : QApplication::topLevelWidgets())
             if (w->objectName() == QLatin1String("captureOverlay") && w->isVisible() &&
                 w->property("inputReady").toBool()) {
@@ -109,6 +125,7 @@ private:
     }
 
     QString m_script;
+    bool m_escapeOnShow;
     QTimer m_poll;
     QProcess m_xdotool;
 };
@@ -128,8 +145,10 @@ int main(int argc, char** argv) {
                                             QStringLiteral("name"), QStringLiteral("recognizer"));
     const QCommandLineOption presetOption(QStringLiteral("preset"), QStringLiteral("preset"));
     const QCommandLineOption patternOption(QStringLiteral("pattern"), QStringLiteral("pattern"));
-    parser.addOptions(
-        {outOption, inputOption, runsOption, launcherOption, presetOption, patternOption});
+    const QCommandLineOption escapeOption(QStringLiteral("escape-on-show"),
+                                          QStringLiteral("escape"));
+    parser.addOptions({outOption, inputOption, runsOption, launcherOption, presetOption,
+                       patternOption, escapeOption});
     parser.process(app);
 
     // Whatever happens, never hang the test that started us.
@@ -151,7 +170,7 @@ int main(int argc, char** argv) {
     const bool useCut = parser.value(launcherOption) == QLatin1String("cut");
     const QString library =
         QDir(QCoreApplication::applicationDirPath()).filePath(libraryLoader::fileName("capture"));
-    InputPlayer player(parser.value(inputOption));
+    InputPlayer player(parser.value(inputOption), parser.isSet(escapeOption));
     const int runs = parser.value(runsOption).toInt();
     int status = 0;
     int descriptors = -1;
@@ -177,6 +196,10 @@ int main(int argc, char** argv) {
             status = 1;
         }
     }
+
+    QEventLoop settle;
+    QTimer::singleShot(300, &settle, &QEventLoop::quit);
+    settle.exec();
 
     const QImage picture = QGuiApplication::clipboard()->image();
     if (picture.isNull())

@@ -196,7 +196,8 @@ private slots:
     }
 
     // Each capture loads and releases the library; the driver checks after
-    // every run that it is unloaded and that no descriptor stayed open.
+    // every run that it is unloaded and that no descriptor stayed open, then
+    // keeps its event loop going: nothing may call into the released code.
     void twentyCapturesInARow() {
         const DriverResult result = runDriver(
             driverPath, {QStringLiteral("--pattern"), QStringLiteral("--runs"),
@@ -206,6 +207,16 @@ private slots:
         const QString mismatch =
             patternMismatch(result.picture, QRect(QPoint(30, 40), QPoint(90, 80)));
         QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+    }
+
+    // Cancelled before the dialog has even taken the keyboard: whatever it
+    // had pending must go with it.
+    void twentyCancelledAtOnce() {
+        const DriverResult result =
+            runDriver(driverPath, {QStringLiteral("--preset"), QStringLiteral("--runs"),
+                                   QStringLiteral("20"), QStringLiteral("--escape-on-show")});
+        QVERIFY2(result.finished && result.exitCode == 0, qPrintable(result.errors));
+        QCOMPARE(result.picture.convertToFormat(QImage::Format_RGB32), presetPicture());
     }
 
     // A program folder without the library: both launchers return at once,

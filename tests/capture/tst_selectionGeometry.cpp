@@ -50,6 +50,8 @@ private slots:
         QFETCH(QPointF, local);
         QFETCH(QPoint, device);
         QCOMPARE(screen.toDevice(local), device);
+        // What Qt's xcb platform reports for that device pixel: rounded.
+        QCOMPARE(screen.toLogicalPoint(device), QPoint(qRound(local.x()), qRound(local.y())));
         const QPointF back = screen.toLocal(device);
         QVERIFY(qAbs(back.x() - local.x()) < 1e-9 && qAbs(back.y() - local.y()) < 1e-9);
         const QRectF rect = screen.toLocal(QRect(device, QSize(30, 20)));

@@ -1,5 +1,6 @@
 #include "recognizer/ocr.h"
 
+#include "engines/offlineReader.h"
 #include "engines/signedReader.h"
 #include "engines/uploadReader.h"
 #include "platform/httpClient.h"
@@ -8,6 +9,7 @@
 #include "recognizer/captureLauncher.h"
 #include "recognizer/screenshot.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QMessageBox>
 #include <QSize>
@@ -76,6 +78,16 @@ struct Screenshot {
     QSize size;
     QByteArray bytes; // read back before measuring, for Baidu only
     QString languageFlag;
+    QImage picture; // the captured pixels, for the offline engine
+};
+
+LastRecognition last;
+
+// Notes in `last` how long the recognition took from the captured picture on.
+struct Stopwatch {
+    QElapsedTimer clock;
+    Stopwatch() { clock.start(); }
+    ~Stopwatch() { last.seconds = double(clock.nsecsElapsed()) / 1e9; }
 };
 
 LineList readWithBaidu(const Screenshot& shot) {
@@ -84,13 +96,21 @@ LineList readWithBaidu(const Screenshot& shot) {
 }
 
 LineList readWithSogou(const Screenshot& shot) {
-    if (shot.size.width() <= sogouMinimumSide || shot.size.height() <= sogouMinimumSide)
+    if (shot.size.width() <= sogouMinimumSide || shot.size.height() <= sogouMinimumSide) {
+        last.engine = presets::ocrName::baiduOcr;
         return baiduGeneral(getFileContent(screenshotPath()));
+    }
     return uploadReader::ocrSougou(screenshotPath());
 }
 
 LineList readWithTencent(const Screenshot&) {
     return signedReader::ocrTencent(screenshotPath());
+}
+
+// The captured pixels rather than the JPEG file, whose blur costs small text
+// whole lines.
+LineList readOffline(const Screenshot& shot) {
+    return offlineReader::ocrOffline(shot.picture, shot.languageFlag);
 }
 
 struct Engine {
@@ -103,12 +123,15 @@ const Engine engines[] = {
     {&presets::ocrName::baiduOcr, readWithBaidu},
     {&presets::ocrName::uploadReader, readWithSogou},
     {&presets::ocrName::signedReader, readWithTencent},
+    {&offlineReader::engineName, readOffline},
 };
 
 LineList readWith(const QString& ocrFlag, const Screenshot& shot) {
     for (const Engine& engine : engines)
-        if (ocrFlag == *engine.name)
+        if (ocrFlag == *engine.name) {
+            last.engine = *engine.name;
             return engine.read(shot);
+        }
     throw std::invalid_argument("no such OCR engine: " + ocrFlag.toStdString());
 }
 
@@ -128,8 +151,11 @@ LineList ocr(QWidget* self, const QString& ocrFlag, const QString& languageFlag)
     if (!picture)
         return emptyResult();
 
+    last = {};
+    const Stopwatch stopwatch;
     Screenshot shot;
     shot.languageFlag = languageFlag;
+    shot.picture = *picture;
     try {
         saveScreenshot(*picture);
         if (ocrFlag == presets::ocrName::baiduOcr)
@@ -153,12 +179,39 @@ LineList ocr(QWidget* self, const QString& ocrFlag, const QString& languageFlag)
             return tooSmallResult();
         }
         answer = readWith(ocrFlag, shot);
+    } catch (const offlineReader::MissingData& e) {
+        // Not the network: the user has a package to install.
+        answer = emptyResult();
+        warn(self, QStringLiteral("警告"), e.message());
     } catch (...) {
         answer = emptyResult();
         warn(self, QStringLiteral("可能的失败原因"), QStringLiteral("1.网络连接失败"));
     }
     removeScreenshot();
     return answer;
+}
+
+LineList recognizePicture(const QImage& picture, const QString& ocrFlag,
+                          const QString& languageFlag) {
+    last = {};
+    const Stopwatch stopwatch;
+    const struct Removal {
+        ~Removal() { removeScreenshot(); }
+    } removal;
+    Screenshot shot;
+    shot.languageFlag = languageFlag;
+    shot.picture = picture;
+    saveScreenshot(picture);
+    if (ocrFlag == presets::ocrName::baiduOcr)
+        shot.bytes = getFileContent(screenshotPath());
+    shot.size = measureScreenshot();
+    if (isTooSmall(shot.size))
+        return tooSmallResult();
+    return readWith(ocrFlag, shot);
+}
+
+const LastRecognition& lastRecognition() {
+    return last;
 }
 
 } // namespace recognizer

@@ -1,5 +1,7 @@
 #include "ui/mainPanel.h"
 
+#include "engines/offlineReader.h"
+#include "presets/presets.h"
 #include "recognizer/ocr.h"
 
 #include <QApplication>
@@ -25,18 +27,51 @@ void letScreenSettle() {
     settle.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
+QString hostOf(const QString& engine) {
+    const presets::Deployment& d = presets::deployment();
+    if (engine == presets::ocrName::baiduOcr)
+        return d.baiduHost;
+    if (engine == presets::ocrName::uploadReader)
+        return d.sogouHost;
+    return d.tencentHost;
+}
+
 QString statusFor(const LineList& lines) {
     if (lines.isEmpty() || lines == emptyResult())
         return QStringLiteral("没有识别到文字");
     if (lines == tooSmallResult())
         return QStringLiteral("截图范围太小");
-    return QStringLiteral("识别完成，共 %1 行").arg(lines.size());
+    const recognizer::LastRecognition& last = recognizer::lastRecognition();
+    const QString where = last.engine == offlineReader::engineName
+                              ? QStringLiteral("图片未离开本机")
+                              : QStringLiteral("图片已发送到 %1").arg(hostOf(last.engine));
+    return QStringLiteral("%1 识别完成，共 %2 行，用时 %3 秒，%4")
+        .arg(last.engine)
+        .arg(lines.size())
+        .arg(last.seconds, 0, 'f', 2)
+        .arg(where);
 }
 
 } // namespace
 
 void App::initRecognition() {
     m_language->addItems(recognizer::languageDic.keys());
+    m_engine->addItem(offlineReader::engineName);
+    // Out of the box, without keys for any online service: the engine that needs none.
+    if (!presets::deployment().hasOnlineCredentials())
+        m_engine->setCurrentText(offlineReader::engineName);
+
+    // Once the window is up (and the stored choices restored), load the offline
+    // model in the background so the first recognition does not wait for it.
+    auto preload = [this] {
+        if (m_engine->currentText() == offlineReader::engineName)
+            offlineReader::preloadInBackground(m_language->currentText());
+    };
+    QTimer::singleShot(0, this, [this, preload] {
+        preload();
+        connect(m_engine, &QComboBox::currentTextChanged, this, preload);
+        connect(m_language, &QComboBox::currentTextChanged, this, preload);
+    });
 }
 
 void App::startRecognition() {

@@ -61,7 +61,7 @@ private slots:
         for (int i = 0; i < engine->count(); ++i)
             engines << engine->itemText(i);
         QCOMPARE(engines, QStringList({presets::ocrName::baiduOcr, presets::ocrName::uploadReader,
-                                       presets::ocrName::signedReader}));
+                                       presets::ocrName::signedReader, QStringLiteral("离线OCR")}));
         auto* language = child<QComboBox>("language");
         QStringList languages;
         for (int i = 0; i < language->count(); ++i)

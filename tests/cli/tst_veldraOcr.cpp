@@ -1,0 +1,201 @@
+// The command-line tool as a script runs it: a separate process, its standard
+// output, standard error and exit status.
+#include "tests/recognizer/fakeBaidu.h"
+#include "tests/support/testMain.h"
+#include "tests/support/textPicture.h"
+#include "tests/translation/fakeTranslator.h"
+
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+
+using namespace testSupport;
+
+namespace {
+
+struct Run {
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+Run run(const QStringList& arguments, const QByteArray& input = {}) {
+    QProcess tool;
+    tool.start(QStringLiteral(VELDRA_BIN_DIR "/veldra-ocr"), arguments);
+    if (!tool.waitForStarted())
+        qFatal("veldra-ocr did not start");
+    tool.write(input);
+    tool.closeWriteChannel();
+    if (!tool.waitForFinished(120000))
+        qFatal("veldra-ocr did not finish");
+    Run r;
+    r.status = tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1;
+    r.out = QString::fromUtf8(tool.readAllStandardOutput());
+    r.err = QString::fromUtf8(tool.readAllStandardError());
+    return r;
+}
+
+void noSetUp() {}
+
+} // namespace
+
+class VeldraOcrTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    const QStringList m_lines{QStringLiteral("打开 Settings 菜单，选择 Language 选项"),
+                              QStringLiteral("点击 OK 按钮保存设置")};
+    QString m_picture;
+
+private slots:
+    void initTestCase() {
+        // No display: the tool must not need one.
+        qunsetenv("DISPLAY");
+        m_picture = m_dir.filePath(QStringLiteral("lines.png"));
+        QVERIFY(textPicture(m_lines, chineseFont, 16).save(m_picture));
+    }
+
+    void printsTheLinesOfAPicture() {
+        const Run r = run({m_picture});
+        QCOMPARE(r.err, QString());
+        QCOMPARE(r.out, m_lines.join(u'\n') + u'\n');
+        QCOMPARE(r.status, 0);
+    }
+
+    void severalFilesOneUnreadable() {
+        const QString text = m_dir.filePath(QStringLiteral("notes.png"));
+        QFile file(text);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("not a picture");
+        file.close();
+        const QString gone = m_dir.filePath(QStringLiteral("gone.png"));
+        const Run r =
+            run({QStringLiteral("--engine"), QStringLiteral("离线OCR"),
+                 QStringLiteral("--language"), QStringLiteral("中英"), text, m_picture, gone});
+        QCOMPARE(r.out, QStringLiteral("==> %1 <==\n==> %2 <==\n%3\n==> %4 <==\n")
+                            .arg(text, m_picture, m_lines.join(u'\n'), gone));
+        QVERIFY2(r.err.contains(QStringLiteral("无法读取图片：%1").arg(text)), qPrintable(r.err));
+        QVERIFY2(r.err.contains(QStringLiteral("无法读取图片：%1").arg(gone)), qPrintable(r.err));
+        QCOMPARE(r.status, 1);
+    }
+
+    void refusals_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("unknown engine")
+            << QStringList{"--engine", "有道OCR", "x.png"} << 2
+            << "veldra-ocr: 未知的识别引擎“有道OCR”，可选：离线OCR、百度OCR、搜狗OCR、腾讯OCR\n";
+        QTest::newRow("unknown language") << QStringList{"--language", "英语", "x.png"} << 2
+                                          << "veldra-ocr: 未知的识别语言“英语”";
+        QTest::newRow("no file") << QStringList{} << 2 << "veldra-ocr: 没有给出图片文件";
+        QTest::newRow("unknown option") << QStringList{"--fast", "x.png"} << 2 << "fast";
+        QTest::newRow("language data not installed")
+            << QStringList{"--language", "日语", "PICTURE"} << 1
+            << "veldra-ocr: 缺少日语识别数据，请安装 tesseract-ocr-jpn\n";
+        QTest::newRow("translation: unknown language")
+            << QStringList{"--translate", "英文", "中文", "hello"} << 2
+            << "veldra-ocr: 未知的语言“英文”";
+        QTest::newRow("translation: one language only")
+            << QStringList{"--translate", "英语"} << 2 << "--translate";
+    }
+    void refusals() {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, status);
+        QFETCH(QString, error);
+        arguments.replaceInStrings(QStringLiteral("PICTURE"), m_picture);
+        const Run r = run(arguments);
+        QCOMPARE(r.out, QString());
+        QVERIFY2(r.err.startsWith(error) || r.err.contains(error), qPrintable(r.err));
+        QCOMPARE(r.status, status);
+    }
+
+    void tooSmallPicture() {
+        const QString path = m_dir.filePath(QStringLiteral("tiny.png"));
+        QImage tiny(15, 40, QImage::Format_RGB32);
+        tiny.fill(Qt::white);
+        QVERIFY(tiny.save(path));
+        const Run r = run({path});
+        QCOMPARE(r.out, QString());
+        QCOMPARE(r.err, QStringLiteral("veldra-ocr: %1：截图范围太小\n").arg(path));
+        QCOMPARE(r.status, 1);
+    }
+
+    void help() {
+        const Run r = run({QStringLiteral("--help")});
+        QCOMPARE(r.status, 0);
+        for (const char* part : {"--engine", "--language", "--translate", "离线OCR", "中英"})
+            QVERIFY2(r.out.contains(QString::fromUtf8(part)), part);
+    }
+
+    // An online engine gets what the program sends: the picture as JPEG.
+    void onlineEngineGetsAJpeg() {
+        FakeBaidu baidu;
+        baidu.answerLines({QStringLiteral("第一行"), QStringLiteral("第二行")});
+        baidu.useInDeployment();
+        const Run r = run({QStringLiteral("--engine"), QStringLiteral("百度OCR"),
+                           QStringLiteral("--language"), QStringLiteral("日语"), m_picture});
+        QCOMPARE(r.err, QString());
+        QCOMPARE(r.out, QStringLiteral("第一行\n第二行\n"));
+        QCOMPARE(r.status, 0);
+        const auto recognitions = baidu.recognitions();
+        QCOMPARE(recognitions.size(), 1);
+        QCOMPARE(fieldValue(recognitions[0].fields, QStringLiteral("language_type")),
+                 QStringLiteral("JAP"));
+        const QByteArray picture = QByteArray::fromBase64(
+            fieldValue(recognitions[0].fields, QStringLiteral("image")).toLatin1());
+        QVERIFY(picture.startsWith("\xFF\xD8"));
+        QCOMPARE(QImage::fromData(picture, "JPG").size(), QImage(m_picture).size());
+    }
+
+    void onlineEngineDownIsAFailure() {
+        FakeBaidu baidu;
+        baidu.useInDeployment();
+        baidu.refuseEveryToken(17);
+        const Run r = run({QStringLiteral("--engine"), QStringLiteral("百度OCR"), m_picture});
+        QCOMPARE(r.out, QString());
+        QVERIFY2(r.err.startsWith(QStringLiteral("veldra-ocr: %1 识别失败").arg(m_picture)),
+                 qPrintable(r.err));
+        QCOMPARE(r.status, 1);
+    }
+
+    void translates_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("text argument") << QStringList{"--translate", "英语", "中文", "hello world"}
+                                       << QByteArray() << "hello world";
+        QTest::newRow("standard input, several lines")
+            << QStringList{"--translate", "英语", "日语"} << QByteArray("first line\nsecond line\n")
+            << "first line\nsecond line";
+    }
+    void translates() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, input);
+        QFETCH(QString, text);
+        FakeTranslator translator;
+        translator.use();
+        const Run r = run(arguments, input);
+        QCOMPARE(r.err, QString());
+        QCOMPARE(r.out, text.toUpper() + u'\n');
+        QCOMPARE(r.status, 0);
+        const auto requests = translator.requests();
+        QCOMPARE(requests.size(), 1);
+        QCOMPARE(requests[0].text, text);
+        QCOMPARE(requests[0].source, QStringLiteral("en"));
+    }
+
+    void translationFailure() {
+        FakeTranslator translator;
+        translator.use();
+        translator.setMode(FakeTranslator::Mode::ServerError);
+        const Run r = run({QStringLiteral("--translate"), QStringLiteral("英语"),
+                           QStringLiteral("中文"), QStringLiteral("hello")});
+        QCOMPARE(r.out, QString());
+        QVERIFY2(r.err.contains(QStringLiteral("谷歌翻译失败，请检查网络连接")), qPrintable(r.err));
+        QCOMPARE(r.status, 1);
+    }
+};
+
+VELDRA_TEST_MAIN_WITH(VeldraOcrTest, noSetUp)
+#include "tst_veldraOcr.moc"

@@ -1,0 +1,150 @@
+// ocr() with the offline engine: every exit, from the capture test double
+// (libcapture.so beside this program, leaving our picture on the clipboard) to
+// the answer, and no byte sent anywhere.
+#include "app/moduleSetUp.h"
+#include "engines/offlineReader.h"
+#include "recognizer/ocr.h"
+#include "recognizer/screenshot.h"
+#include "tests/support/fakeService.h"
+#include "tests/support/messageBoxWatcher.h"
+#include "tests/support/testMain.h"
+#include "tests/support/textPicture.h"
+
+#include <QClipboard>
+#include <QWidget>
+
+#include <atomic>
+#include <memory>
+
+using namespace testSupport;
+
+Q_DECLARE_METATYPE(LineList)
+
+namespace {
+
+LineList lines(const QStringList& texts) {
+    LineList out;
+    for (const QString& t : texts)
+        out.append(LineRecord{t});
+    return out;
+}
+
+QImage blank(int width, int height) {
+    QImage picture(width, height, QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    return picture;
+}
+
+enum class Data { Installed, EnglishOnly };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Data)
+
+class OfflineDispatchTest : public QObject {
+    Q_OBJECT
+
+    QWidget m_window;
+    FakeService m_anyService; // every online host points here
+    std::atomic<int> m_sent{0};
+    QTemporaryDir m_englishOnly;
+
+private slots:
+    void initTestCase() {
+        QVERIFY2(QFile::exists(QCoreApplication::applicationDirPath() +
+                               QStringLiteral("/libcapture.so")),
+                 "the test double of the capture library is missing");
+        m_anyService.server().set_pre_routing_handler([this](const auto&, auto&) {
+            ++m_sent;
+            return httplib::Server::HandlerResponse::Unhandled;
+        });
+        m_anyService.start();
+        for (const char* name : {"VELDRA_BAIDU_HOST", "VELDRA_SOGOU_HOST", "VELDRA_TENCENT_HOST"})
+            qputenv(name, m_anyService.host().toUtf8());
+        setUpModules();
+        qputenv("VELDRA_FAKE_PICTURE", ""); // the dialog leaves the clipboard as it is
+        QVERIFY(QFile::link(offlineReader::dataFolder() + QStringLiteral("/eng.traineddata"),
+                            m_englishOnly.filePath(QStringLiteral("eng.traineddata"))));
+    }
+
+    void cleanup() { qunsetenv("TESSDATA_PREFIX"); }
+
+    void exits_data() {
+        QTest::addColumn<QImage>("picture"); // null: nothing on the clipboard
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<Data>("data");
+        QTest::addColumn<LineList>("answer");
+        QTest::addColumn<QStringList>("boxes");
+        const QStringList mixed{QStringLiteral("打开 Settings 菜单，选择 Language 选项"),
+                                QStringLiteral("点击 OK 按钮保存设置")};
+        const QImage text = textPicture(mixed, chineseFont, 14);
+        const QString network = QStringLiteral("可能的失败原因|1.网络连接失败");
+
+        QTest::newRow("lines") << text << "中英" << Data::Installed << lines(mixed)
+                               << QStringList();
+        QTest::newRow("English at 12 pixels")
+            << textPicture({QStringLiteral("Settings saved to the configuration file.")}, latinFont,
+                           12)
+            << "英文" << Data::Installed
+            << lines({QStringLiteral("Settings saved to the configuration file.")})
+            << QStringList();
+        QTest::newRow("no text: an empty list, not the empty result")
+            << blank(200, 60) << "中英" << Data::Installed << LineList() << QStringList();
+        QTest::newRow("too small")
+            << blank(15, 40) << "中英" << Data::Installed << tooSmallResult() << QStringList();
+        QTest::newRow("16 pixels is not too small")
+            << blank(16, 16) << "中英" << Data::Installed << LineList() << QStringList();
+        QTest::newRow("no picture")
+            << QImage() << "中英" << Data::Installed << emptyResult() << QStringList();
+        QTest::newRow("language data not installed")
+            << text << "日语" << Data::Installed << emptyResult()
+            << QStringList{QStringLiteral("警告|缺少日语识别数据，请安装 tesseract-ocr-jpn")};
+        QTest::newRow("Chinese data missing")
+            << text << "中英" << Data::EnglishOnly << emptyResult()
+            << QStringList{QStringLiteral(
+                   "警告|缺少中英识别数据，请安装 tesseract-ocr-chi-sim（识别数据目录：FOLDER）")};
+        QTest::newRow("unknown language name")
+            << text << "火星文" << Data::Installed << emptyResult() << QStringList{network};
+    }
+    void exits() {
+        QFETCH(QImage, picture);
+        QFETCH(QString, language);
+        QFETCH(Data, data);
+        QFETCH(LineList, answer);
+        QFETCH(QStringList, boxes);
+        if (data == Data::EnglishOnly)
+            qputenv("TESSDATA_PREFIX", m_englishOnly.path().toLocal8Bit());
+        boxes.replaceInStrings(QStringLiteral("FOLDER"), m_englishOnly.path());
+        if (picture.isNull())
+            QGuiApplication::clipboard()->clear();
+        else
+            QGuiApplication::clipboard()->setImage(picture);
+
+        MessageBoxWatcher watcher;
+        const LineList got = recognizer::ocr(&m_window, offlineReader::engineName, language);
+
+        QStringList shown;
+        for (const auto& box : watcher.boxes()) {
+            shown << box.title + u'|' + box.text;
+            QVERIFY(box.hasOwner);
+            QCOMPARE(box.icon, QMessageBox::Warning);
+        }
+        QCOMPARE(shown, boxes);
+        QCOMPARE(got, answer);
+        QVERIFY(!QFile::exists(recognizer::screenshotPath()));
+        QCOMPARE(m_sent.load(), 0);
+    }
+
+    void lastRecognitionNamesTheEngine() {
+        QGuiApplication::clipboard()->setImage(
+            textPicture({QStringLiteral("Hello world")}, latinFont, 16));
+        const LineList got =
+            recognizer::ocr(&m_window, offlineReader::engineName, QStringLiteral("英文"));
+        QCOMPARE(got, lines({QStringLiteral("Hello world")}));
+        QCOMPARE(recognizer::lastRecognition().engine, offlineReader::engineName);
+        QVERIFY(recognizer::lastRecognition().seconds > 0);
+    }
+};
+
+VELDRA_TEST_MAIN_WITH(OfflineDispatchTest, [] {})
+#include "tst_offlineDispatch.moc"

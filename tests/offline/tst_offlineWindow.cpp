@@ -1,0 +1,149 @@
+// The main window with the offline engine: chosen on a first start without
+// online keys, its model loaded after the window is shown, the answer in the
+// text area and on the clipboard, and the status bar saying what happened.
+#include "app/moduleSetUp.h"
+#include "engines/offlineReader.h"
+#include "presets/presets.h"
+#include "settings/ini.h"
+#include "tests/recognizer/fakeBaidu.h"
+#include "tests/support/messageBoxWatcher.h"
+#include "tests/support/testMain.h"
+#include "tests/support/textPicture.h"
+#include "ui/mainPanel.h"
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStatusBar>
+
+#include <memory>
+
+using namespace testSupport;
+
+namespace {
+
+const char* const credentials[] = {"VELDRA_BAIDU_APP_ID", "VELDRA_BAIDU_API_KEY",
+                                   "VELDRA_BAIDU_SECRET_KEY", "VELDRA_TENCENT_APP_ID",
+                                   "VELDRA_TENCENT_APP_KEY"};
+
+template <typename T>
+T* child(App& app, const char* name) {
+    T* found = app.findChild<T*>(QLatin1String(name));
+    if (!found)
+        qFatal("no widget %s", name);
+    return found;
+}
+
+void recognise(App& app, const QImage& picture) {
+    qputenv("VELDRA_FAKE_PICTURE", ""); // the dialog leaves our picture on the clipboard
+    QGuiApplication::clipboard()->setImage(picture);
+    child<QPushButton>(app, "recognize")->click();
+}
+
+} // namespace
+
+class OfflineWindowTest : public QObject {
+    Q_OBJECT
+
+    const QStringList m_lines{QStringLiteral("打开 Settings 菜单，选择 Language 选项"),
+                              QStringLiteral("点击 OK 按钮保存设置")};
+
+private slots:
+    // First, while no model has been loaded in this process.
+    void withCredentialsNothingIsLoaded() {
+        FakeBaidu baidu;
+        baidu.answerLines({QStringLiteral("第一行"), QStringLiteral("第二行")});
+        baidu.useInDeployment();
+        setUpModules();
+        App app;
+        QVERIFY(QTest::qWaitForWindowExposed(&app));
+        QCOMPARE(child<QComboBox>(app, "engine")->currentText(), presets::ocrName::baiduOcr);
+        QTest::qWait(300);
+        QVERIFY(!offlineReader::isLoaded(QStringLiteral("中英")));
+
+        recognise(app, textPicture(m_lines, chineseFont, 16));
+        const QString status = app.statusBar()->currentMessage();
+        QVERIFY2(QRegularExpression(QStringLiteral("^百度OCR 识别完成，共 2 行，用时 \\d+\\.\\d\\d "
+                                                   "秒，图片已发送到 %1$")
+                                        .arg(QRegularExpression::escape(baidu.host())))
+                     .match(status)
+                     .hasMatch(),
+                 qPrintable(status));
+
+        // Choosing the offline engine loads its model, and so does another language.
+        child<QComboBox>(app, "engine")->setCurrentText(offlineReader::engineName);
+        QTRY_VERIFY(offlineReader::isLoaded(QStringLiteral("中英")));
+        child<QComboBox>(app, "language")->setCurrentText(QStringLiteral("英文"));
+        QTRY_VERIFY(offlineReader::isLoaded(QStringLiteral("英文")));
+        child<QComboBox>(app, "language")->setCurrentText(QStringLiteral("中英"));
+        child<QComboBox>(app, "engine")->setCurrentText(presets::ocrName::baiduOcr);
+    }
+
+    void firstStartWithoutCredentials() {
+        for (const char* name : credentials)
+            qunsetenv(name);
+        ini::setValue(ini::iniData.engine, QString()); // as on a first start
+        setUpModules();
+        QVERIFY(!presets::deployment().hasOnlineCredentials());
+        App app;
+        QVERIFY(QTest::qWaitForWindowExposed(&app));
+        QCOMPARE(child<QComboBox>(app, "engine")->currentText(), offlineReader::engineName);
+        QTRY_VERIFY(offlineReader::isLoaded(QStringLiteral("中英")));
+
+        MessageBoxWatcher boxes;
+        QVERIFY(child<QCheckBox>(app, "copyResult")->isChecked());
+        recognise(app, textPicture(m_lines, chineseFont, 16));
+        QCOMPARE(child<QPlainTextEdit>(app, "text")->toPlainText(), m_lines.join(u'\n'));
+        QCOMPARE(QGuiApplication::clipboard()->text(), m_lines.join(u'\n'));
+        const QString status = app.statusBar()->currentMessage();
+        QVERIFY2(QRegularExpression(
+                     QStringLiteral(
+                         "^离线OCR 识别完成，共 2 行，用时 \\d+\\.\\d\\d 秒，图片未离开本机$"))
+                     .match(status)
+                     .hasMatch(),
+                 qPrintable(status));
+        QVERIFY(boxes.boxes().isEmpty());
+
+        // Without the setting, the clipboard keeps what it held.
+        child<QCheckBox>(app, "copyResult")->setChecked(false);
+        const QImage other = textPicture({QStringLiteral("Second picture")}, latinFont, 16);
+        recognise(app, other);
+        QCOMPARE(child<QPlainTextEdit>(app, "text")->toPlainText(),
+                 QStringLiteral("Second picture"));
+        QVERIFY(QGuiApplication::clipboard()->text().isEmpty());
+        QCOMPARE(QGuiApplication::clipboard()->image().size(), other.size());
+        child<QCheckBox>(app, "copyResult")->setChecked(true);
+    }
+
+    void missingDataWarnsOverTheWindow() {
+        setUpModules();
+        App app;
+        QVERIFY(QTest::qWaitForWindowExposed(&app));
+        child<QComboBox>(app, "engine")->setCurrentText(offlineReader::engineName);
+        child<QComboBox>(app, "language")->setCurrentText(QStringLiteral("日语"));
+        MessageBoxWatcher boxes;
+        recognise(app, textPicture(m_lines, chineseFont, 16));
+        QCOMPARE(boxes.titles(), QStringList{QStringLiteral("警告")});
+        QCOMPARE(boxes.boxes().first().text,
+                 QStringLiteral("缺少日语识别数据，请安装 tesseract-ocr-jpn"));
+        QVERIFY(boxes.boxes().first().hasOwner);
+        QCOMPARE(child<QPlainTextEdit>(app, "text")->toPlainText(), QString());
+        QVERIFY(child<QPushButton>(app, "recognize")->isEnabled());
+        child<QComboBox>(app, "language")->setCurrentText(QStringLiteral("中英"));
+    }
+
+    // A choice the user made wins over the first-start default.
+    void storedChoiceWins() {
+        ini::setValue(ini::iniData.engine, presets::ocrName::signedReader);
+        setUpModules();
+        QVERIFY(!presets::deployment().hasOnlineCredentials());
+        App app;
+        QCOMPARE(child<QComboBox>(app, "engine")->currentText(), presets::ocrName::signedReader);
+    }
+};
+
+VELDRA_TEST_MAIN_WITH(OfflineWindowTest, ini::init)
+#include "tst_offlineWindow.moc"

@@ -47,7 +47,7 @@ CaptureSession::Outcome CaptureSession::run() {
     m_geometry = SelectionGeometry(m_bounds);
     m_native = std::make_unique<NativePointer>();
 
-    const QList<QScreen*> qtScreens = QGuiApplication::screens();
+    const QList<QScreen*> qtScreens = desktopScreens();
     for (int i = 0; i < m_screens.size() && i < qtScreens.size(); ++i) {
         auto overlay = std::make_unique<ScreenOverlay>(*this, m_screens.at(i));
         overlay->winId();
@@ -80,11 +80,11 @@ void CaptureSession::grabKeyboardSoon() {
         m_grabRetry.start(grabRetryMs);
         return;
     }
-    // Also make the overlay Qt's own grabber, so keys reach it whichever
-    // window holds the focus.
+    // Qt hands key events to the window it thinks has the focus; as Qt's
+    // own keyboard grabber the overlay gets them without taking the focus,
+    // which stays with the program's window for when the dialog is gone.
     target->grabKeyboard();
     target->grabMouse();
-    target->activateWindow();
     for (auto& overlay : m_overlays)
         overlay->setProperty("inputReady", true);
 }

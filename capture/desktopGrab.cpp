@@ -52,7 +52,7 @@ QImage grabScreens(const QRect& bounds, const QList<ScreenMap>& screens) {
     QImage desktop(bounds.size(), QImage::Format_RGB32);
     desktop.fill(Qt::black);
     QPainter painter(&desktop);
-    const QList<QScreen*> qtScreens = QGuiApplication::screens();
+    const QList<QScreen*> qtScreens = desktopScreens();
     for (int i = 0; i < qtScreens.size() && i < screens.size(); ++i) {
         QImage shot = qtScreens.at(i)->grabWindow(0).toImage();
         shot.setDevicePixelRatio(1.0);
@@ -63,9 +63,14 @@ QImage grabScreens(const QRect& bounds, const QList<ScreenMap>& screens) {
 
 } // namespace
 
+QList<QScreen*> desktopScreens() {
+    QScreen* primary = QGuiApplication::primaryScreen();
+    return primary ? primary->virtualSiblings() : QList<QScreen*>();
+}
+
 QList<ScreenMap> currentScreens() {
     QList<ScreenMap> screens;
-    for (QScreen* screen : QGuiApplication::screens()) {
+    for (QScreen* screen : desktopScreens()) {
         ScreenMap map;
         // Qt keeps a screen's top-left in device pixels and scales only its
         // size.

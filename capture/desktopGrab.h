@@ -5,9 +5,15 @@
 
 #include "capture/selectionGeometry.h"
 
+class QScreen;
+
 namespace capture {
 
-// The screens of the desktop in device pixels, in Qt's screen order.
+// The screens that share the X root window with the primary screen, which
+// is the desktop the dialog covers.
+QList<QScreen*> desktopScreens();
+
+// Those screens in device pixels, in the same order.
 QList<ScreenMap> currentScreens();
 
 // A frozen picture of the desktop area `bounds` (device pixels), one image

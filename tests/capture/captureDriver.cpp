@@ -3,11 +3,15 @@
 //
 //   captureDriver --out FILE [--input "XDOTOOL ARGS"] [--runs N]
 //                 [--launcher recognizer|cut] [--preset] [--pattern]
-//                 [--escape-on-show]
+//                 [--escape-on-show] [--main-window]
+//   captureDriver --save-screenshot
 //
 // --pattern paints capturePattern on the root window first; --preset puts a
 // known picture on the clipboard first; --escape-on-show cancels each dialog
-// as soon as it shows, before its input grabs are done. Afterwards the event
+// as soon as it shows, before its input grabs are done; --main-window first
+// shows and focuses a window, as the program has, which must keep the focus.
+// --save-screenshot only saves a picture as the temporary screenshot, prints
+// its path and exits. Afterwards the event
 // loop runs on for a while, so anything the unloaded library left behind
 // gets its chance to crash. With several runs, each run must
 // leave the library unloaded and no descriptor open. Exit status 0 when all
@@ -15,6 +19,7 @@
 #include "platform/libraryLoader.h"
 #include "recognizer/captureLauncher.h"
 #include "recognizer/cut.h"
+#include "recognizer/screenshot.h"
 #include "tests/capture/pattern.h"
 
 #include <QApplication>
@@ -25,6 +30,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QProcess>
+#include <QTest>
 #include <QTextStream>
 #include <QTimer>
 #include <QWidget>
@@ -147,9 +153,16 @@ int main(int argc, char** argv) {
     const QCommandLineOption patternOption(QStringLiteral("pattern"), QStringLiteral("pattern"));
     const QCommandLineOption escapeOption(QStringLiteral("escape-on-show"),
                                           QStringLiteral("escape"));
+    const QCommandLineOption windowOption(QStringLiteral("main-window"), QStringLiteral("window"));
+    const QCommandLineOption saveOption(QStringLiteral("save-screenshot"), QStringLiteral("save"));
     parser.addOptions({outOption, inputOption, runsOption, launcherOption, presetOption,
-                       patternOption, escapeOption});
+                       patternOption, escapeOption, windowOption, saveOption});
     parser.process(app);
+    if (parser.isSet(saveOption)) {
+        recognizer::saveScreenshot(QImage(20, 20, QImage::Format_RGB32));
+        QTextStream(stdout) << recognizer::screenshotPath() << '\n';
+        return 0;
+    }
 
     // Whatever happens, never hang the test that started us.
     std::thread([] {
@@ -167,6 +180,18 @@ int main(int argc, char** argv) {
         QGuiApplication::clipboard()->setImage(preset);
     }
 
+    // Out of the way of the regions the tests select.
+    QWidget mainWindow;
+    if (parser.isSet(windowOption)) {
+        mainWindow.setGeometry(1500, 760, 300, 200);
+        mainWindow.show();
+        mainWindow.activateWindow();
+        if (!QTest::qWaitForWindowActive(&mainWindow)) {
+            err << "the main window never became active\n";
+            return 4;
+        }
+    }
+
     const bool useCut = parser.value(launcherOption) == QLatin1String("cut");
     const QString library =
         QDir(QCoreApplication::applicationDirPath()).filePath(libraryLoader::fileName("capture"));
@@ -182,6 +207,10 @@ int main(int argc, char** argv) {
             recognizer::capture();
         player.finish();
         app.processEvents();
+        if (mainWindow.isVisible() && QGuiApplication::focusWindow() != mainWindow.windowHandle()) {
+            err << "run " << run << ": the main window lost the focus\n";
+            status = 1;
+        }
         if (isLoaded(library)) {
             err << "run " << run << ": library still loaded\n";
             status = 1;

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QMimeData>
+#include <QProcess>
 
 #include <stdexcept>
 
@@ -48,6 +49,26 @@ private slots:
                  QFile::Permissions());
         QCOMPARE(&screenshotPath(), &screenshotPath());
         QCOMPARE(screenshotPath(), file.absoluteFilePath());
+    }
+
+    // Two running copies never share the file, and each removes its folder
+    // when it ends.
+    void screenshotFolderPerProcess() {
+        QStringList paths;
+        for (int i = 0; i < 2; ++i) {
+            QProcess copy;
+            copy.start(QStringLiteral(VELDRA_CAPTURE_DRIVER),
+                       {QStringLiteral("--save-screenshot")});
+            QVERIFY(copy.waitForFinished(30000));
+            QCOMPARE(copy.exitCode(), 0);
+            paths << QString::fromLocal8Bit(copy.readAllStandardOutput()).trimmed();
+            QVERIFY2(paths.last().endsWith(QStringLiteral("/screenshot.jpg")),
+                     qPrintable(paths.last()));
+            QVERIFY(!QFileInfo::exists(paths.last()));
+            QVERIFY(!QFileInfo::exists(QFileInfo(paths.last()).absolutePath()));
+        }
+        QVERIFY(paths.at(0) != paths.at(1));
+        QVERIFY(paths.at(0) != screenshotPath());
     }
 
     void fileContent() {

@@ -116,7 +116,7 @@ private slots:
             << down.arg(1800).arg(1000).arg(1919).arg(1079) + QStringLiteral("mouseup 1")
             << QRect(QPoint(1800, 1000), QPoint(1919, 1079));
         QTest::newRow("arrows move, shift+arrows resize")
-            << QStringList() << QStringList()
+            << QStringList() << QStringList{QStringLiteral("--main-window")}
             << down.arg(100).arg(100).arg(300).arg(200) +
                    QStringLiteral("sleep 0.2 key Right key Right key Down key shift+Right "
                                   "key shift+Right key shift+Up sleep 0.2 mouseup 1")
@@ -128,7 +128,7 @@ private slots:
                    keys(QStringLiteral("shift+Down"), 15) + QStringLiteral(" sleep 0.2 mouseup 1")
             << QRect(QPoint(1909, 1060), QPoint(1919, 1079));
         QTest::newRow("enter accepts during the drag")
-            << QStringList() << QStringList()
+            << QStringList() << QStringList{QStringLiteral("--main-window")}
             << down.arg(400).arg(300).arg(520).arg(390) +
                    QStringLiteral("sleep 0.2 key Return sleep 0.2 mouseup 1")
             << QRect(QPoint(400, 300), QPoint(520, 390));
@@ -184,7 +184,9 @@ private slots:
     void cancelLeavesClipboard() {
         QFETCH(QString, input);
         QFETCH(bool, preset);
-        QStringList args{QStringLiteral("--pattern"), QStringLiteral("--input"), input};
+        // With a focused window, as in the program: keys reach the dialog.
+        QStringList args{QStringLiteral("--pattern"), QStringLiteral("--main-window"),
+                         QStringLiteral("--input"), input};
         if (preset)
             args << QStringLiteral("--preset");
         const DriverResult result = runDriver(driverPath, args);

@@ -16,6 +16,11 @@
 #include <thread>
 #include <unistd.h>
 
+// Xlib last: its macros clash with Qt's names.
+#include <X11/Xlib.h>
+
+#include <X11/keysym.h>
+
 namespace {
 
 // Collects reports on the listener's own thread, so what is seen is what was
@@ -120,6 +125,38 @@ private slots:
         QCOMPARE(reports.texts(), (QStringList{"A", "C"}));
         listener.stop();
         QVERIFY(listener.wait(5000));
+    }
+
+    // Nothing is grabbed: the program with the focus still gets the keys.
+    void focusedProgramStillGetsKeys() {
+        Display* other = XOpenDisplay(nullptr);
+        QVERIFY(other);
+        const auto closeOther = qScopeGuard([&] {
+            XSetInputFocus(other, PointerRoot, RevertToPointerRoot, CurrentTime);
+            XCloseDisplay(other);
+        });
+        const Window window =
+            XCreateSimpleWindow(other, DefaultRootWindow(other), 0, 0, 50, 50, 0, 0, 0);
+        XSelectInput(other, window, KeyPressMask);
+        XMapWindow(other, window);
+        XSync(other, False);
+        XSetInputFocus(other, window, RevertToPointerRoot, CurrentTime);
+        XSync(other, False);
+
+        getChordThread listener;
+        Reports reports(listener);
+        listener.start();
+        QTRY_VERIFY(listener.isListening());
+        QVERIFY(testSupport::pressKeys({"ctrl+alt+f"}));
+        QTRY_COMPARE(reports.texts(), QStringList{"Ctrl+Alt+F"});
+        const KeyCode f = XKeysymToKeycode(other, XK_f);
+        bool received = false;
+        QTRY_VERIFY([&] {
+            XEvent event;
+            while (XCheckTypedWindowEvent(other, window, KeyPress, &event))
+                received = received || event.xkey.keycode == f;
+            return received;
+        }());
     }
 
     void stopEndsListening_data() {

@@ -4,7 +4,10 @@
 # --no-build: use an existing build ($VELDRA_BUILD_DIR, default build/).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-[ "${1:-}" = "--no-build" ] || { bash scripts/setup.sh; bash scripts/build.sh; }
+case "${1:-}" in
+--no-build | --on-display) ;;
+*) bash scripts/setup.sh && bash scripts/build.sh ;;
+esac
 bin=$PWD/${VELDRA_BUILD_DIR:-build}/bin
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
@@ -20,7 +23,11 @@ start_once() {
         -u VELDRA_BAIDU_SECRET_KEY -u VELDRA_TENCENT_APP_ID -u VELDRA_TENCENT_APP_KEY \
         HOME="$home" XDG_CONFIG_HOME="$home/config" TMPDIR="$home/tmp" "$@" "$bin/veldra") &
     pid=$!
-    xdotool search --sync --onlyvisible --pid "$pid" >/dev/null
+    # Polled here: xdotool's own --sync waits half a second between tries.
+    until xdotool search --onlyvisible --pid "$pid" >/dev/null 2>&1; do
+        kill -0 "$pid" 2>/dev/null || { echo "    veldra ended before its window showed"; return; }
+        sleep 0.01
+    done
     t1=$(now_ms)
     for _ in $(seq 1 100); do
         sleep 0.1
@@ -38,6 +45,7 @@ start_once() {
 }
 
 start_up() {
+    echo "== Start-up to the main window shown, and memory"
     echo "first start, no online credentials: 离线OCR selected, model loaded after the window is shown"
     for _ in 1 2 3; do start_once; done
     echo "first start with credentials: 百度OCR selected, no model loaded"
@@ -45,6 +53,22 @@ start_up() {
         start_once VELDRA_BAIDU_APP_ID=1 VELDRA_BAIDU_API_KEY=bench VELDRA_BAIDU_SECRET_KEY=bench
     done
 }
+
+# What needs an X display.
+on_display() {
+    start_up
+    for other in captureStartBench chordBench; do
+        if [ -x "$bin/$other" ]; then
+            echo
+            echo "== $other"
+            "$bin/$other"
+        fi
+    done
+}
+if [ "${1:-}" = "--on-display" ]; then
+    QT_QPA_PLATFORM=xcb on_display
+    exit
+fi
 
 echo "== Offline recognition"
 QT_QPA_PLATFORM=offscreen "$bin/offlineBench"
@@ -54,11 +78,8 @@ if [ -x "$bin/onlineBench" ]; then
     QT_QPA_PLATFORM=offscreen "$bin/onlineBench"
 fi
 echo
-echo "== Start-up to the main window shown, and memory"
-export -f start_once start_up now_ms
-export bin
 if [ -z "${DISPLAY:-}" ]; then
-    QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" bash -c start_up
+    xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" bash "$PWD/scripts/bench.sh" --on-display
 else
-    QT_QPA_PLATFORM=xcb start_up
+    QT_QPA_PLATFORM=xcb on_display
 fi

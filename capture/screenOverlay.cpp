@@ -29,9 +29,10 @@ ScreenOverlay::ScreenOverlay(CaptureSession& session, const ScreenMap& screen)
     setObjectName(QString::fromLatin1("captureOverlay"));
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
+    // Closing the dialog must never end a program whose own window is hidden.
+    setAttribute(Qt::WA_QuitOnClose, false);
     setMouseTracking(true);
     setCursor(Qt::CrossCursor);
-    setFocusPolicy(Qt::StrongFocus);
 
     const QRect part = screen.deviceRect().translated(-session.desktopRect().topLeft());
     m_frozen = session.desktop().copy(part);

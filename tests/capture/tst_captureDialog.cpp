@@ -1,6 +1,7 @@
 // The capture dialog for real: on an X display with a known pattern on the
 // root window, input played through XTest must put exactly the chosen device
 // pixels on the clipboard, and cancelling must leave the clipboard alone.
+#include "platform/libraryLoader.h"
 #include "tests/capture/pattern.h"
 #include "tests/support/testMain.h"
 
@@ -219,6 +220,32 @@ private slots:
                                    QStringLiteral("20"), QStringLiteral("--escape-on-show")});
         QVERIFY2(result.finished && result.exitCode == 0, qPrintable(result.errors));
         QCOMPARE(result.picture.convertToFormat(QImage::Format_RGB32), presetPicture());
+    }
+
+    // The installed layout: the program in bin/, the library in the private
+    // library folder beside it.
+    void installedLayout() {
+        QTemporaryDir prefix;
+        const QDir bin(prefix.filePath(QStringLiteral("bin")));
+        QVERIFY(bin.mkpath(QStringLiteral(".")));
+        const QString program = bin.filePath(QStringLiteral("captureDriver"));
+        QVERIFY(QFile::copy(driverPath, program));
+        QVERIFY(QFile::setPermissions(program, QFile::permissions(driverPath)));
+        // Where the loader looks after the program's own folder, relative to it.
+        const QString installed =
+            QDir(QCoreApplication::applicationDirPath())
+                .relativeFilePath(libraryLoader::candidatePaths(QStringLiteral("capture")).at(1));
+        const QString library = QDir::cleanPath(bin.filePath(installed));
+        QVERIFY(QDir().mkpath(QFileInfo(library).absolutePath()));
+        QVERIFY(QFile::copy(QStringLiteral(VELDRA_CAPTURE_LIBRARY), library));
+
+        const DriverResult result = runDriver(
+            program, {QStringLiteral("--pattern"), QStringLiteral("--input"),
+                      QStringLiteral("mousemove 700 100 mousedown 1 mousemove 760 130 mouseup 1")});
+        QVERIFY2(result.finished && result.exitCode == 0, qPrintable(result.errors));
+        const QString mismatch =
+            patternMismatch(result.picture, QRect(QPoint(700, 100), QPoint(760, 130)));
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
     }
 
     // A program folder without the library: both launchers return at once,

@@ -76,10 +76,10 @@ int main(int argc, char** argv) {
                 qUtf8Printable(offlineReader::tesseractLanguages(language)),
                 ms(clock.nsecsElapsed()));
 
-    std::printf("%-18s %11s %8s %10s %10s %12s %10s\n", "picture", "size", "lines", "in-process",
-                "outside", "tesseract", "ratio");
-    std::printf("%-18s %11s %8s %10s %10s %12s %10s\n", "", "", "read", "ms", "Tesseract",
-                "command ms", "");
+    std::printf("%-18s %11s %8s %10s %10s %12s %8s %8s\n", "picture", "size", "lines", "in-process",
+                "outside", "tesseract", "command", "ratio");
+    std::printf("%-18s %11s %8s %10s %10s %12s %8s %8s\n", "", "", "read", "ms", "Tesseract",
+                "command ms", "read", "");
     for (const Sample& sample : samples) {
         const QImage picture =
             testSupport::textPicture(sample.lines, sample.font, sample.pixelSize, sample.width);
@@ -101,6 +101,7 @@ int main(int argc, char** argv) {
         }
 
         std::vector<double> command;
+        int commandRight = 0;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
         for (int i = 0; i < 3; ++i) {
@@ -113,15 +114,27 @@ int main(int argc, char** argv) {
                              QStringLiteral("6")});
             tesseract.waitForFinished(-1);
             command.push_back(ms(clock.nsecsElapsed()));
+            QStringList got;
+            for (const QString& row :
+                 QString::fromUtf8(tesseract.readAllStandardOutput()).split(u'\n')) {
+                const QString line = offlineReader::joinChinese(row).trimmed();
+                if (!line.isEmpty())
+                    got << line;
+            }
+            commandRight = 0;
+            for (int k = 0; k < std::min(int(got.size()), int(sample.lines.size())); ++k)
+                commandRight += got[k] == sample.lines[k];
         }
         const double inProcess = median(total);
-        std::printf("%-18s %5dx%-5d %3d/%-4d %10.0f %9.1f%% %12.0f %9.1fx\n", sample.name,
+        std::printf("%-18s %5dx%-5d %3d/%-4d %10.0f %9.1f%% %12.0f %3d/%-4d %7.1fx\n", sample.name,
                     picture.width(), picture.height(), right, int(sample.lines.size()), inProcess,
-                    100 * median(outside), median(command), median(command) / inProcess);
+                    100 * median(outside), median(command), commandRight, int(sample.lines.size()),
+                    median(command) / inProcess);
     }
-    std::printf("\nin-process: median of %d recognitions with the model loaded (pictures up to "
-                "1 Mpx read at twice their size);\n"
-                "lines read: lines equal to the rendered text;\n"
+    std::printf("\nin-process: median of %d recognitions with the model loaded (pictures "
+                "scaled so text lines are about 40 px high);\n"
+                "lines read: lines equal to the rendered text (the command's output after the "
+                "same clean-up);\n"
                 "tesseract command: whole process, same file and languages, --psm 6, "
                 "OMP_THREAD_LIMIT=1, median of 3.\n",
                 runs);

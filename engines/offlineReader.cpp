@@ -10,9 +10,13 @@
 
 #include <omp.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace offlineReader {
 
@@ -31,10 +35,50 @@ const Language languages[] = {
 
 const QString debianDataFolder = QStringLiteral("/usr/share/tesseract-ocr/5/tessdata");
 
-// Pictures up to this many pixels are read at twice their size: screen text of
-// 12 to 20 pixels is below the line height Tesseract's model was trained on,
-// and lost whole Chinese lines at its own size.
-constexpr qint64 upscaleLimit = 1000 * 1000;
+// Pictures are scaled so that their text lines are about this high. At their
+// own size, screen text of 11 to 24 pixels lost lines (whole Chinese ones,
+// final full stops) and large Chinese text was read as Latin garbage under
+// "eng+chi_sim"; this height read 117 of 120 rendered lines from 11 to 64
+// pixels right, better than 32, 36 or 44.
+constexpr double lineHeight = 40;
+constexpr double minimumScale = 0.5;
+constexpr double maximumScale = 2;
+// Never scaled up beyond this many pixels, to bound time and memory.
+constexpr double pixelLimit = 16e6;
+
+// The median height of the bands of rows that carry ink, the ink being what
+// differs clearly from the most common grey (the background). 0 without text.
+int typicalLineHeight(const QImage& grey) {
+    std::array<qint64, 256> histogram{};
+    for (int y = 0; y < grey.height(); ++y) {
+        const uchar* row = grey.constScanLine(y);
+        for (int x = 0; x < grey.width(); ++x)
+            ++histogram[row[x]];
+    }
+    const int background =
+        int(std::max_element(histogram.begin(), histogram.end()) - histogram.begin());
+    std::vector<int> bands;
+    int band = 0;
+    for (int y = 0; y <= grey.height(); ++y) {
+        int ink = 0;
+        if (y < grey.height()) {
+            const uchar* row = grey.constScanLine(y);
+            for (int x = 0; x < grey.width() && ink < 2; ++x)
+                ink += std::abs(row[x] - background) > 64 ? 1 : 0;
+        }
+        if (ink >= 2) {
+            ++band;
+        } else {
+            if (band >= 5) // thinner bands are rules and underlines
+                bands.push_back(band);
+            band = 0;
+        }
+    }
+    if (bands.empty())
+        return 0;
+    std::nth_element(bands.begin(), bands.begin() + bands.size() / 2, bands.end());
+    return bands[bands.size() / 2];
+}
 
 QString packageOf(const QString& tesseractName) {
     return QStringLiteral("tesseract-ocr-") + QString(tesseractName).replace(u'_', u'-');
@@ -147,13 +191,21 @@ LineList recognise(QImage picture, const QString& languageFlag, const QElapsedTi
     const bool chinese = tesseractLanguages(languageFlag).contains(QStringLiteral("chi_sim"));
     if (picture.isNull())
         throw std::runtime_error("empty picture");
-    int scale = 1;
-    if (qint64(picture.width()) * picture.height() <= upscaleLimit) {
-        scale = 2;
-        picture =
-            picture.scaled(picture.size() * scale, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    }
     picture = picture.convertToFormat(QImage::Format_Grayscale8);
+    double scale = 1;
+    if (const int height = typicalLineHeight(picture)) {
+        const double pixels = double(picture.width()) * picture.height();
+        scale = std::clamp(lineHeight / height, minimumScale, maximumScale);
+        scale = std::min(scale, std::max(1.0, std::sqrt(pixelLimit / pixels)));
+    }
+    if (std::abs(scale - 1) > 0.1) {
+        picture = picture
+                      .scaled((QSizeF(picture.size()) * scale).toSize(), Qt::IgnoreAspectRatio,
+                              Qt::SmoothTransformation)
+                      .convertToFormat(QImage::Format_Grayscale8);
+    } else {
+        scale = 1;
+    }
 
     std::unique_ptr<char[]> text;
     {
@@ -166,7 +218,7 @@ LineList recognise(QImage picture, const QString& languageFlag, const QElapsedTi
         lastCall.load = beforeTesseract - beforeLoad;
         api.SetImage(picture.constBits(), picture.width(), picture.height(), 1,
                      int(picture.bytesPerLine()));
-        api.SetSourceResolution(96 * scale);
+        api.SetSourceResolution(int(96 * scale));
         text.reset(api.GetUTF8Text());
         api.Clear();
         lastCall.tesseract = clock.nsecsElapsed() - beforeTesseract;

@@ -51,6 +51,9 @@ private slots:
         QTest::newRow("中文 under 中英") << "中英" << chineseFont << 14 << chinese;
         QTest::newRow("mixed: English spaces kept, none between Chinese")
             << "中英" << chineseFont << 16 << mixed;
+        QTest::newRow("中英, tiny text") << "中英" << chineseFont << 11 << chinese;
+        QTest::newRow("中英, large text") << "中英" << chineseFont << 28 << mixed;
+        QTest::newRow("英文, large text") << "英文" << latinFont << 40 << english;
     }
     void readsRenderedLines() {
         QFETCH(QString, language);

@@ -177,7 +177,7 @@ void CaptureSession::finish(Outcome outcome) {
 
 void CaptureSession::refresh() {
     for (auto& overlay : m_overlays)
-        overlay->update();
+        overlay->refresh();
 }
 
 } // namespace capture

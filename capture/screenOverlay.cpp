@@ -18,6 +18,10 @@ constexpr int dimAlpha = 110;
 constexpr int magnifiedPixels = 15; // odd, so one pixel sits in the middle
 constexpr int magnifierZoom = 8;    // logical pixels per magnified pixel
 constexpr int magnifierGap = 22;    // between the pointer and the magnifier
+// How far from what they belong to the decorations may reach.
+constexpr int hintBand = 80;
+constexpr int labelReach = 160;
+constexpr int magnifierReach = magnifierGap + magnifiedPixels * magnifierZoom + 60;
 
 } // namespace
 
@@ -43,6 +47,31 @@ ScreenOverlay::ScreenOverlay(CaptureSession& session, const ScreenMap& screen)
     }
     m_frozen.setDevicePixelRatio(screen.ratio);
     m_dimmed.setDevicePixelRatio(screen.ratio);
+}
+
+// Everything drawn over the frozen picture, with room to spare: the
+// selection with its frame and size label, the magnifier on whichever side
+// of the pointer it fits, and the hint while nothing is selected.
+QRegion ScreenOverlay::decorations() const {
+    QRegion region;
+    const QRect selection = m_session.geometry().selection();
+    if (selection.isEmpty())
+        region += QRect(0, 0, width(), hintBand);
+    else
+        region +=
+            m_screen.toLocal(selection).toAlignedRect().adjusted(-labelReach, -labelReach, 4, 4);
+    if (m_session.hasPointer()) {
+        const QPoint at = m_screen.toLocal(m_session.pointer()).toPoint();
+        region += QRect(at - QPoint(magnifierReach, magnifierReach),
+                        QSize(2 * magnifierReach, 2 * magnifierReach));
+    }
+    return region;
+}
+
+void ScreenOverlay::refresh() {
+    const QRegion now = decorations();
+    update(m_painted + now);
+    m_painted = now;
 }
 
 void ScreenOverlay::paintEvent(QPaintEvent*) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QRegion>
 #include <QWidget>
 
 #include "capture/selectionGeometry.h"
@@ -19,6 +20,8 @@ public:
     ScreenOverlay(CaptureSession& session, const ScreenMap& screen);
 
     const ScreenMap& screenMap() const { return m_screen; }
+    // Repaints what the last change of selection or pointer touched.
+    void refresh();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -32,11 +35,13 @@ private:
     void paintSizeLabel(QPainter& painter, const QRect& selection);
     void paintHint(QPainter& painter);
     void paintMagnifier(QPainter& painter);
+    QRegion decorations() const;
 
     CaptureSession& m_session;
     ScreenMap m_screen;
     QImage m_frozen; // this screen's part of the desktop, device pixels
     QImage m_dimmed;
+    QRegion m_painted; // the decorations as last painted
 };
 
 } // namespace capture

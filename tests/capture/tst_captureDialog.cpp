@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QScreen>
 #include <QStandardPaths>
 
 namespace {
@@ -93,6 +94,8 @@ private slots:
         QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty(),
                  "needs xdotool");
         QVERIFY(QFile::exists(driverPath));
+        // The regions below reach the edges of a 1920 x 1080 screen.
+        QCOMPARE(QGuiApplication::primaryScreen()->size(), QSize(1920, 1080));
     }
 
     // Regions are inclusive of the pixel pressed on and the pixel released

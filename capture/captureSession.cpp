@@ -60,10 +60,11 @@ CaptureSession::Outcome CaptureSession::run() {
     for (auto& overlay : m_overlays)
         overlay->show();
 
-    // A screen that comes or goes invalidates the frozen picture.
-    const auto screensChanged = [this] { finish(Cancelled); };
-    connect(qGuiApp, &QGuiApplication::screenAdded, this, screensChanged);
-    connect(qGuiApp, &QGuiApplication::screenRemoved, this, screensChanged);
+    // A screen that comes or goes invalidates the frozen picture. Connected
+    // by name: the typed form would instantiate, in this unloadable library,
+    // the metatype helpers of QScreen* that a queued use registers.
+    connect(qGuiApp, SIGNAL(screenAdded(QScreen*)), this, SLOT(screensChanged()));
+    connect(qGuiApp, SIGNAL(screenRemoved(QScreen*)), this, SLOT(screensChanged()));
 
     grabKeyboardSoon();
     if (!m_finished)
@@ -173,6 +174,10 @@ void CaptureSession::finish(Outcome outcome) {
     for (auto& overlay : m_overlays)
         overlay->hide();
     m_loop.exit();
+}
+
+void CaptureSession::screensChanged() {
+    finish(Cancelled);
 }
 
 void CaptureSession::refresh() {

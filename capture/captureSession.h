@@ -25,6 +25,7 @@ class ScreenOverlay;
 // on the clipboard. Everything it creates is gone when it is destroyed, which
 // the library's unloading relies on.
 class CaptureSession : public QObject {
+    Q_OBJECT
     Q_DISABLE_COPY(CaptureSession)
 
 public:
@@ -50,6 +51,9 @@ public:
     void pointerMoved(const QPoint& device);
     void pointerReleased(const QPoint& device, Qt::MouseButton button);
     void keyPressed(QKeyEvent* event);
+
+private slots:
+    void screensChanged();
 
 private:
     void grabKeyboardSoon();

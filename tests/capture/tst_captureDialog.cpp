@@ -201,6 +201,33 @@ private slots:
             QVERIFY(result.picture.isNull());
     }
 
+    // What would tie Qt to code that goes away when the library is released:
+    // metatype or resource registrations, static destructors. Only ShowDlg
+    // is exported.
+    void nothingOutlivesTheLibrary() {
+        const QString nm = QStandardPaths::findExecutable(QStringLiteral("nm"));
+        if (nm.isEmpty())
+            QSKIP("nm is not installed");
+        QProcess symbols;
+        symbols.start(nm, {QStringLiteral("-D"), QStringLiteral(VELDRA_CAPTURE_LIBRARY)});
+        QVERIFY(symbols.waitForFinished(30000));
+        QCOMPARE(symbols.exitCode(), 0);
+        QStringList exported;
+        for (const QString& line :
+             QString::fromLatin1(symbols.readAllStandardOutput()).split('\n')) {
+            const QStringList fields = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+            if (fields.size() < 2)
+                continue;
+            const QString name = fields.last();
+            for (const char* tie : {"registerNormalizedType", "registerType",
+                                    "qRegisterResourceData", "__cxa_atexit", "qAddPostRoutine"})
+                QVERIFY2(!name.contains(QLatin1String(tie)), qPrintable(name));
+            if (fields.size() == 3 && fields.at(1) == QLatin1String("T"))
+                exported << name;
+        }
+        QCOMPARE(exported, QStringList{QStringLiteral("ShowDlg")});
+    }
+
     // Each capture loads and releases the library; the driver checks after
     // every run that it is unloaded and that no descriptor stayed open, then
     // keeps its event loop going: nothing may call into the released code.

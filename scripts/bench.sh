@@ -21,11 +21,17 @@ start_once() {
     t0=$(now_ms)
     (cd "$home" && exec env -u VELDRA_BAIDU_APP_ID -u VELDRA_BAIDU_API_KEY \
         -u VELDRA_BAIDU_SECRET_KEY -u VELDRA_TENCENT_APP_ID -u VELDRA_TENCENT_APP_KEY \
-        HOME="$home" XDG_CONFIG_HOME="$home/config" TMPDIR="$home/tmp" "$@" "$bin/veldra") &
+        HOME="$home" XDG_CONFIG_HOME="$home/config" TMPDIR="$home/tmp" "$@" "$bin/veldra" \
+        2>"$home/stderr") &
     pid=$!
     # Polled here: xdotool's own --sync waits half a second between tries.
     until xdotool search --onlyvisible --pid "$pid" >/dev/null 2>&1; do
-        kill -0 "$pid" 2>/dev/null || { echo "    veldra ended before its window showed"; return; }
+        if ! kill -0 "$pid" 2>/dev/null; then
+            wait "$pid" 2>/dev/null || true
+            echo "    (veldra ended before its window showed: $(grep -m1 -v XDG_RUNTIME "$home/stderr"))"
+            rm -rf "$home"
+            return 1
+        fi
         sleep 0.01
     done
     t1=$(now_ms)
@@ -47,10 +53,11 @@ start_once() {
 start_up() {
     echo "== Start-up to the main window shown, and memory"
     echo "first start, no online credentials: 离线OCR selected, model loaded after the window is shown"
-    for _ in 1 2 3; do start_once; done
+    for _ in 1 2 3; do start_once || start_once; done
     echo "first start with credentials: 百度OCR selected, no model loaded"
     for _ in 1 2 3; do
-        start_once VELDRA_BAIDU_APP_ID=1 VELDRA_BAIDU_API_KEY=bench VELDRA_BAIDU_SECRET_KEY=bench
+        set -- VELDRA_BAIDU_APP_ID=1 VELDRA_BAIDU_API_KEY=bench VELDRA_BAIDU_SECRET_KEY=bench
+        start_once "$@" || start_once "$@"
     done
 }
 

@@ -2,9 +2,13 @@
 
 #include <QStringList>
 
-LineList emptyResult() { return {LineRecord{QString()}}; }
+LineList emptyResult() {
+    return {LineRecord{QString()}};
+}
 
-LineList tooSmallResult() { return {LineRecord{QStringLiteral("截图范围太小")}}; }
+LineList tooSmallResult() {
+    return {LineRecord{QStringLiteral("截图范围太小")}};
+}
 
 QString joinLines(const LineList& lines) {
     QStringList texts;

@@ -14,11 +14,11 @@ if [ "${1:-}" = "--sanitize" ]; then
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 fi
 export QT_QPA_PLATFORM=xcb
-run_tests() { ctest --test-dir "$dir" --output-on-failure --timeout 600; }
+tests=(ctest --test-dir "$dir" --output-on-failure --timeout 600)
 if [ -z "${DISPLAY:-}" ]; then
-    export -f run_tests
-    export dir
-    xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" bash -c run_tests
+    # -noreset: tests open and close many connections; a server reset between
+    # two of them would refuse the next one.
+    xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp -noreset" "${tests[@]}"
 else
-    run_tests
+    "${tests[@]}"
 fi

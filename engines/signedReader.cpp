@@ -1,10 +1,10 @@
 #include "engines/signedReader.h"
 
+#include "engines/pictureFile.h"
 #include "presets/presets.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRandomGenerator>
@@ -20,18 +20,6 @@ namespace {
 using http::Failure;
 
 const QString servicePath = QStringLiteral("/fcgi-bin/ocr/ocr_generalocr");
-
-QByteArray readPicture(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Failure(Failure::Kind::Parse,
-                      QStringLiteral("无法读取图片文件 %1（%2）").arg(path, file.errorString()));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw Failure(Failure::Kind::Parse,
-                      QStringLiteral("无法读取图片文件 %1（%2）").arg(path, file.errorString()));
-    return bytes;
-}
 
 // 32 distinct characters of the 62, every ordered choice equally likely: the
 // first 32 steps of a Fisher-Yates shuffle.
@@ -126,7 +114,7 @@ Recognition RecogniseGeneral(const QString& app_id, qint64 time_stamp, const QSt
 }
 
 Recognition Recognise(const QString& img_path) {
-    const QString image = QString::fromLatin1(readPicture(img_path).toBase64());
+    const QString image = QString::fromLatin1(readPictureFile(img_path).toBase64());
     const QString nonce = drawNonce();
     const qint64 timeStamp = QDateTime::currentSecsSinceEpoch();
     const presets::Deployment& deployment = presets::deployment();

@@ -1,10 +1,10 @@
 #include "engines/uploadReader.h"
 
+#include "engines/pictureFile.h"
 #include "platform/errorBox.h"
 #include "platform/httpClient.h"
 #include "presets/presets.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -16,18 +16,6 @@ namespace uploadReader {
 namespace {
 
 using http::Failure;
-
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Failure(Failure::Kind::Parse,
-                      QStringLiteral("无法读取图片文件 %1（%2）").arg(path, file.errorString()));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw Failure(Failure::Kind::Parse,
-                      QStringLiteral("无法读取图片文件 %1（%2）").arg(path, file.errorString()));
-    return bytes;
-}
 
 QString sogouUrl(const QString& path) {
     return http::serviceUrl(QStringLiteral("http"), presets::deployment().sogouHost, path);
@@ -85,7 +73,7 @@ void writeOut(const QString& text) {
 LineList ocrSougou(const QString& path) {
     QJsonDocument answer;
     try {
-        const QByteArray picture = readFile(path);
+        const QByteArray picture = readPictureFile(path);
         const http::Response response = http::postMultipart(
             sogouUrl(QStringLiteral("/v2/ocr/json")),
             {http::Part{QStringLiteral("pic"), path, QStringLiteral("image/jpg"), picture}});
@@ -106,7 +94,7 @@ void post_image() {
     const QString fileName = QStringLiteral("1.jpg");
     const http::Response response = http::postMultipart(
         sogouUrl(QStringLiteral("/pic/upload_pic.jsp")),
-        {http::Part{QStringLiteral("pic_path"), fileName, QString(), readFile(fileName)}});
+        {http::Part{QStringLiteral("pic_path"), fileName, QString(), readPictureFile(fileName)}});
     const QString html = QString::fromUtf8(response.body);
     writeOut(QStringLiteral("html is ") + html + QLatin1Char('\n'));
     get_content(html);

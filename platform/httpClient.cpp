@@ -10,6 +10,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 namespace http {
 
@@ -25,9 +26,28 @@ struct ListDeleter {
     void operator()(curl_slist* l) const { curl_slist_free_all(l); }
 };
 
+// Where the reply body goes. Stops the transfer (by taking less than it was
+// given) at maximumReplyBytes, or when the body cannot grow: an exception must
+// not unwind through curl's C frames.
+struct Sink {
+    QByteArray body;
+    bool tooLarge = false;
+};
+
 size_t collect(char* data, size_t size, size_t count, void* target) {
-    static_cast<QByteArray*>(target)->append(data, static_cast<int>(size * count));
-    return size * count;
+    auto* sink = static_cast<Sink*>(target);
+    const size_t bytes = size * count;
+    if (bytes > size_t(maximumReplyBytes - sink->body.size())) {
+        sink->tooLarge = true;
+        return 0;
+    }
+    try {
+        sink->body.append(data, static_cast<int>(bytes));
+    } catch (...) {
+        sink->tooLarge = true;
+        return 0;
+    }
+    return bytes;
 }
 
 // The system's certificates followed by the extra bundle, built once per
@@ -122,21 +142,31 @@ MultipartBody multipartBody(const QList<Part>& parts) {
 }
 
 Response perform(CURL* c) {
-    Response response;
+    Sink sink;
     char error[CURL_ERROR_SIZE] = {0};
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error);
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, collect);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &response.body);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &sink);
     const CURLcode rc = curl_easy_perform(c);
+    // The handle outlives this frame, and curl may write to its error buffer
+    // until the handle is cleaned up.
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, nullptr);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, nullptr);
     if (rc != CURLE_OK) {
         const QString detail =
             error[0] ? QString::fromLocal8Bit(error) : QString::fromLatin1(curl_easy_strerror(rc));
-        const QString reason = rc == CURLE_OPERATION_TIMEDOUT
-                                   ? QStringLiteral("网络请求超时（%1）").arg(detail)
-                                   : QStringLiteral("网络请求失败（%1）").arg(detail);
+        QString reason;
+        if (sink.tooLarge)
+            reason = QStringLiteral("网络请求失败（回复超过 %1 MB）").arg(maximumReplyBytes >> 20);
+        else if (rc == CURLE_OPERATION_TIMEDOUT)
+            reason = QStringLiteral("网络请求超时（%1）").arg(detail);
+        else
+            reason = QStringLiteral("网络请求失败（%1）").arg(detail);
         throw Failure(Failure::Kind::Network, reason);
     }
+    Response response;
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &response.status);
+    response.body = std::move(sink.body);
     return response;
 }
 

@@ -47,6 +47,10 @@ struct TimeLimits {
 void setTimeLimits(const TimeLimits& limits);
 TimeLimits timeLimits();
 
+// A reply body longer than this ends the exchange as a Network failure; the
+// services answer with a few kilobytes of JSON.
+constexpr int maximumReplyBytes = 16 << 20;
+
 // Module set-up: initialises libcurl once, before any other thread exists.
 void setUp();
 

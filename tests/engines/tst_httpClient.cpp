@@ -139,6 +139,37 @@ private slots:
         QVERIFY2(reason.contains(reasonContains), qPrintable(reason));
     }
 
+    void replySizeIsBounded_data() {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("at the limit") << http::maximumReplyBytes << true;
+        QTest::newRow("one byte over") << http::maximumReplyBytes + 1 << false;
+    }
+    void replySizeIsBounded() {
+        QFETCH(int, size);
+        QFETCH(bool, accepted);
+        FakeService service;
+        service.server().Get("/big", [&](const httplib::Request&, httplib::Response& res) {
+            res.set_content(std::string(size_t(size), 'x'), "text/plain");
+        });
+        service.start();
+        http::Failure::Kind kind{};
+        int received = -1;
+        const QString reason = failureOf(
+            [&] {
+                received = http::get(http::serviceUrl("http", service.host(), "/big")).body.size();
+            },
+            &kind);
+        if (accepted) {
+            QVERIFY2(reason.isEmpty(), qPrintable(reason));
+            QCOMPARE(received, size);
+        } else {
+            QVERIFY2(!reason.isEmpty(), "an oversized reply was taken whole");
+            QCOMPARE(kind, http::Failure::Kind::Network);
+            QVERIFY2(reason.contains(QStringLiteral("回复超过")), qPrintable(reason));
+        }
+    }
+
     void postFormSendsTheBodyAsIs() {
         FakeService service;
         Seen seen;

@@ -4,6 +4,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <utility>
 
 namespace recognizer {
@@ -15,6 +16,9 @@ using http::Failure;
 // The token lives 30 days; renew a little before, so a request never carries
 // one that runs out on the way.
 constexpr std::chrono::seconds renewalMargin{600};
+// An absurd expires_in from the answer must not overflow the clock's
+// arithmetic; no token is kept longer than this.
+constexpr qint64 longestLifetime = 365 * 24 * 3600;
 
 // The service's codes for an invalid and an expired access token.
 constexpr int invalidToken = 110;
@@ -70,8 +74,8 @@ void BaiduClient::fetchToken() {
             Failure::Kind::Service,
             QStringLiteral("百度 OCR 授权失败（HTTP %1 %2）").arg(response.status).arg(error));
     }
-    const auto lifetime =
-        std::chrono::seconds(answer.value(QStringLiteral("expires_in")).toVariant().toLongLong());
+    const auto lifetime = std::chrono::seconds(std::clamp<qint64>(
+        answer.value(QStringLiteral("expires_in")).toVariant().toLongLong(), 0, longestLifetime));
     m_token = token;
     m_renewAt = std::chrono::steady_clock::now() + lifetime - renewalMargin;
 }

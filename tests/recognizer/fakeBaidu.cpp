@@ -121,7 +121,7 @@ void FakeBaidu::answerBody(const QByteArray& body) {
     m_body = body;
 }
 
-void FakeBaidu::setTokenLifetime(int seconds) {
+void FakeBaidu::setTokenLifetime(qint64 seconds) {
     std::lock_guard<std::mutex> guard(m_lock);
     m_lifetime = seconds;
 }

@@ -46,7 +46,7 @@ public:
     void answerLines(const QStringList& lines);
     // Every recognition with a valid token gets this body.
     void answerBody(const QByteArray& body);
-    void setTokenLifetime(int seconds);
+    void setTokenLifetime(qint64 seconds);
     void expireTokens();             // tokens issued so far answer 111 from now on
     void refuseEveryToken(int code); // every recognition answers this error_code
     void hangRecognitions();
@@ -59,7 +59,7 @@ private:
     FakeService m_service{FakeService::Scheme::Https};
     mutable std::mutex m_lock;
     QByteArray m_body;
-    int m_lifetime = 2592000;
+    qint64 m_lifetime = 2592000;
     int m_refuseCode = 0;
     bool m_hang = false;
     QStringList m_valid;

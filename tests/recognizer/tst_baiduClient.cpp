@@ -143,11 +143,20 @@ private slots:
         QCOMPARE(m_fake->tokenRequests().size(), 2);
     }
 
-    void shortLivedTokenIsRenewed() {
-        m_fake->setTokenLifetime(60); // inside the renewal margin
+    void tokenLifetime_data() {
+        QTest::addColumn<qint64>("lifetime");
+        QTest::addColumn<int>("tokenRequests"); // for two recognitions
+        QTest::newRow("inside the renewal margin") << qint64(60) << 2;
+        QTest::newRow("past the clock's range in nanoseconds") << qint64(9300000000) << 1;
+        QTest::newRow("negative") << qint64(-5) << 2;
+    }
+    void tokenLifetime() {
+        QFETCH(qint64, lifetime);
+        QFETCH(int, tokenRequests);
+        m_fake->setTokenLifetime(lifetime);
         m_client->generalBasic(picture, defaultOptions());
         m_client->generalBasic(picture, defaultOptions());
-        QCOMPARE(m_fake->tokenRequests().size(), 2);
+        QCOMPARE(m_fake->tokenRequests().size(), tokenRequests);
         QCOMPARE(m_fake->recognitions().size(), 2);
     }
 

@@ -151,7 +151,6 @@ Response perform(CURL* c) {
     // The handle outlives this frame, and curl may write to its error buffer
     // until the handle is cleaned up.
     curl_easy_setopt(c, CURLOPT_ERRORBUFFER, nullptr);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, nullptr);
     if (rc != CURLE_OK) {
         const QString detail =
             error[0] ? QString::fromLocal8Bit(error) : QString::fromLatin1(curl_easy_strerror(rc));

@@ -117,8 +117,12 @@ struct GlobalChord::Impl : QAbstractNativeEventFilter {
         if ((event->response_type & 0x7f) != XCB_KEY_PRESS)
             return false;
         const auto* key = static_cast<const xcb_key_press_event_t*>(message);
+        // Queued: a receiver that runs event loops (the capture dialog) must
+        // not run inside this filter, or a native filter added meanwhile
+        // shifts Qt's filter list and this same press comes here again.
         if (key->detail == keycode && (key->state & x11Keys::relevantMask()) == modifiers)
-            emit owner->pressed();
+            QMetaObject::invokeMethod(
+                owner, [o = owner] { emit o->pressed(); }, Qt::QueuedConnection);
         return false;
     }
 };

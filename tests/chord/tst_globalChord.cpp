@@ -11,6 +11,7 @@
 #include "tests/support/testMain.h"
 #include "ui/mainPanel.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -146,6 +147,29 @@ private slots:
         QTRY_COMPARE(pressed.count(), 2);
         QTest::qWait(200);
         QCOMPARE(pressed.count(), 2);
+    }
+
+    // A recognition started by the chord runs the capture dialog, which adds
+    // and removes a native event filter of its own while the press is being
+    // handled; the one press must still start one recognition.
+    void pressHandledOnceWhileFiltersChange() {
+        struct Passive : QAbstractNativeEventFilter {
+            bool nativeEventFilter(const QByteArray&, void*, long*) override { return false; }
+        };
+        GlobalChord chord;
+        QCOMPARE(chord.setChord(QStringLiteral("Ctrl+Alt+G")), GlobalChord::Outcome::registered);
+        int handled = 0;
+        connect(&chord, &GlobalChord::pressed, this, [&] {
+            ++handled;
+            Passive dialogFilter;
+            QCoreApplication::instance()->installNativeEventFilter(&dialogFilter);
+            QTest::qWait(50);
+            QCoreApplication::instance()->removeNativeEventFilter(&dialogFilter);
+        });
+        QVERIFY(testSupport::pressKeys({"ctrl+alt+g"}));
+        QTRY_COMPARE(handled, 1);
+        QTest::qWait(300);
+        QCOMPARE(handled, 1);
     }
 
     void heldElsewhereKeepsPrevious() {

@@ -4,6 +4,7 @@
 #include "platform/globalChord.h"
 #include "settings/ini.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QStatusBar>
@@ -40,8 +41,10 @@ void App::initChord() {
     connect(this, &App::chordPressed, this, &App::startRecognition);
     connect(m_globalChord, &GlobalChord::pressed, this, [this] {
         // A recognition runs its own event loops; a key-chord window is
-        // recording the chord, not using it.
-        if (m_busy || (m_chordWindow && m_chordWindow->isVisible()))
+        // recording the chord, not using it; any other modal box (the about
+        // box) would sit under the capture dialog and take all its input.
+        if (m_busy || (m_chordWindow && m_chordWindow->isVisible()) ||
+            QApplication::activeModalWidget())
             return;
         emit chordPressed();
     });

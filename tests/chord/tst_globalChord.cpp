@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QStatusBar>
+#include <QTimer>
 
 // Xlib last: its macros (None, Bool, KeyPress) clash with Qt's names.
 #include <X11/Xlib.h>
@@ -211,6 +212,28 @@ private slots:
         QSignalSpy pressed(&app, &App::chordPressed);
         QCOMPARE(app.findChild<QLabel*>(QStringLiteral("chordLabel"))->text(),
                  QStringLiteral("Ctrl+Alt+J"));
+        QVERIFY(testSupport::pressKeys({"ctrl+alt+j"}));
+        QTRY_COMPARE(pressed.count(), 1);
+    }
+
+    // A modal box (the about box) would sit under the capture dialog and take
+    // all input from it, leaving a frozen screen nobody can dismiss.
+    void chordIgnoredWhileModalBoxOpen() {
+        App app;
+        QVERIFY(QTest::qWaitForWindowExposed(&app));
+        QVERIFY(disconnect(&app, &App::chordPressed, &app, &App::startRecognition));
+        QSignalSpy pressed(&app, &App::chordPressed);
+        int pressedWhileOpen = -1;
+        QTimer::singleShot(0, &app, [&] {
+            QWidget* about = QApplication::activeModalWidget();
+            QVERIFY(about);
+            QVERIFY(testSupport::pressKeys({"ctrl+alt+j"}));
+            QTest::qWait(400);
+            pressedWhileOpen = pressed.count();
+            about->close();
+        });
+        app.showAbout();
+        QCOMPARE(pressedWhileOpen, 0);
         QVERIFY(testSupport::pressKeys({"ctrl+alt+j"}));
         QTRY_COMPARE(pressed.count(), 1);
     }

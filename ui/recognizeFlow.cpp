@@ -38,7 +38,7 @@ QString hostOf(const QString& engine) {
 
 QString statusFor(const LineList& lines) {
     if (lines.isEmpty() || lines == emptyResult())
-        return QStringLiteral("没有识别到文字");
+        return QStringLiteral("没有识别到文字，文本框保持原样");
     if (lines == tooSmallResult())
         return QStringLiteral("截图范围太小");
     const recognizer::LastRecognition& last = recognizer::lastRecognition();
@@ -92,10 +92,13 @@ void App::startRecognition() {
     raise();
     activateWindow();
 
+    // A cancelled capture or a failure answers with nothing to show: keep
+    // whatever the user had in the text area (recognised or typed).
+    const bool recognised = !lines.isEmpty() && lines != emptyResult();
     const QString text = joinLines(lines);
-    m_text->setPlainText(text);
-    if (m_copyResult->isChecked() && lines != emptyResult() && lines != tooSmallResult() &&
-        !text.isEmpty())
+    if (recognised)
+        m_text->setPlainText(text);
+    if (m_copyResult->isChecked() && recognised && lines != tooSmallResult() && !text.isEmpty())
         QApplication::clipboard()->setText(text);
     statusBar()->showMessage(statusFor(lines));
     m_recognize->setEnabled(true);

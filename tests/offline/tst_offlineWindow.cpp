@@ -124,13 +124,15 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&app));
         child<QComboBox>(app, "engine")->setCurrentText(offlineReader::engineName);
         child<QComboBox>(app, "language")->setCurrentText(QStringLiteral("日语"));
+        child<QPlainTextEdit>(app, "text")->setPlainText(QStringLiteral("typed by the user"));
         MessageBoxWatcher boxes;
         recognise(app, textPicture(m_lines, chineseFont, 16));
         QCOMPARE(boxes.titles(), QStringList{QStringLiteral("警告")});
         QCOMPARE(boxes.boxes().first().text,
                  QStringLiteral("缺少日语识别数据，请安装 tesseract-ocr-jpn"));
         QVERIFY(boxes.boxes().first().hasOwner);
-        QCOMPARE(child<QPlainTextEdit>(app, "text")->toPlainText(), QString());
+        QCOMPARE(child<QPlainTextEdit>(app, "text")->toPlainText(),
+                 QStringLiteral("typed by the user"));
         QVERIFY(child<QPushButton>(app, "recognize")->isEnabled());
         child<QComboBox>(app, "language")->setCurrentText(QStringLiteral("中英"));
     }

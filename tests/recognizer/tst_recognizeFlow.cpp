@@ -78,8 +78,9 @@ private slots:
                                << "第一行\nsecond line" << true;
         QTest::newRow("too small") << "15x40"
                                    << "截图范围太小" << false;
+        // Cancelled: nothing recognised, the user's text stays.
         QTest::newRow("no picture") << ""
-                                    << "" << false;
+                                    << "earlier text" << false;
     }
     void linesIntoText() {
         QFETCH(QString, picture);
@@ -112,12 +113,13 @@ private slots:
     void failureShowsWarningOverTheWindow() {
         m_baidu->answerBody(
             R"({"error_code":18,"error_msg":"Open api qps request limit reached"})");
+        child<QPlainTextEdit>("text")->setPlainText(QStringLiteral("earlier text"));
         testSupport::MessageBoxWatcher boxes;
         recognise(QStringLiteral("120x40"));
         m_baidu->answerLines({QStringLiteral("第一行"), QStringLiteral("second line")});
         QCOMPARE(boxes.titles(), QStringList{QStringLiteral("可能的失败原因")});
         QVERIFY(boxes.boxes().first().hasOwner);
-        QCOMPARE(child<QPlainTextEdit>("text")->toPlainText(), QString());
+        QCOMPARE(child<QPlainTextEdit>("text")->toPlainText(), QStringLiteral("earlier text"));
         QVERIFY(m_app->isVisible());
         QVERIFY(child<QPushButton>("recognize")->isEnabled());
     }

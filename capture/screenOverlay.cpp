@@ -23,6 +23,17 @@ constexpr int hintBand = 80;
 constexpr int labelReach = 160;
 constexpr int magnifierReach = magnifierGap + magnifiedPixels * magnifierZoom + 60;
 
+// White text on a dark rounded box: the size label and the hint.
+void drawLabel(QPainter& painter, const QRectF& box, qreal radius, const QString& text) {
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(labelBackground);
+    painter.drawRoundedRect(box, radius, radius);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setPen(Qt::white);
+    painter.drawText(box, Qt::AlignCenter, text);
+}
+
 } // namespace
 
 ScreenOverlay::ScreenOverlay(CaptureSession& session, const ScreenMap& screen)
@@ -114,14 +125,7 @@ void ScreenOverlay::paintSizeLabel(QPainter& painter, const QRect& selection) {
     if (at.y() < 0) // no room above: inside the selection's top-left
         at = corner + QPointF(4, 4);
     at.setX(qMin(at.x(), qreal(width() - box.width())));
-    const QRectF label(at, QSizeF(box));
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(labelBackground);
-    painter.drawRoundedRect(label, 3, 3);
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setPen(Qt::white);
-    painter.drawText(label, Qt::AlignCenter, text);
+    drawLabel(painter, QRectF(at, QSizeF(box)), 3, text);
 }
 
 void ScreenOverlay::paintHint(QPainter& painter) {
@@ -133,14 +137,7 @@ void ScreenOverlay::paintHint(QPainter& painter) {
     painter.setFont(font);
     const QFontMetrics metrics(font);
     const QSize box(metrics.horizontalAdvance(text) + 24, metrics.height() + 14);
-    const QRectF hint(QPointF((width() - box.width()) / 2.0, 24), QSizeF(box));
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(labelBackground);
-    painter.drawRoundedRect(hint, 6, 6);
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setPen(Qt::white);
-    painter.drawText(hint, Qt::AlignCenter, text);
+    drawLabel(painter, QRectF(QPointF((width() - box.width()) / 2.0, 24), QSizeF(box)), 6, text);
 }
 
 void ScreenOverlay::paintMagnifier(QPainter& painter) {

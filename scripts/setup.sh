@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-    build-essential cmake pkg-config clang-format
+    build-essential cmake pkg-config clang-format ccache
     qtbase5-dev qtbase5-dev-tools libqt5x11extras5-dev
     libcurl4-openssl-dev libssl-dev ca-certificates openssl
     libx11-dev libxtst-dev libxext-dev

@@ -34,6 +34,9 @@ public:
     QString chord() const;
 
 signals:
+    // Emitted while the key press is being handled, so receivers can judge
+    // it by the state of that moment. Receivers must not run an event loop
+    // here (a dialog, a wait): they judge, then queue their work.
     void pressed();
 
 private:

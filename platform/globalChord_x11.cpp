@@ -117,12 +117,11 @@ struct GlobalChord::Impl : QAbstractNativeEventFilter {
         if ((event->response_type & 0x7f) != XCB_KEY_PRESS)
             return false;
         const auto* key = static_cast<const xcb_key_press_event_t*>(message);
-        // Queued: a receiver that runs event loops (the capture dialog) must
-        // not run inside this filter, or a native filter added meanwhile
-        // shifts Qt's filter list and this same press comes here again.
+        // Emitted now, not queued: whether the press may start anything
+        // depends on what was open when it was made, not on what is open
+        // once a queued call gets to run.
         if (key->detail == keycode && (key->state & x11Keys::relevantMask()) == modifiers)
-            QMetaObject::invokeMethod(
-                owner, [o = owner] { emit o->pressed(); }, Qt::QueuedConnection);
+            emit owner->pressed();
         return false;
     }
 };

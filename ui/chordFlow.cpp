@@ -40,13 +40,17 @@ void App::initChord() {
     m_globalChord = new GlobalChord(this);
     connect(this, &App::chordPressed, this, &App::startRecognition);
     connect(m_globalChord, &GlobalChord::pressed, this, [this] {
-        // A recognition runs its own event loops; a key-chord window is
-        // recording the chord, not using it; any other modal box (the about
-        // box) would sit under the capture dialog and take all its input.
+        // Judged as the press arrives: a recognition runs its own event loops;
+        // a key-chord window is recording the chord, not using it; any other
+        // modal box (the about box) would sit under the capture dialog and
+        // take all its input. A press made then must not start a recognition
+        // once they are gone.
         if (m_busy || (m_chordWindow && m_chordWindow->isVisible()) ||
             QApplication::activeModalWidget())
             return;
-        emit chordPressed();
+        // Queued: the capture dialog runs event loops, which must not run
+        // inside the native event filter that reported the press.
+        QMetaObject::invokeMethod(this, &App::chordPressed, Qt::QueuedConnection);
     });
 
     const QString stored = ini::getValue(ini::iniData.chord);

@@ -186,7 +186,9 @@ private slots:
         for (int i = 0; i < 5; ++i)
             QVERIFY(signedReader::Recognise(m_picture).has_value());
         for (const std::string& body : fake.bodies()) {
-            const QString nonce = parseForm(body).at(2).second;
+            const Pairs fields = parseForm(body);
+            QVERIFY2(fields.size() == 5, body.c_str());
+            const QString nonce = fields[2].second;
             QVERIFY2(QRegularExpression("^[0-9a-zA-Z]{32}$").match(nonce).hasMatch(),
                      qPrintable(nonce));
             QCOMPARE(QSet<QChar>(nonce.begin(), nonce.end()).size(), 32);
@@ -206,8 +208,10 @@ private slots:
             if (QDateTime::currentSecsSinceEpoch() != before)
                 continue;
             const QList<std::string> bodies = fake.bodies();
+            QVERIFY2(bodies.size() >= 2, "the service did not get both calls");
             const Pairs first = parseForm(bodies[bodies.size() - 2]);
             const Pairs second = parseForm(bodies.last());
+            QVERIFY(first.size() == 5 && second.size() == 5);
             QCOMPARE(first[1].second, QString::number(before));
             QCOMPARE(second[1].second, first[1].second);
             QVERIFY(second[2].second != first[2].second);

@@ -90,6 +90,7 @@ private slots:
 
         const auto sent = m_fake->recognitions();
         QCOMPARE(sent.size(), 2);
+        QCOMPARE(m_fake->issuedTokens().size(), 1);
         for (const auto& r : sent) {
             QCOMPARE(r.token, m_fake->issuedTokens().first());
             QCOMPARE(r.contentType, QStringLiteral("application/x-www-form-urlencoded"));
@@ -119,6 +120,7 @@ private slots:
         QCOMPARE(m_fake->tokenRequests().size(), 2);
         const auto sent = m_fake->recognitions();
         QCOMPARE(sent.size(), 3); // the refused one and its retry
+        QCOMPARE(m_fake->issuedTokens().size(), 2);
         QCOMPARE(sent[1].token, m_fake->issuedTokens()[0]);
         QCOMPARE(sent[2].token, m_fake->issuedTokens()[1]);
         // The new token is kept.

@@ -426,8 +426,9 @@ private slots:
         QStringList codes;
         for (const auto& row : recognizer::languageDic) {
             recognise(QStringLiteral("100x30"), baidu, row.first);
-            codes << fieldValue(m_baidu->recognitions().last().fields,
-                                QStringLiteral("language_type"));
+            const auto sent = m_baidu->recognitions();
+            QVERIFY2(!sent.isEmpty(), qPrintable(row.first + QStringLiteral(": nothing sent")));
+            codes << fieldValue(sent.last().fields, QStringLiteral("language_type"));
         }
         QCOMPARE(recognizer::languageDic.keys(),
                  QStringList({"中英", "中文", "英文", "葡萄牙语", "法语", "德语", "意大利语",
@@ -451,6 +452,7 @@ private slots:
         const LineList result = recognise(picture, sogou);
         QCOMPARE(m_baidu->recognitions().size(), toBaidu ? 1 : 0);
         QCOMPARE(m_sogou->requests().size(), toBaidu ? 0 : 1);
+        QVERIFY2(!result.isEmpty(), "no lines recognised");
         QCOMPARE(result.first().words,
                  toBaidu ? QStringLiteral("百度一") : QStringLiteral("搜狗一"));
         const QStringList size = picture.split('x');

@@ -41,8 +41,8 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Show && qobject_cast<QMessageBox*>(watched)) {
-            buttonEnabledDuringBox =
-                m_app->findChild<QPushButton*>(QStringLiteral("translate"))->isEnabled();
+            auto* button = m_app->findChild<QPushButton*>(QStringLiteral("translate"));
+            buttonEnabledDuringBox = !button || button->isEnabled(); // missing fails too
             m_app->translate();
         }
         return false;

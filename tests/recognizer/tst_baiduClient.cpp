@@ -57,8 +57,6 @@ class BaiduClientTest : public QObject {
     }
 
 private slots:
-    void initTestCase() { http::setTimeLimits({1000, 1500}); }
-
     void init() {
         m_fake = std::make_unique<FakeBaidu>();
         m_fake->useInDeployment();
@@ -69,6 +67,7 @@ private slots:
     void cleanup() {
         m_client.reset();
         m_fake.reset();
+        http::setTimeLimits({});
     }
 
     void sendsPictureAndOptionsWithOneToken() {
@@ -212,6 +211,8 @@ private slots:
 
     void hungServiceFailsInTime() {
         m_fake->hangRecognitions();
+        // Short limits only here: on a busy machine an answer may take longer.
+        http::setTimeLimits({1000, 1500});
         bool threw = false;
         const QString reason =
             failureOf([&] { m_client->generalBasic(picture, defaultOptions()); }, &threw);

@@ -179,7 +179,6 @@ private slots:
         QVERIFY2(QFile::exists(QCoreApplication::applicationDirPath() +
                                QStringLiteral("/libcapture.so")),
                  "the test double of the capture library is missing");
-        http::setTimeLimits({1000, 2000});
     }
 
     void init() {
@@ -203,6 +202,7 @@ private slots:
     }
 
     void cleanup() {
+        http::setTimeLimits({});
         m_boxes.reset();
         removeTraps();
         m_baidu.reset();
@@ -506,6 +506,8 @@ private slots:
 
     void hungServiceEndsWithNetworkWarning() {
         m_baidu->hangRecognitions();
+        // Short limits only here: on a busy machine an answer may take longer.
+        http::setTimeLimits({1000, 2000});
         QCOMPARE(recognise(QStringLiteral("200x60"), baidu), emptyResult());
         QCOMPARE(boxes(), QStringList{network});
         QVERIFY(!QFile::exists(recognizer::screenshotPath()));

@@ -60,8 +60,6 @@ class LingoRelayTest : public QObject {
     }
 
 private slots:
-    void initTestCase() { http::setTimeLimits({1000, 1500}); } // hung services fail fast
-
     void init() {
         m_fake = std::make_unique<FakeTranslator>();
         m_fake->use();
@@ -70,6 +68,7 @@ private slots:
     void cleanup() {
         m_boxes.reset();
         m_fake.reset();
+        http::setTimeLimits({});
     }
 
     void tranSetupLabelsInOrder() {
@@ -255,6 +254,9 @@ private slots:
     void serviceFailures() {
         QFETCH(FakeTranslator::Mode, mode);
         m_fake->setMode(mode);
+        // Short limits only here: on a busy machine an answer may take longer.
+        if (mode == FakeTranslator::Mode::Hang)
+            http::setTimeLimits({1000, 1500});
         verifyFailureShown(lingoRelay::googleTranEn2Cn(
             QStringLiteral("Hello"), QStringLiteral("英语"), QStringLiteral("中文")));
         QCOMPARE(m_fake->requests().size(), 1);

@@ -2,6 +2,7 @@
 
 #include "capture/desktopGrab.h"
 #include "capture/screenOverlay.h"
+#include "platform/errorBox.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -39,11 +40,16 @@ CaptureSession::~CaptureSession() {
 }
 
 CaptureSession::Outcome CaptureSession::run() {
-    m_screens = currentScreens();
-    m_bounds = desktopBounds(m_screens);
-    m_desktop = grabDesktop(m_bounds, m_screens);
-    if (m_desktop.isNull())
+    Desktop desktop = grabDesktop();
+    if (desktop.picture.isNull()) {
+        // Nothing to select on: say why instead of showing a black screen.
+        if (!desktop.error.isEmpty())
+            showErrorBox(QString::fromUtf8("无法截图"), desktop.error);
         return Failed;
+    }
+    m_screens = desktop.screens;
+    m_bounds = desktop.bounds;
+    m_desktop = desktop.picture;
     m_geometry = SelectionGeometry(m_bounds);
     m_native = std::make_unique<NativePointer>();
 
@@ -57,8 +63,14 @@ CaptureSession::Outcome CaptureSession::run() {
     }
     if (m_overlays.empty())
         return Failed;
+    // A Wayland compositor places windows itself: only a full-screen window
+    // on the chosen output covers that screen, above other windows.
+    m_wayland = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
     for (auto& overlay : m_overlays)
-        overlay->show();
+        if (m_wayland)
+            overlay->showFullScreen();
+        else
+            overlay->show();
 
     // A screen that comes or goes invalidates the frozen picture. Connected
     // by name: the typed form would instantiate, in this unloadable library,
@@ -75,8 +87,13 @@ CaptureSession::Outcome CaptureSession::run() {
 void CaptureSession::grabKeyboardSoon() {
     ScreenOverlay* target = m_overlays.front().get();
     QWindow* window = target->windowHandle();
-    const bool grabbed = window && window->isExposed() && window->setKeyboardGrabEnabled(true) &&
-                         window->setMouseGrabEnabled(true);
+    // Wayland has no grabs: the compositor gives the keyboard to the active
+    // window, and the pointer to the surface under it.
+    bool grabbed = window && window->isExposed();
+    if (grabbed && m_wayland)
+        window->requestActivate();
+    else if (grabbed)
+        grabbed = window->setKeyboardGrabEnabled(true) && window->setMouseGrabEnabled(true);
     if (!grabbed && ++m_grabAttempts < grabAttemptsMax) {
         m_grabRetry.start(grabRetryMs);
         return;

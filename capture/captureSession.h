@@ -73,6 +73,7 @@ private:
     int m_grabAttempts = 0;
     Outcome m_outcome = Cancelled;
     bool m_finished = false;
+    bool m_wayland = false;
 };
 
 } // namespace capture

@@ -4,12 +4,16 @@
 //   captureDriver --out FILE [--input "XDOTOOL ARGS"] [--runs N]
 //                 [--launcher recognizer|cut] [--preset] [--pattern]
 //                 [--escape-on-show] [--main-window]
+//                 [--launcher direct]
 //   captureDriver --save-screenshot
 //
 // --pattern paints capturePattern on the root window first; --preset puts a
 // known picture on the clipboard first; --escape-on-show cancels each dialog
 // as soon as it shows, before its input grabs are done; --main-window first
 // shows and focuses a window, as the program has, which must keep the focus.
+// The direct launcher calls ShowDlg as the launchers do and prints
+// "ShowDlg N" with its result. Every message box is recorded, closed and
+// printed as "box: TITLE | TEXT" with its lines joined by " / ".
 // --save-screenshot only saves a picture as the temporary screenshot, prints
 // its path and exits. Afterwards the event
 // loop runs on for a while, so anything the unloaded library left behind
@@ -21,6 +25,7 @@
 #include "recognizer/cut.h"
 #include "recognizer/screenshot.h"
 #include "tests/capture/pattern.h"
+#include "tests/support/messageBoxWatcher.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -192,7 +197,9 @@ int main(int argc, char** argv) {
         }
     }
 
+    testSupport::MessageBoxWatcher boxes;
     const bool useCut = parser.value(launcherOption) == QLatin1String("cut");
+    const bool direct = parser.value(launcherOption) == QLatin1String("direct");
     const QString library =
         QDir(QCoreApplication::applicationDirPath()).filePath(libraryLoader::fileName("capture"));
     InputPlayer player(parser.value(inputOption), parser.isSet(escapeOption));
@@ -201,7 +208,11 @@ int main(int argc, char** argv) {
     int descriptors = -1;
     for (int run = 0; run < runs && status == 0; ++run) {
         player.arm();
-        if (useCut)
+        if (direct) {
+            const std::optional<int> outcome =
+                libraryLoader::callExport(QStringLiteral("capture"), "ShowDlg");
+            QTextStream(stdout) << "ShowDlg " << (outcome ? *outcome : -2) << Qt::endl;
+        } else if (useCut)
             cut::capture();
         else
             recognizer::capture();
@@ -229,6 +240,11 @@ int main(int argc, char** argv) {
     QEventLoop settle;
     QTimer::singleShot(300, &settle, &QEventLoop::quit);
     settle.exec();
+
+    for (const testSupport::MessageBoxWatcher::Box& box : boxes.boxes())
+        QTextStream(stdout) << "box: " << box.title << " | "
+                            << QString(box.text).replace(QLatin1Char('\n'), QLatin1String(" / "))
+                            << Qt::endl;
 
     const QImage picture = QGuiApplication::clipboard()->image();
     if (picture.isNull())

@@ -87,12 +87,10 @@ CaptureSession::Outcome CaptureSession::run() {
 void CaptureSession::grabKeyboardSoon() {
     ScreenOverlay* target = m_overlays.front().get();
     QWindow* window = target->windowHandle();
-    // Wayland has no grabs: the compositor gives the keyboard to the active
-    // window, and the pointer to the surface under it.
+    // Wayland has no grabs: the compositor gives the keyboard to the new
+    // full-screen window, and the pointer to the surface under it.
     bool grabbed = window && window->isExposed();
-    if (grabbed && m_wayland)
-        window->requestActivate();
-    else if (grabbed)
+    if (grabbed && !m_wayland)
         grabbed = window->setKeyboardGrabEnabled(true) && window->setMouseGrabEnabled(true);
     if (!grabbed && ++m_grabAttempts < grabAttemptsMax) {
         m_grabRetry.start(grabRetryMs);
@@ -102,14 +100,18 @@ void CaptureSession::grabKeyboardSoon() {
     // own keyboard grabber the overlay gets them without taking the focus,
     // which stays with the program's window for when the dialog is gone.
     target->grabKeyboard();
-    target->grabMouse();
+    if (!m_wayland)
+        target->grabMouse();
     for (auto& overlay : m_overlays)
         overlay->setProperty("inputReady", true);
 }
 
 QPoint CaptureSession::locate(NativePointer::Kind kind, const ScreenMap& screen,
                               const QMouseEvent* event) {
-    const QPoint estimate = screen.toDevice(event->localPos());
+    // The overlay is a top-level window, so its window position is its
+    // local one, but unrounded: Qt's widget layer rounds localPos() to whole
+    // logical pixels, and Wayland reports halves at a scale of 2.
+    const QPoint estimate = screen.toDevice(event->windowPos());
     return m_native ? m_native->devicePosition(kind, screen, event->pos(), estimate) : estimate;
 }
 

@@ -4,14 +4,15 @@
 //   captureDriver --out FILE [--input "XDOTOOL ARGS"] [--runs N]
 //                 [--launcher recognizer|cut] [--preset] [--pattern]
 //                 [--escape-on-show] [--main-window]
-//                 [--launcher direct]
+//                 [--launcher direct] [--input-program PROGRAM]
 //   captureDriver --save-screenshot
 //
 // --pattern paints capturePattern on the root window first; --preset puts a
 // known picture on the clipboard first; --escape-on-show cancels each dialog
 // as soon as it shows, before its input grabs are done; --main-window first
 // shows and focuses a window, as the program has, which must keep the focus.
-// The direct launcher calls ShowDlg as the launchers do and prints
+// --input-program runs PROGRAM instead of xdotool with the --input words
+// (a script through sh, for input that xdotool cannot reach). The direct launcher calls ShowDlg as the launchers do and prints
 // "ShowDlg N" with its result. Every message box is recorded, closed and
 // printed as "box: TITLE | TEXT" with its lines joined by " / ".
 // --save-screenshot only saves a picture as the temporary screenshot, prints
@@ -100,8 +101,9 @@ bool isLoaded(const QString& path) {
 // Starts xdotool once an overlay is up and holds the keyboard.
 class InputPlayer : public QObject {
 public:
-    InputPlayer(const QString& script, bool escapeOnShow)
-        : m_script(script)
+    InputPlayer(const QString& program, const QString& script, bool escapeOnShow)
+        : m_program(program)
+        , m_script(script)
         , m_escapeOnShow(escapeOnShow) {
         connect(&m_poll, &QTimer::timeout, this, &InputPlayer::poll);
     }
@@ -129,12 +131,14 @@ private:
             if (w->objectName() == QLatin1String("captureOverlay") && w->isVisible() &&
                 w->property("inputReady").toBool()) {
                 m_poll.stop();
-                m_xdotool.start(QStringLiteral("xdotool"),
+                m_xdotool.setProcessChannelMode(QProcess::ForwardedChannels);
+                m_xdotool.start(m_program,
                                 m_script.split(QLatin1Char(' '), Qt::SkipEmptyParts));
                 return;
             }
     }
 
+    QString m_program;
     QString m_script;
     bool m_escapeOnShow;
     QTimer m_poll;
@@ -159,9 +163,12 @@ int main(int argc, char** argv) {
     const QCommandLineOption escapeOption(QStringLiteral("escape-on-show"),
                                           QStringLiteral("escape"));
     const QCommandLineOption windowOption(QStringLiteral("main-window"), QStringLiteral("window"));
+    const QCommandLineOption programOption(QStringLiteral("input-program"),
+                                           QStringLiteral("program"), QStringLiteral("program"),
+                                           QStringLiteral("xdotool"));
     const QCommandLineOption saveOption(QStringLiteral("save-screenshot"), QStringLiteral("save"));
     parser.addOptions({outOption, inputOption, runsOption, launcherOption, presetOption,
-                       patternOption, escapeOption, windowOption, saveOption});
+                       patternOption, escapeOption, windowOption, saveOption, programOption});
     parser.process(app);
     if (parser.isSet(saveOption)) {
         recognizer::saveScreenshot(QImage(20, 20, QImage::Format_RGB32));
@@ -188,6 +195,7 @@ int main(int argc, char** argv) {
     // Out of the way of the regions the tests select.
     QWidget mainWindow;
     if (parser.isSet(windowOption)) {
+        mainWindow.setWindowTitle(QStringLiteral("captureDriver main window"));
         mainWindow.setGeometry(1500, 760, 300, 200);
         mainWindow.show();
         mainWindow.activateWindow();
@@ -202,7 +210,8 @@ int main(int argc, char** argv) {
     const bool direct = parser.value(launcherOption) == QLatin1String("direct");
     const QString library =
         QDir(QCoreApplication::applicationDirPath()).filePath(libraryLoader::fileName("capture"));
-    InputPlayer player(parser.value(inputOption), parser.isSet(escapeOption));
+    InputPlayer player(parser.value(programOption), parser.value(inputOption),
+                       parser.isSet(escapeOption));
     const int runs = parser.value(runsOption).toInt();
     int status = 0;
     int descriptors = -1;
@@ -218,7 +227,11 @@ int main(int argc, char** argv) {
             recognizer::capture();
         player.finish();
         app.processEvents();
-        if (mainWindow.isVisible() && QGuiApplication::focusWindow() != mainWindow.windowHandle()) {
+        // A Wayland compositor hands the focus back in its own time.
+        const auto focused = [&] {
+            return QGuiApplication::focusWindow() == mainWindow.windowHandle();
+        };
+        if (mainWindow.isVisible() && !focused() && !QTest::qWaitFor(focused, 3000)) {
             err << "run " << run << ": the main window lost the focus\n";
             status = 1;
         }

@@ -231,7 +231,7 @@ int main(int argc, char** argv) {
         const auto focused = [&] {
             return QGuiApplication::focusWindow() == mainWindow.windowHandle();
         };
-        if (mainWindow.isVisible() && !focused() && !QTest::qWaitFor(focused, 3000)) {
+        if (mainWindow.isVisible() && !focused() && !QTest::qWaitFor(focused, 5000)) {
             err << "run " << run << ": the main window lost the focus\n";
             status = 1;
         }

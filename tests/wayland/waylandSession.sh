@@ -35,8 +35,9 @@ stop() {
         sleep 0.1
     done
     for pid in "${pids[@]}"; do kill -KILL "$pid" 2>/dev/null; done
-    # What the bus and sway started on their own share our process group.
-    kill -KILL -- -"$(ps -o pgid= $$ | tr -d ' ')" 2>/dev/null
+    # What the bus and sway started on their own share our process group,
+    # when we lead one (started through setsid): never the caller's.
+    [ "$(ps -o pgid= $$ | tr -d ' ')" = "$$" ] && kill -KILL -- -$$ 2>/dev/null
     exit 0
 }
 trap stop EXIT TERM INT

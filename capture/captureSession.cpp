@@ -90,8 +90,14 @@ void CaptureSession::grabKeyboardSoon() {
     // Wayland has no grabs: the compositor gives the keyboard to the new
     // full-screen window, and the pointer to the surface under it.
     bool grabbed = window && window->isExposed();
-    if (grabbed && !m_wayland)
+    if (grabbed && m_wayland) {
+        // Ready one tick after the first frame, which the compositor then maps.
+        const bool painted = target->hasPainted();
+        grabbed = m_paintedBefore;
+        m_paintedBefore = painted;
+    } else if (grabbed) {
         grabbed = window->setKeyboardGrabEnabled(true) && window->setMouseGrabEnabled(true);
+    }
     if (!grabbed && ++m_grabAttempts < grabAttemptsMax) {
         m_grabRetry.start(grabRetryMs);
         return;

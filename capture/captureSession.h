@@ -74,6 +74,7 @@ private:
     Outcome m_outcome = Cancelled;
     bool m_finished = false;
     bool m_wayland = false;
+    bool m_paintedBefore = false;
 };
 
 } // namespace capture

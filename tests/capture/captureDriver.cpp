@@ -11,10 +11,11 @@
 // known picture on the clipboard first; --escape-on-show cancels each dialog
 // as soon as it shows, before its input grabs are done; --main-window first
 // shows and focuses a window, as the program has, which must keep the focus.
+// --pattern-window makes the main window paint capturePattern.
 // --input-program runs PROGRAM instead of xdotool with the --input words
-// (a script through sh, for input that xdotool cannot reach). The direct launcher calls ShowDlg as the launchers do and prints
-// "ShowDlg N" with its result. Every message box is recorded, closed and
-// printed as "box: TITLE | TEXT" with its lines joined by " / ".
+// (a script through sh, for input that xdotool cannot reach). The direct launcher calls ShowDlg as
+// the launchers do and prints "ShowDlg N" with its result. Every message box is recorded, closed
+// and printed as "box: TITLE | TEXT" with its lines joined by " / ".
 // --save-screenshot only saves a picture as the temporary screenshot, prints
 // its path and exits. Afterwards the event
 // loop runs on for a while, so anything the unloaded library left behind
@@ -35,6 +36,7 @@
 #include <QEventLoop>
 #include <QImage>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QProcess>
 #include <QTest>
 #include <QTextStream>
@@ -132,8 +134,7 @@ private:
                 w->property("inputReady").toBool()) {
                 m_poll.stop();
                 m_xdotool.setProcessChannelMode(QProcess::ForwardedChannels);
-                m_xdotool.start(m_program,
-                                m_script.split(QLatin1Char(' '), Qt::SkipEmptyParts));
+                m_xdotool.start(m_program, m_script.split(QLatin1Char(' '), Qt::SkipEmptyParts));
                 return;
             }
     }
@@ -143,6 +144,32 @@ private:
     bool m_escapeOnShow;
     QTimer m_poll;
     QProcess m_xdotool;
+};
+
+// The main window, painting capturePattern at its device pixels if asked.
+class PatternWindow : public QWidget {
+public:
+    explicit PatternWindow(bool pattern)
+        : m_pattern(pattern) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (!m_pattern)
+            return;
+        const qreal ratio = devicePixelRatioF();
+        const QSize size = this->size() * ratio;
+        QImage picture(size, QImage::Format_RGB32);
+        for (int y = 0; y < size.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+            for (int x = 0; x < size.width(); ++x)
+                line[x] = capturePattern::at(x, y);
+        }
+        picture.setDevicePixelRatio(ratio);
+        QPainter(this).drawImage(0, 0, picture);
+    }
+
+private:
+    bool m_pattern;
 };
 
 } // namespace
@@ -166,9 +193,12 @@ int main(int argc, char** argv) {
     const QCommandLineOption programOption(QStringLiteral("input-program"),
                                            QStringLiteral("program"), QStringLiteral("program"),
                                            QStringLiteral("xdotool"));
+    const QCommandLineOption patternWindowOption(QStringLiteral("pattern-window"),
+                                                 QStringLiteral("pattern window"));
     const QCommandLineOption saveOption(QStringLiteral("save-screenshot"), QStringLiteral("save"));
     parser.addOptions({outOption, inputOption, runsOption, launcherOption, presetOption,
-                       patternOption, escapeOption, windowOption, saveOption, programOption});
+                       patternOption, escapeOption, windowOption, saveOption, programOption,
+                       patternWindowOption});
     parser.process(app);
     if (parser.isSet(saveOption)) {
         recognizer::saveScreenshot(QImage(20, 20, QImage::Format_RGB32));
@@ -192,8 +222,10 @@ int main(int argc, char** argv) {
         QGuiApplication::clipboard()->setImage(preset);
     }
 
-    // Out of the way of the regions the tests select.
-    QWidget mainWindow;
+    // Out of the way of the regions the tests select; or, with
+    // --pattern-window, painting the pattern itself, for a compositor to
+    // show it full screen.
+    PatternWindow mainWindow(parser.isSet(patternWindowOption));
     if (parser.isSet(windowOption)) {
         mainWindow.setWindowTitle(QStringLiteral("captureDriver main window"));
         mainWindow.setGeometry(1500, 760, 300, 200);
@@ -203,6 +235,10 @@ int main(int argc, char** argv) {
             err << "the main window never became active\n";
             return 4;
         }
+        // Painted and shown full screen by the compositor before the picture
+        // is taken.
+        if (parser.isSet(patternWindowOption))
+            QTest::qWait(700);
     }
 
     testSupport::MessageBoxWatcher boxes;

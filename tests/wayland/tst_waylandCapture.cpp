@@ -81,14 +81,14 @@ class WaylandCaptureTest : public QObject {
 
 private slots:
     void initTestCase() {
-        for (const char* tool : {"sway", "Xwayland", "swaybg", "pipewire", "dbus-daemon",
-                                 "xdotool", "wtype", "setpriv"})
+        for (const char* tool : {"sway", "Xwayland", "swaybg", "pipewire", "dbus-daemon", "xdotool",
+                                 "wtype", "setpriv"})
             QVERIFY2(!QStandardPaths::findExecutable(QString::fromLatin1(tool),
                                                      {QStringLiteral("/usr/bin")})
                           .isEmpty(),
                      tool);
-        for (const char* portal : {"xdg-desktop-portal", "xdg-desktop-portal-wlr",
-                                   "xdg-desktop-portal-gtk"})
+        for (const char* portal :
+             {"xdg-desktop-portal", "xdg-desktop-portal-wlr", "xdg-desktop-portal-gtk"})
             QVERIFY2(QFile::exists(QStringLiteral("/usr/libexec/") + QString::fromLatin1(portal)),
                      portal);
     }
@@ -101,35 +101,46 @@ private slots:
         QTest::addColumn<int>("scale");
         QTest::addColumn<QString>("input");
         QTest::addColumn<int>("outcome");
-        QTest::addColumn<QRect>("region"); // null: cancelled, clipboard untouched
+        QTest::addColumn<QRect>("region");    // null: cancelled, clipboard untouched
+        QTest::addColumn<bool>("fullScreen"); // the pattern in a full-screen window
 
         const QString vp = QStringLiteral("move 100 120 down move 200 200 move 340 260 ");
         QTest::newRow("xcb on XWayland")
             << "xcb" << 1
             << "mousemove 100 120 mousedown 1 mousemove 200 200 mousemove 340 260 mouseup 1" << 1
-            << QRect(QPoint(100, 120), QPoint(340, 260));
+            << QRect(QPoint(100, 120), QPoint(340, 260)) << false;
         QTest::newRow("xcb on XWayland, output scale 2")
             << "xcb" << 2
             << "mousemove 100 120 mousedown 1 mousemove 200 200 mousemove 340 260 mouseup 1" << 1
-            << QRect(QPoint(200, 240), QPoint(680, 520));
+            << QRect(QPoint(200, 240), QPoint(680, 520)) << false;
         QTest::newRow("wayland") << "wayland" << 1 << vp + "up" << 1
-                                 << QRect(QPoint(100, 120), QPoint(340, 260));
+                                 << QRect(QPoint(100, 120), QPoint(340, 260)) << false;
         QTest::newRow("wayland, drag to the last pixel")
             << "wayland" << 1 << "move 1000 600 down move 1100 700 move 1279.9 799.9 up" << 1
-            << QRect(QPoint(1000, 600), QPoint(1279, 799));
+            << QRect(QPoint(1000, 600), QPoint(1279, 799)) << false;
         // Half logical pixels reach the odd device pixels.
         QTest::newRow("wayland, output scale 2")
             << "wayland" << 2 << "move 150.5 101.5 down move 200 150 move 277.5 205.5 up" << 1
-            << QRect(QPoint(301, 203), QPoint(555, 411));
+            << QRect(QPoint(301, 203), QPoint(555, 411)) << false;
         QTest::newRow("wayland, keys move and resize, Enter accepts")
             << "wayland" << 1
             << vp + "sleep 200 exec 'wtype -s 200 -d 30 -k Right -k Right -k Down -M shift -k "
                     "Right -m shift' sleep 300 exec 'wtype -s 100 -k Return' sleep 300 up"
-            << 1 << QRect(QPoint(102, 121), QPoint(343, 261));
+            << 1 << QRect(QPoint(102, 121), QPoint(343, 261)) << false;
         QTest::newRow("wayland, Esc cancels")
-            << "wayland" << 1 << vp + "exec 'wtype -s 200 -k Escape' sleep 300 up" << 0 << QRect();
+            << "wayland" << 1 << vp + "exec 'wtype -s 200 -k Escape' sleep 300 up" << 0 << QRect()
+            << false;
         QTest::newRow("wayland, right click cancels")
-            << "wayland" << 1 << "move 500 500 right" << 0 << QRect();
+            << "wayland" << 1 << "move 500 500 right" << 0 << QRect() << false;
+        // The program's window covers the output full screen (its pattern
+        // over a plain wallpaper): the overlay must still come on top.
+        QTest::newRow("wayland, above a full-screen program")
+            << "wayland" << 1 << vp + "up" << 1 << QRect(QPoint(100, 120), QPoint(340, 260))
+            << true;
+        QTest::newRow("xcb on XWayland, above a full-screen program")
+            << "xcb" << 1
+            << "mousemove 100 120 mousedown 1 mousemove 200 200 mousemove 340 260 mouseup 1" << 1
+            << QRect(QPoint(100, 120), QPoint(340, 260)) << true;
     }
     void region() {
         QFETCH(QString, platform);
@@ -137,6 +148,7 @@ private slots:
         QFETCH(QString, input);
         QFETCH(int, outcome);
         QFETCH(QRect, region);
+        QFETCH(bool, fullScreen);
 
         // Everything the session's user reads or writes lives here; the
         // build folder may be closed to that user.
@@ -153,16 +165,20 @@ private slots:
                                           QFileDevice::ExeOther);
         }
         const QString wallpaper = dir.filePath(QStringLiteral("wallpaper.png"));
-        QVERIFY(patternPicture(QSize(outputWidth, outputHeight)).save(wallpaper));
+        QImage plain(outputWidth, outputHeight, QImage::Format_RGB32);
+        plain.fill(qRgb(90, 90, 90));
+        QVERIFY((fullScreen ? plain : patternPicture(QSize(outputWidth, outputHeight)))
+                    .save(wallpaper));
         for (const QString& path : {dir.path(), bin, wallpaper})
             QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ReadOther |
                                             QFileDevice::ExeOther);
 
         Session session;
         session.process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        session.process.start(QStringLiteral("setsid"),
-                              {QStringLiteral("bash"), sessionScript, dir.path(),
-                               QString::number(scale), wallpaper});
+        session.process.start(
+            QStringLiteral("setsid"),
+            {QStringLiteral("bash"), sessionScript, dir.path(), QString::number(scale), wallpaper,
+             fullScreen ? QStringLiteral("fullscreen") : QStringLiteral("corner")});
         QElapsedTimer clock;
         clock.start();
         while (!session.process.canReadLine() && clock.elapsed() < 30000 &&
@@ -174,7 +190,8 @@ private slots:
         QFile envFile(dir.filePath(QStringLiteral("session.env")));
         QVERIFY(envFile.open(QIODevice::ReadOnly));
         QStringList env{QStringLiteral("PATH=/usr/bin:/bin"), QStringLiteral("HOME=") + dir.path(),
-                        QStringLiteral("LANG=C.UTF-8"), QStringLiteral("QT_QPA_PLATFORM=") + platform};
+                        QStringLiteral("LANG=C.UTF-8"),
+                        QStringLiteral("QT_QPA_PLATFORM=") + platform};
         QString user;
         for (const QByteArray& line : envFile.readAll().split('\n')) {
             if (line.startsWith("USER="))
@@ -210,13 +227,15 @@ private slots:
         if (::getuid() == 0 && user != QLatin1String("root"))
             args << QStringLiteral("setpriv") << QStringLiteral("--reuid=") + user
                  << QStringLiteral("--regid=") + user << QStringLiteral("--init-groups");
-        args << QStringLiteral("env") << QStringLiteral("-i") << env << bin + QStringLiteral("/captureDriver")
-             << QStringLiteral("--out") << clipboard << QStringLiteral("--launcher")
-             << QStringLiteral("direct") << QStringLiteral("--main-window")
-             << QStringLiteral("--input-program") << QStringLiteral("/bin/sh")
-             << QStringLiteral("--input") << script;
+        args << QStringLiteral("env") << QStringLiteral("-i") << env
+             << bin + QStringLiteral("/captureDriver") << QStringLiteral("--out") << clipboard
+             << QStringLiteral("--launcher") << QStringLiteral("direct")
+             << QStringLiteral("--main-window") << QStringLiteral("--input-program")
+             << QStringLiteral("/bin/sh") << QStringLiteral("--input") << script;
         if (!region.isValid())
             args << QStringLiteral("--preset");
+        if (fullScreen)
+            args << QStringLiteral("--pattern-window");
         QProcess driver;
         driver.start(args.takeFirst(), args);
         const bool finished = driver.waitForFinished(90000);
@@ -227,7 +246,8 @@ private slots:
         const QString said = QString::fromLocal8Bit(driver.readAllStandardOutput());
         const QString errors = QString::fromLocal8Bit(driver.readAllStandardError());
         QVERIFY2(finished && driver.exitCode() == 0, qPrintable(said + errors));
-        QVERIFY2(said.contains(QStringLiteral("ShowDlg %1").arg(outcome)), qPrintable(said + errors));
+        QVERIFY2(said.contains(QStringLiteral("ShowDlg %1").arg(outcome)),
+                 qPrintable(said + errors));
         QVERIFY2(!said.contains(QLatin1String("box: ")), qPrintable(said));
 
         const QImage taken(clipboard);

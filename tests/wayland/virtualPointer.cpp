@@ -84,9 +84,9 @@ int main(int argc, char** argv) {
             const double x = std::atof(argv[i + 1]);
             const double y = std::atof(argv[i + 2]);
             i += 2;
-            zwlr_virtual_pointer_v1_motion_absolute(
-                pointer, now(), uint32_t(x * subpixels), uint32_t(y * subpixels),
-                width * subpixels, height * subpixels);
+            zwlr_virtual_pointer_v1_motion_absolute(pointer, now(), uint32_t(x * subpixels),
+                                                    uint32_t(y * subpixels), width * subpixels,
+                                                    height * subpixels);
             zwlr_virtual_pointer_v1_frame(pointer);
         } else if (step == "down") {
             button(buttonLeft, WL_POINTER_BUTTON_STATE_PRESSED);

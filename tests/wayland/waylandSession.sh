@@ -2,7 +2,7 @@
 # Starts a headless Wayland session for the capture tests and keeps it up
 # until it gets SIGTERM, then stops everything it started.
 #
-#   waylandSession.sh DIR SCALE WALLPAPER
+#   waylandSession.sh DIR SCALE WALLPAPER [fullscreen]
 #
 # sway (headless, one 1280 x 800 output at SCALE, WALLPAPER filling it) with
 # XWayland, a private session bus, PipeWire, and xdg-desktop-portal with its
@@ -14,6 +14,7 @@ set -u
 dir=$1
 scale=$2
 wallpaper=$3
+placement=${4:-corner}
 
 as=()
 user=$(id -un)
@@ -66,12 +67,16 @@ chmod 700 "$runtime"
 chown "$user" "$runtime" "$dir"
 
 # The program's own main window floats in the top-right corner, out of
-# the way of the regions the tests select.
+# the way of the regions the tests select, or covers the output full screen.
 corner_x=$((1280 / scale - 100))
 corner_y=0
 cat >"$dir/sway.conf" <<CONF
 output HEADLESS-1 resolution 1280x800 scale $scale bg $wallpaper fill
-for_window [title="^captureDriver main window\$"] floating enable, resize set 100 80, move position $corner_x $corner_y
+$(if [ "$placement" = fullscreen ]; then
+    echo 'for_window [title="^captureDriver main window$"] fullscreen enable'
+else
+    echo "for_window [title=\"^captureDriver main window\$\"] floating enable, resize set 100 80, move position $corner_x $corner_y"
+fi)
 default_border none
 focus_follows_mouse no
 xwayland enable

@@ -60,6 +60,11 @@ within() {
     return 1
 }
 
+# Every daemon below opens /dev/null; a machine where the session's user
+# cannot is broken in a way no wait would mend.
+"${as[@]}" sh -c ': >/dev/null' 2>/dev/null ||
+    fail "/dev/null is not writable for $user ($(stat -c %A /dev/null))"
+
 runtime=$dir/runtime
 mkdir -p "$runtime"
 chmod 755 "$dir"

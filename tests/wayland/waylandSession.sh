@@ -45,7 +45,7 @@ trap stop EXIT TERM INT
 
 fail() {
     echo "session: $*" >&2
-    for f in "$dir"/*.log; do echo "--- $f" >&2; tail -n 20 "$f" >&2; done
+    for f in "$dir"/*.log; do [ -e "$f" ] && { echo "--- $f" >&2; tail -n 20 "$f" >&2; }; done
     exit 1
 }
 

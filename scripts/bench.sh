@@ -90,3 +90,8 @@ if [ -z "${DISPLAY:-}" ]; then
 else
     QT_QPA_PLATFORM=xcb on_display
 fi
+if command -v sway >/dev/null && [ -x "$bin/portalShotBench" ]; then
+    echo
+    echo "== Capture start-up, Wayland (portal) beside X11"
+    bash bench/waylandBench.sh "$(dirname "$bin")"
+fi

@@ -11,6 +11,11 @@ packages=(
     libcpp-httplib-dev
     xvfb xauth xdotool x11-utils xclip imagemagick
     fonts-wqy-microhei fonts-dejavu-core
+    # Wayland: the screenshot portal's tests in a headless sway session, the
+    # wlr virtual pointer client (wayland-scanner) and Qt's wayland platform.
+    sway xwayland swaybg grim wtype qtwayland5 libwayland-dev
+    xdg-desktop-portal xdg-desktop-portal-wlr xdg-desktop-portal-gtk pipewire
+    dbus python3-dbus python3-gi procps
 )
 
 missing=()

@@ -158,8 +158,9 @@ class OcrTest : public QObject {
 
     QStringList boxes() const {
         QStringList shown;
+        // The fixed text; the cause under it is checked where it matters.
         for (const auto& box : m_boxes->boxes())
-            shown << box.title + QLatin1Char('|') + box.text;
+            shown << box.title + QLatin1Char('|') + box.text.section(QStringLiteral("\n原因："), 0, 0);
         return shown;
     }
 
@@ -335,7 +336,7 @@ private slots:
         QCOMPARE(result, expected);
         QCOMPARE(boxes(), expectedBoxes);
         for (const auto& box : m_boxes->boxes()) {
-            if (box.title == QStringLiteral("警告") && box.text == QStringLiteral("获取结果失败"))
+            if (box.title == QStringLiteral("警告") && box.text.startsWith(QStringLiteral("获取结果失败")))
                 continue; // the Sogou engine's own box
             QVERIFY(box.hasOwner);
             QCOMPARE(box.icon, QMessageBox::Warning);

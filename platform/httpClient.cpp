@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QRandomGenerator>
+#include <QStringList>
 
 #include <curl/curl.h>
 
@@ -287,11 +288,19 @@ QString serviceMessage(const QByteArray& body) {
     const QJsonDocument doc = QJsonDocument::fromJson(body);
     if (doc.isObject()) {
         const QJsonObject object = doc.object();
-        for (const char* name : {"error_msg", "msg", "message", "error_description", "error"}) {
+        for (const char* name : {"error_msg", "msg", "message"}) {
             const QJsonValue value = object.value(QLatin1String(name));
             if (value.isString() && !value.toString().isEmpty())
                 return value.toString();
         }
+        // OAuth answers: a code and a description.
+        QStringList parts;
+        for (const char* name : {"error", "error_description"}) {
+            const QJsonValue value = object.value(QLatin1String(name));
+            if (value.isString() && !value.toString().isEmpty())
+                parts << value.toString();
+        }
+        return parts.join(QStringLiteral("："));
         return QString();
     }
     const QString text = QString::fromUtf8(body).simplified();

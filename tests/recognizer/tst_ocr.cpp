@@ -356,16 +356,16 @@ private slots:
             QCOMPARE(servicesAsked(), 0);
     }
 
-    void earlierClipboardPictureIsUsed() {
+    // A cancelled dialog leaves an older picture on the clipboard; the user
+    // did not choose it, so it is not sent.
+    void earlierClipboardPictureIsNotSent() {
         QImage older(120, 40, QImage::Format_RGB32);
         older.fill(Qt::gray);
         QGuiApplication::clipboard()->setImage(older);
-        QCOMPARE(recognise(QString(), baidu).size(), 2);
-        const auto sent = m_baidu->recognitions();
-        QCOMPARE(sent.size(), 1);
-        QCOMPARE(pictureSize(QByteArray::fromBase64(
-                     fieldValue(sent[0].fields, QStringLiteral("image")).toLatin1())),
-                 QSize(120, 40));
+        QCOMPARE(recognise(QString(), baidu), emptyResult());
+        QVERIFY(recognizer::lastRecognition().cancelled);
+        QCOMPARE(servicesAsked(), 0);
+        QVERIFY(boxes().isEmpty());
     }
 
     void savedFileIsWhatEnginesGet() {

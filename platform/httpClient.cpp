@@ -217,6 +217,10 @@ Response perform(CURL* c) {
         if (certificateProblem(rc))
             throw Failure(Failure::Kind::Certificate,
                           QStringLiteral("服务器的证书不受信任（%1）").arg(detail));
+        if (rc == CURLE_COULDNT_CONNECT || rc == CURLE_COULDNT_RESOLVE_HOST ||
+            rc == CURLE_COULDNT_RESOLVE_PROXY)
+            throw Failure(Failure::Kind::Network,
+                          QStringLiteral("网络请求失败：无法连接到服务器（%1）").arg(detail));
         throw Failure(Failure::Kind::Network, QStringLiteral("网络请求失败（%1）").arg(detail));
     }
     Response response;

@@ -37,8 +37,7 @@ QStringList engineNames() {
 
 // Recognises one picture file, named by the bytes it was given (a name need
 // not be valid UTF-8); its lines go to standard output.
-Status recognizeFile(const QByteArray& nativePath, const QString& engine,
-                     const QString& language) {
+Status recognizeFile(const QByteArray& nativePath, const QString& engine, const QString& language) {
     const QString file = QString::fromLocal8Bit(nativePath);
     QImage picture;
     try {

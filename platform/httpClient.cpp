@@ -207,8 +207,9 @@ Response perform(CURL* c) {
             operation->remainingMs() == 0)
             throw Failure(Failure::Kind::Timeout, operation->timeoutReason());
         if (sink.tooLarge)
-            throw Failure(Failure::Kind::Network,
-                          QStringLiteral("网络请求失败（回复超过 %1 MB）").arg(maximumReplyBytes >> 20));
+            throw Failure(
+                Failure::Kind::Network,
+                QStringLiteral("网络请求失败（回复超过 %1 MB）").arg(maximumReplyBytes >> 20));
         if (rc == CURLE_OPERATION_TIMEDOUT)
             throw Failure(Failure::Kind::Timeout,
                           QStringLiteral("网络请求超时：服务在 %1 秒内没有答复（%2）")

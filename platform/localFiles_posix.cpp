@@ -46,7 +46,8 @@ void writePrivateFile(const QString& path, const QByteArray& bytes) {
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            throw Failure(QStringLiteral("无法写入 %1：%2").arg(path, reasonFor(n < 0 ? errno : ENOSPC)));
+            throw Failure(
+                QStringLiteral("无法写入 %1：%2").arg(path, reasonFor(n < 0 ? errno : ENOSPC)));
         done += n;
     }
     const int fd = file.fd;
@@ -64,9 +65,8 @@ QByteArray readFile(const QByteArray& nativePath, qint64 limit) {
     if (::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode))
         throw Failure(QStringLiteral("不是普通文件"));
     if (info.st_size > limit)
-        throw Failure(QStringLiteral("文件太大：%1 字节，上限 %2 字节")
-                          .arg(qint64(info.st_size))
-                          .arg(limit));
+        throw Failure(
+            QStringLiteral("文件太大：%1 字节，上限 %2 字节").arg(qint64(info.st_size)).arg(limit));
     QByteArray bytes;
     char buffer[65536];
     for (;;) {

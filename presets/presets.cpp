@@ -53,8 +53,8 @@ QHash<QString, QString> readCredentialsFile(const QString& path) {
     const auto others = QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup |
                         QFileDevice::WriteOther;
     if (file.permissions() & others) {
-        warnAbout(QStringLiteral("凭据文件 %1 可被其他用户读取，已忽略；请执行 chmod 600 %1")
-                      .arg(path));
+        warnAbout(
+            QStringLiteral("凭据文件 %1 可被其他用户读取，已忽略；请执行 chmod 600 %1").arg(path));
         return values;
     }
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))

@@ -27,11 +27,13 @@ QImage decode(const QByteArray& bytes, const QString& shownName) {
     QImageReader reader(&buffer);
     const QSize size = reader.size();
     if (!size.isValid())
-        throw Refused(QStringLiteral("无法读取图片：%1（%2）").arg(shownName, reader.errorString()));
+        throw Refused(
+            QStringLiteral("无法读取图片：%1（%2）").arg(shownName, reader.errorString()));
     checkSize(size);
     QImage picture;
     if (!reader.read(&picture))
-        throw Refused(QStringLiteral("无法读取图片：%1（%2）").arg(shownName, reader.errorString()));
+        throw Refused(
+            QStringLiteral("无法读取图片：%1（%2）").arg(shownName, reader.errorString()));
     return picture;
 }
 
@@ -40,8 +42,9 @@ QImage readFile(const QByteArray& nativePath) {
     try {
         bytes = localFiles::readFile(nativePath, maximumFileBytes);
     } catch (const localFiles::Failure& e) {
-        throw Refused(QStringLiteral("无法读取图片：%1（%2）")
-                          .arg(QString::fromLocal8Bit(nativePath), QString::fromStdString(e.what())));
+        throw Refused(
+            QStringLiteral("无法读取图片：%1（%2）")
+                .arg(QString::fromLocal8Bit(nativePath), QString::fromStdString(e.what())));
     }
     return decode(bytes, QString::fromLocal8Bit(nativePath));
 }

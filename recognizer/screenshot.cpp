@@ -7,12 +7,12 @@
 #include <QClipboard>
 #include <QDir>
 #include <QDirIterator>
-#include <QRegularExpression>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QMimeData>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -115,8 +115,7 @@ void saveScreenshot(const QImage& picture) {
 int removeStaleFolders() noexcept {
     int removed = 0;
     try {
-        static const QRegularExpression pattern(
-            QStringLiteral("^veldra-(\\d+)-[A-Za-z0-9]{6}$"));
+        static const QRegularExpression pattern(QStringLiteral("^veldra-(\\d+)-[A-Za-z0-9]{6}$"));
         const uint me = localFiles::currentUserId();
         const qint64 ownPid = QCoreApplication::applicationPid();
         for (const QString& base : folderBases()) {

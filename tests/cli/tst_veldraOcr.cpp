@@ -3,8 +3,8 @@
 #include "tests/recognizer/fakeBaidu.h"
 #include "tests/support/testMain.h"
 #include "tests/support/textPicture.h"
-#include "tests/trust/pngHeader.h"
 #include "tests/translation/fakeTranslator.h"
+#include "tests/trust/pngHeader.h"
 
 #include <QImage>
 #include <QProcess>
@@ -25,8 +25,8 @@ struct Run {
 
 const QString tool = QStringLiteral(VELDRA_BIN_DIR "/veldra-ocr");
 
-Run run(const QStringList& arguments, const QByteArray& input = {},
-        const QString& program = tool, const QString& folder = QString()) {
+Run run(const QStringList& arguments, const QByteArray& input = {}, const QString& program = tool,
+        const QString& folder = QString()) {
     QProcess tool;
     if (!folder.isEmpty())
         tool.setWorkingDirectory(folder);
@@ -211,8 +211,8 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("out");
         QTest::addColumn<QString>("error");
-        QTest::newRow("30000 × 30000, refused by its header")
-            << "huge" << 1 << "" << "图片太大：30000 × 30000 像素";
+        QTest::newRow("30000 × 30000, refused by its header") << "huge" << 1 << ""
+                                                              << "图片太大：30000 × 30000 像素";
         QTest::newRow("no text in it") << "blank" << 1 << ""
                                        << "未识别到文字";
         QTest::newRow("name starting with a dash, after --") << "dash" << 0 << "LINES"
@@ -249,10 +249,11 @@ private slots:
             QVERIFY(std::rename(
                         QFile::encodeName(m_dir.filePath(QStringLiteral("plain.png"))).constData(),
                         name.constData()) == 0);
-            r = run({QStringLiteral("-c"), QStringLiteral("exec \"$0\" \"$(printf '%1/\\377\\376.png')\"")
-                                            .arg(m_dir.path()),
-                     tool},
-                    {}, QStringLiteral("/bin/sh"));
+            r = run(
+                {QStringLiteral("-c"),
+                 QStringLiteral("exec \"$0\" \"$(printf '%1/\\377\\376.png')\"").arg(m_dir.path()),
+                 tool},
+                {}, QStringLiteral("/bin/sh"));
             std::remove(name.constData()); // QDir cannot name it to remove it
         }
         out.replace(QStringLiteral("LINES"), m_lines.join(u'\n') + u'\n');

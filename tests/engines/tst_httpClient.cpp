@@ -110,9 +110,8 @@ private slots:
         QTest::addColumn<QString>("situation");
         QTest::addColumn<QString>("reasonContains");
         QTest::addColumn<http::Failure::Kind>("expectedKind");
-        QTest::newRow("connection refused")
-            << "refused"
-            << "网络请求失败" << http::Failure::Kind::Network;
+        QTest::newRow("connection refused") << "refused"
+                                            << "网络请求失败" << http::Failure::Kind::Network;
         QTest::newRow("hung service") << "hung"
                                       << "超时" << http::Failure::Kind::Timeout;
         QTest::newRow("extra certificate file missing")

@@ -160,7 +160,8 @@ class OcrTest : public QObject {
         QStringList shown;
         // The fixed text; the cause under it is checked where it matters.
         for (const auto& box : m_boxes->boxes())
-            shown << box.title + QLatin1Char('|') + box.text.section(QStringLiteral("\n原因："), 0, 0);
+            shown << box.title + QLatin1Char('|') +
+                         box.text.section(QStringLiteral("\n原因："), 0, 0);
         return shown;
     }
 
@@ -336,7 +337,8 @@ private slots:
         QCOMPARE(result, expected);
         QCOMPARE(boxes(), expectedBoxes);
         for (const auto& box : m_boxes->boxes()) {
-            if (box.title == QStringLiteral("警告") && box.text.startsWith(QStringLiteral("获取结果失败")))
+            if (box.title == QStringLiteral("警告") &&
+                box.text.startsWith(QStringLiteral("获取结果失败")))
                 continue; // the Sogou engine's own box
             QVERIFY(box.hasOwner);
             QCOMPARE(box.icon, QMessageBox::Warning);

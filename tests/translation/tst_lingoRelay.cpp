@@ -302,7 +302,8 @@ private slots:
             lingoRelay::translate(text, QStringLiteral("英语"), QStringLiteral("中文"));
 
         QVERIFY(!outcome.ok);
-        QVERIFY2(outcome.cause.contains(QStringLiteral("测试的 2.5 秒")), qPrintable(outcome.cause));
+        QVERIFY2(outcome.cause.contains(QStringLiteral("测试的 2.5 秒")),
+                 qPrintable(outcome.cause));
         QVERIFY2(m_fake->requests().size() < 6, "every piece was sent after the deadline");
         QVERIFY(m_boxes->boxes().isEmpty());
     }
@@ -311,8 +312,8 @@ private slots:
         http::Operation operation;
         operation.cancel();
         const http::OperationScope scope(&operation);
-        const lingoRelay::Outcome outcome =
-            lingoRelay::translate(QStringLiteral("hello"), QStringLiteral("英语"), QStringLiteral("中文"));
+        const lingoRelay::Outcome outcome = lingoRelay::translate(
+            QStringLiteral("hello"), QStringLiteral("英语"), QStringLiteral("中文"));
         QVERIFY(outcome.cancelled);
         QVERIFY(m_fake->requests().isEmpty());
     }

@@ -17,8 +17,8 @@ void noSetUp() {}
 QList<Window> windowsOf(qint64 pid) {
     QProcess search;
     search.start(QStringLiteral("xdotool"),
-                 {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                  QString::number(pid)});
+                 {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                  QStringLiteral("--pid"), QString::number(pid)});
     search.waitForFinished(10000);
     QList<Window> windows;
     for (const QByteArray& line : search.readAllStandardOutput().split('\n'))

@@ -289,7 +289,8 @@ private slots:
             m_baidu->answerStatus(503);
             m_baidu->answerBody(R"({"message":"service unavailable now"})");
         } else if (fault == "error code") {
-            m_baidu->answerBody(R"({"error_code":18,"error_msg":"Open api qps request limit reached"})");
+            m_baidu->answerBody(
+                R"({"error_code":18,"error_msg":"Open api qps request limit reached"})");
         } else if (fault == "broken") {
             m_baidu->answerBody("{\"words_result\":[");
         } else {

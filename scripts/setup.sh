@@ -8,7 +8,7 @@ packages=(
     libcurl4-openssl-dev libssl-dev ca-certificates openssl
     libx11-dev libxtst-dev libxext-dev
     libtesseract-dev libleptonica-dev tesseract-ocr tesseract-ocr-eng tesseract-ocr-chi-sim
-    libcpp-httplib-dev
+    libcpp-httplib-dev zlib1g-dev
     xvfb xauth xdotool x11-utils xclip imagemagick
     fonts-wqy-microhei fonts-dejavu-core
     # Wayland: the screenshot portal's tests in a headless sway session, the

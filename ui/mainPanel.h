@@ -3,13 +3,22 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <memory>
+
 class GlobalChord;
+class QImage;
+class QMimeData;
+class QProgressBar;
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class setupUI;
+
+namespace http {
+class Operation;
+}
 
 // The main window: choose an engine and language, recognise a screen region,
 // edit the lines, translate them, and set the global key chord.
@@ -24,7 +33,15 @@ public:
 
 public slots:
     void startRecognition();
+    // Recognises the picture the user chose on purpose: the one on the
+    // clipboard, a picture file (by dialog or by path). Ignored while an
+    // operation runs, as the chord and the buttons are.
+    void recognizeClipboard();
+    void openPicture();
+    void recognizeFile(const QString& path);
     void translate();
+    // Cancels the recognition or translation that is running, if any.
+    void cancelOperation();
     void openChordWindow();
     void showAbout();
 
@@ -34,9 +51,21 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void init();
+    // The busy state: buttons off, progress and 取消 shown, a fresh operation
+    // to cancel. endOperation() closes the window if a close came meanwhile.
+    void beginOperation(const QString& status);
+    void endOperation();
+    void recognizeNow(const QImage& picture); // recognizeFlow.cpp
+    void recognizeFileBytes(const QByteArray& nativePath);
+    void refusePicture(const QString& message);
+    bool acceptsDrop(const QMimeData* data) const;
+    void dropPicture(const QMimeData* data);
     // Each flow fills its own widgets before the stored choices are restored.
     void initRecognition(); // recognizeFlow.cpp
     void initTranslation(); // translateFlow.cpp
@@ -57,7 +86,13 @@ private:
     QPushButton* m_chordButton = nullptr;
     QLabel* m_chordLabel = nullptr;
     QCheckBox* m_copyResult = nullptr;
+    QPushButton* m_clipboard = nullptr;
+    QPushButton* m_open = nullptr;
+    QProgressBar* m_progress = nullptr;
+    QPushButton* m_cancel = nullptr;
     bool m_busy = false; // a recognition or translation is running
+    bool m_closeRequested = false;
+    std::unique_ptr<http::Operation> m_operation;
     GlobalChord* m_globalChord = nullptr;
     QPointer<setupUI> m_chordWindow; // the open key-chord window, if any
 };

@@ -1,8 +1,13 @@
 #include "ui/mainPanel.h"
 
 #include "engines/offlineReader.h"
+#include "platform/errorBox.h"
+#include "platform/httpClient.h"
 #include "presets/presets.h"
+#include "recognizer/captureLauncher.h"
 #include "recognizer/ocr.h"
+#include "recognizer/pictureInput.h"
+#include "recognizer/screenshot.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -13,6 +18,8 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTimer>
+
+#include <optional>
 
 namespace {
 
@@ -37,11 +44,15 @@ QString hostOf(const QString& engine) {
 }
 
 QString statusFor(const LineList& lines) {
+    const recognizer::LastRecognition& last = recognizer::lastRecognition();
+    if (last.cancelled)
+        return QStringLiteral("已取消识别（%1），文本框保持原样").arg(last.cause);
+    if (!last.cause.isEmpty())
+        return QStringLiteral("识别失败：%1，文本框保持原样").arg(last.cause);
     if (lines.isEmpty() || lines == emptyResult())
         return QStringLiteral("没有识别到文字，文本框保持原样");
     if (lines == tooSmallResult())
         return QStringLiteral("截图范围太小");
-    const recognizer::LastRecognition& last = recognizer::lastRecognition();
     const QString where = last.engine == offlineReader::engineName
                               ? QStringLiteral("图片未离开本机")
                               : QStringLiteral("图片已发送到 %1").arg(hostOf(last.engine));
@@ -79,20 +90,52 @@ void App::startRecognition() {
     // global chord can arrive here while a recognition is still running.
     if (m_busy)
         return;
-    m_busy = true;
-    m_recognize->setEnabled(false);
-    statusBar()->showMessage(QStringLiteral("正在识别……"));
+    beginOperation(QStringLiteral("正在截图……"));
 
     hide();
     letScreenSettle();
-    const LineList lines =
-        recognizer::ocr(this, m_engine->currentText(), m_language->currentText());
-    setWindowState(windowState() & ~Qt::WindowMinimized);
-    show();
-    raise();
-    activateWindow();
+    const recognizer::CaptureOutcome outcome = recognizer::capture();
+    if (!m_closeRequested) {
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+        show();
+        raise();
+        activateWindow();
+    }
+    // Only a chosen region is read from the clipboard: after a cancel it holds
+    // whatever it held before, which the user did not choose to send.
+    if (outcome != recognizer::CaptureOutcome::chosen || m_operation->isCancelled()) {
+        statusBar()->showMessage(outcome == recognizer::CaptureOutcome::unavailable
+                                     ? QStringLiteral("截图窗口无法打开，已取消识别")
+                                     : QStringLiteral("已取消识别，文本框保持原样"));
+        endOperation();
+        return;
+    }
+    std::optional<QImage> picture;
+    try {
+        picture = recognizer::grabClipboardPicture();
+    } catch (const pictureInput::Refused& e) {
+        endOperation();
+        refusePicture(e.message());
+        return;
+    }
+    if (!picture) {
+        statusBar()->showMessage(QStringLiteral("没有得到截图，文本框保持原样"));
+        endOperation();
+        return;
+    }
+    recognizeNow(*picture);
+}
 
-    // A cancelled capture or a failure answers with nothing to show: keep
+void App::recognizeNow(const QImage& picture) {
+    statusBar()->showMessage(QStringLiteral("正在识别……"));
+    LineList lines;
+    {
+        const http::OperationScope scope(m_operation.get());
+        lines = recognizer::recognizeImage(this, picture, m_engine->currentText(),
+                                           m_language->currentText());
+    }
+
+    // A cancelled recognition or a failure answers with nothing to show: keep
     // whatever the user had in the text area (recognised or typed).
     const bool recognised = !lines.isEmpty() && lines != emptyResult();
     const QString text = joinLines(lines);
@@ -101,6 +144,10 @@ void App::startRecognition() {
     if (m_copyResult->isChecked() && recognised && lines != tooSmallResult() && !text.isEmpty())
         QApplication::clipboard()->setText(text);
     statusBar()->showMessage(statusFor(lines));
-    m_recognize->setEnabled(true);
-    m_busy = false;
+    endOperation();
+}
+
+void App::refusePicture(const QString& message) {
+    statusBar()->showMessage(message);
+    showWarningBox(this, QStringLiteral("警告"), message);
 }

@@ -62,7 +62,8 @@ private slots:
         for (const char* name : {"VELDRA_BAIDU_HOST", "VELDRA_SOGOU_HOST", "VELDRA_TENCENT_HOST"})
             qputenv(name, m_anyService.host().toUtf8());
         setUpModules();
-        qputenv("VELDRA_FAKE_PICTURE", ""); // the dialog leaves the clipboard as it is
+        // The dialog answers "region chosen" and leaves our picture on the clipboard.
+        qputenv("VELDRA_FAKE_CAPTURE_ANSWER", "1");
         QVERIFY(QFile::link(offlineReader::dataFolder() + QStringLiteral("/eng.traineddata"),
                             m_englishOnly.filePath(QStringLiteral("eng.traineddata"))));
     }
@@ -78,7 +79,8 @@ private slots:
         const QStringList mixed{QStringLiteral("打开 Settings 菜单，选择 Language 选项"),
                                 QStringLiteral("点击 OK 按钮保存设置")};
         const QImage text = textPicture(mixed, chineseFont, 14);
-        const QString network = QStringLiteral("可能的失败原因|1.网络连接失败");
+        // Not the network: an offline failure says what failed.
+        const QString network = QStringLiteral("可能的失败原因|离线识别失败");
 
         QTest::newRow("lines") << text << "中英" << Data::Installed << lines(mixed)
                                << QStringList();
@@ -125,7 +127,7 @@ private slots:
 
         QStringList shown;
         for (const auto& box : watcher.boxes()) {
-            shown << box.title + u'|' + box.text;
+            shown << box.title + u'|' + box.text.section(QStringLiteral("\n原因："), 0, 0);
             QVERIFY(box.hasOwner);
             QCOMPARE(box.icon, QMessageBox::Warning);
         }

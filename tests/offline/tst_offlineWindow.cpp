@@ -38,7 +38,8 @@ T* child(App& app, const char* name) {
 }
 
 void recognise(App& app, const QImage& picture) {
-    qputenv("VELDRA_FAKE_PICTURE", ""); // the dialog leaves our picture on the clipboard
+    // The dialog answers "region chosen" and leaves our picture on the clipboard.
+    qputenv("VELDRA_FAKE_CAPTURE_ANSWER", "1");
     QGuiApplication::clipboard()->setImage(picture);
     child<QPushButton>(app, "recognize")->click();
 }

@@ -6,7 +6,9 @@
 // variable is empty, as the real dialog does when the user cancels. Each call
 // adds one to VELDRA_FAKE_CAPTURE_CALLS, since the library itself is unloaded
 // after every call, and VELDRA_FAKE_CAPTURE_SAW records how many of the
-// program's windows were visible while the dialog ran.
+// program's windows were visible while the dialog ran. VELDRA_FAKE_CAPTURE_ANSWER,
+// when set, is answered as it stands and the clipboard left alone (0: the user
+// cancelled, -1: the dialog cannot run).
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImage>
@@ -21,6 +23,8 @@ extern "C" __attribute__((visibility("default"))) int ShowDlg() {
         visible += window->isVisible() ? 1 : 0;
     qputenv("VELDRA_FAKE_CAPTURE_SAW", QByteArray::number(visible));
 
+    if (qEnvironmentVariableIsSet("VELDRA_FAKE_CAPTURE_ANSWER"))
+        return qEnvironmentVariableIntValue("VELDRA_FAKE_CAPTURE_ANSWER");
     const QList<QByteArray> size = qgetenv("VELDRA_FAKE_PICTURE").split('x');
     if (size.size() != 2)
         return 0;

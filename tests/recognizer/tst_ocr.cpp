@@ -158,8 +158,10 @@ class OcrTest : public QObject {
 
     QStringList boxes() const {
         QStringList shown;
+        // The fixed text; the cause under it is checked where it matters.
         for (const auto& box : m_boxes->boxes())
-            shown << box.title + QLatin1Char('|') + box.text;
+            shown << box.title + QLatin1Char('|') +
+                         box.text.section(QStringLiteral("\n原因："), 0, 0);
         return shown;
     }
 
@@ -335,7 +337,8 @@ private slots:
         QCOMPARE(result, expected);
         QCOMPARE(boxes(), expectedBoxes);
         for (const auto& box : m_boxes->boxes()) {
-            if (box.title == QStringLiteral("警告") && box.text == QStringLiteral("获取结果失败"))
+            if (box.title == QStringLiteral("警告") &&
+                box.text.startsWith(QStringLiteral("获取结果失败")))
                 continue; // the Sogou engine's own box
             QVERIFY(box.hasOwner);
             QCOMPARE(box.icon, QMessageBox::Warning);
@@ -355,16 +358,16 @@ private slots:
             QCOMPARE(servicesAsked(), 0);
     }
 
-    void earlierClipboardPictureIsUsed() {
+    // A cancelled dialog leaves an older picture on the clipboard; the user
+    // did not choose it, so it is not sent.
+    void earlierClipboardPictureIsNotSent() {
         QImage older(120, 40, QImage::Format_RGB32);
         older.fill(Qt::gray);
         QGuiApplication::clipboard()->setImage(older);
-        QCOMPARE(recognise(QString(), baidu).size(), 2);
-        const auto sent = m_baidu->recognitions();
-        QCOMPARE(sent.size(), 1);
-        QCOMPARE(pictureSize(QByteArray::fromBase64(
-                     fieldValue(sent[0].fields, QStringLiteral("image")).toLatin1())),
-                 QSize(120, 40));
+        QCOMPARE(recognise(QString(), baidu), emptyResult());
+        QVERIFY(recognizer::lastRecognition().cancelled);
+        QCOMPARE(servicesAsked(), 0);
+        QVERIFY(boxes().isEmpty());
     }
 
     void savedFileIsWhatEnginesGet() {

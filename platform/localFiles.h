@@ -16,8 +16,8 @@ public:
         : std::runtime_error(reason.toStdString()) {}
 };
 
-// Writes `bytes` to `path`, created or truncated with mode 0600 (only the
-// owner may read it). Throws Failure.
+// Writes `bytes` to a new file at `path` with mode 0600 (only the owner may
+// read it); a file or link already there is removed first. Throws Failure.
 void writePrivateFile(const QString& path, const QByteArray& bytes);
 
 // The whole file named by the bytes of `nativePath`, which need not be valid

@@ -36,10 +36,14 @@ struct Descriptor {
 
 void writePrivateFile(const QString& path, const QByteArray& bytes) {
     const QByteArray name = QFile::encodeName(path);
-    Descriptor file{::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600)};
+    // Whatever stands at the path is replaced, never written through: opening a
+    // link there would truncate, fill and chmod the file it points to.
+    if (::unlink(name.constData()) != 0 && errno != ENOENT)
+        throw Failure(QStringLiteral("无法写入 %1：%2").arg(path, reasonFor(errno)));
+    Descriptor file{
+        ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600)};
     if (file.fd < 0)
         throw Failure(QStringLiteral("无法写入 %1：%2").arg(path, reasonFor(errno)));
-    ::fchmod(file.fd, 0600); // a file that existed keeps its mode otherwise
     qint64 done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(file.fd, bytes.constData() + done, size_t(bytes.size() - done));

@@ -122,6 +122,17 @@ void placeMarker() {
     file.write(marker);
 }
 
+// A file of someone else's that a link at the temporary path points to.
+QString victimPath() {
+    return QFileInfo(recognizer::screenshotPath()).dir().filePath(QStringLiteral("victim.txt"));
+}
+
+bool writeVictim() {
+    QFile file(victimPath());
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write("not ours") == 8 &&
+           file.setPermissions(file.permissions() | QFileDevice::ReadOther);
+}
+
 FileState fileState() {
     const QString path = recognizer::screenshotPath();
     if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
@@ -133,7 +144,7 @@ FileState fileState() {
 }
 
 // How a row breaks the acquisition.
-enum class Trap { None, PathIsFolder, SavedFileUnreadable, SogouDown };
+enum class Trap { None, PathIsFolder, PathIsLink, SogouDown };
 
 } // namespace
 
@@ -239,12 +250,15 @@ private slots:
             << "200x60" << sogou << zh << Trap::PathIsFolder << lines_ << empty
             << QStringList{saveRead} << FileState::Left;
 
-        QTest::newRow("saved file not a picture (Sogou)")
-            << "200x60" << sogou << zh << Trap::SavedFileUnreadable << lines_ << empty
-            << QStringList{saveRead, network} << FileState::Deleted;
-        QTest::newRow("saved file not a picture (Baidu)")
-            << "200x60" << baidu << zh << Trap::SavedFileUnreadable << lines_ << empty
-            << QStringList{saveRead, network} << FileState::Deleted;
+        // A link left at the path is replaced; the file it names is never written.
+        QTest::newRow("link at the path (Sogou)")
+            << "200x60" << sogou << zh << Trap::PathIsLink << lines_
+            << lines({QStringLiteral("搜狗一"), QStringLiteral("搜狗二")}) << QStringList()
+            << FileState::Deleted;
+        QTest::newRow("link at the path (Baidu)")
+            << "200x60" << baidu << zh << Trap::PathIsLink << lines_
+            << lines({QStringLiteral("百度一"), QStringLiteral("百度二")}) << QStringList()
+            << FileState::Deleted;
 
         QTest::newRow("too small 15x15 (Baidu)") << "15x15" << baidu << zh << Trap::None << lines_
                                                  << small << QStringList() << FileState::Deleted;
@@ -316,8 +330,9 @@ private slots:
         case Trap::PathIsFolder:
             QVERIFY(QDir().mkpath(path));
             break;
-        case Trap::SavedFileUnreadable: // whatever is written vanishes
-            QVERIFY(QFile::link(QStringLiteral("/dev/null"), path));
+        case Trap::PathIsLink:
+            QVERIFY(writeVictim());
+            QVERIFY(QFile::link(victimPath(), path));
             break;
         case Trap::SogouDown:
             placeMarker();
@@ -347,10 +362,14 @@ private slots:
         case Trap::PathIsFolder:
             QVERIFY(QFileInfo(path).isDir()); // left in place
             break;
-        case Trap::SavedFileUnreadable:
-            QVERIFY(!QFileInfo(path).isSymLink());
-            QVERIFY(QFile::exists(QStringLiteral("/dev/null")));
+        case Trap::PathIsLink: {
+            QCOMPARE(fileState(), file);
+            QFile victim(victimPath());
+            QVERIFY(victim.open(QIODevice::ReadOnly));
+            QCOMPARE(victim.readAll(), QByteArray("not ours"));
+            QCOMPARE(victim.permissions() & QFileDevice::ReadOther, QFileDevice::ReadOther);
             break;
+        }
         default:
             QCOMPARE(fileState(), file);
         }

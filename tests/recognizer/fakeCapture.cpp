@@ -6,8 +6,11 @@
 // variable is empty, as the real dialog does when the user cancels. Each call
 // adds one to VELDRA_FAKE_CAPTURE_CALLS, since the library itself is unloaded
 // after every call, and VELDRA_FAKE_CAPTURE_SAW records how many of the
-// program's windows were visible while the dialog ran.
+// program's windows were visible while the dialog ran. With
+// VELDRA_FAKE_CAPTURE_LOG set, each call also adds a line to that file, so a
+// test can count the captures of another process.
 #include <QClipboard>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
@@ -16,6 +19,11 @@
 extern "C" __attribute__((visibility("default"))) int ShowDlg() {
     const int calls = qEnvironmentVariableIntValue("VELDRA_FAKE_CAPTURE_CALLS");
     qputenv("VELDRA_FAKE_CAPTURE_CALLS", QByteArray::number(calls + 1));
+    if (const QString log = qEnvironmentVariable("VELDRA_FAKE_CAPTURE_LOG"); !log.isEmpty()) {
+        QFile file(log);
+        if (file.open(QIODevice::Append))
+            file.write("capture\n");
+    }
     int visible = 0;
     for (const QWindow* window : QGuiApplication::topLevelWindows())
         visible += window->isVisible() ? 1 : 0;

@@ -116,7 +116,10 @@ void setupUI::setNotice(const QString& text) {
     m_notice->setText(text);
     // Still fixed, only as large as the note needs.
     const int width = 460;
-    setFixedSize(width, layout()->heightForWidth(width));
+    const QMargins margins = layout()->contentsMargins();
+    const int row = qMax(m_text->sizeHint().height(), m_button->sizeHint().height());
+    const int note = m_notice->heightForWidth(width - margins.left() - margins.right());
+    setFixedSize(width, margins.top() + row + layout()->spacing() + note + margins.bottom());
 }
 
 bool setupUI::eventFilter(QObject* watched, QEvent* event) {

@@ -96,6 +96,9 @@ void App::openChordWindow() {
     window->setAttribute(Qt::WA_DeleteOnClose);
     m_chordWindow = window;
     window->setNotice(chordNotice());
+    // The desktop may tell what it offers only after the window opened.
+    connect(m_globalChord, &GlobalChord::supportKnown, window,
+            [this, window] { window->setNotice(chordNotice()); });
     connect(window, &setupUI::chordSignal, this, &App::acceptChord);
     // Not a child (it is a window of its own), but it must not outlive us.
     connect(this, &QObject::destroyed, window,

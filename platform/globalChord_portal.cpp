@@ -168,7 +168,9 @@ private:
                 [this](QDBusPendingCallWatcher* w) {
                     w->deleteLater();
                     const QDBusPendingReply<QDBusVariant> reply = *w;
-                    if (reply.isError() &&
+                    // A portal without the interface answers "invalid
+                    // arguments: no such interface" to this question.
+                    if (reply.isError() && reply.error().type() != QDBusError::InvalidArgs &&
                         outcomeOf(reply.error()) != GlobalChord::Outcome::unavailable)
                         return; // not known yet: a later bind tells
                     m_support = reply.isError() ? GlobalChord::Support::missing

@@ -21,8 +21,9 @@ QString senderPart(const QDBusMessage& message) {
 
 } // namespace
 
-FakeShortcutsPortal::FakeShortcutsPortal()
-    : m_bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus,
+FakeShortcutsPortal::FakeShortcutsPortal(Mode answer)
+    : mode(answer)
+    , m_bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus,
                                           QStringLiteral("fakeShortcutsPortal"))) {
     registerPortalShortcutTypes();
     m_registered = m_bus.isConnected() &&
@@ -58,6 +59,14 @@ bool FakeShortcutsPortal::handleMessage(const QDBusMessage& message, const QDBus
     const QString member = message.member();
     const QList<QVariant> args = message.arguments();
     m_calls << member;
+    if (mode == Mode::noInterface) {
+        const bool property =
+            message.interface() == QLatin1String("org.freedesktop.DBus.Properties");
+        m_bus.send(message.createErrorReply(
+            property ? QDBusError::InvalidArgs : QDBusError::UnknownMethod,
+            QStringLiteral("No such interface “%1”").arg(shortcutsInterface)));
+        return true;
+    }
     if (message.interface() == QLatin1String("org.freedesktop.DBus.Properties")) {
         if (args.value(0).toString() != shortcutsInterface)
             return false;
@@ -110,6 +119,7 @@ bool FakeShortcutsPortal::handleMessage(const QDBusMessage& message, const QDBus
             respond(request, 2, {});
             break;
         case Mode::silent:
+        case Mode::noInterface:
             break;
         }
         return true;

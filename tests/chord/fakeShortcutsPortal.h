@@ -15,14 +15,16 @@ class FakeShortcutsPortal : public QDBusVirtualObject {
     Q_DISABLE_COPY(FakeShortcutsPortal)
 
 public:
-    // How BindShortcuts is answered; `silent` leaves CreateSession unanswered.
-    enum class Mode { bind, refuse, fail, bindNothing, silent };
+    // How BindShortcuts is answered; `silent` leaves CreateSession unanswered;
+    // `noInterface` answers as a portal without global shortcuts does
+    // (xdg-desktop-portal 1.16 without a backend offering them).
+    enum class Mode { bind, refuse, fail, bindNothing, silent, noInterface };
 
-    FakeShortcutsPortal();
+    explicit FakeShortcutsPortal(Mode mode = Mode::bind);
     ~FakeShortcutsPortal() override;
     bool registered() const { return m_registered; }
 
-    Mode mode = Mode::bind;
+    Mode mode;
     QString triggerDescription = QStringLiteral("Ctrl+Alt+G（桌面）");
 
     QStringList calls() const { return m_calls; }

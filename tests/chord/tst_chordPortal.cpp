@@ -143,7 +143,16 @@ private slots:
         QTRY_COMPARE(pressed.count(), 1);
     }
 
+    void noPortal_data() {
+        QTest::addColumn<bool>("portalService");
+        QTest::newRow("no portal service") << false;
+        QTest::newRow("portal without global shortcuts") << true;
+    }
     void noPortal() {
+        QFETCH(bool, portalService);
+        std::unique_ptr<FakeShortcutsPortal> portal;
+        if (portalService)
+            portal = std::make_unique<FakeShortcutsPortal>(FakeShortcutsPortal::Mode::noInterface);
         GlobalChord chord;
         QTRY_COMPARE(chord.support(), GlobalChord::Support::missing);
         QCOMPARE(settle(chord, QStringLiteral("Ctrl+Alt+G")), Outcome::unavailable);

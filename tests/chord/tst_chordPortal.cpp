@@ -177,12 +177,27 @@ private slots:
         QCOMPARE(captures(), before + 1);
     }
 
-    void refusalFromWindowIsShown() {
+    void chordFromWindow_data() {
+        QTest::addColumn<FakeShortcutsPortal::Mode>("mode");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("box"); // empty: none
+        using M = FakeShortcutsPortal::Mode;
+        QTest::newRow("bound") << M::bind << "Ctrl+Alt+G"
+                               << "";
+        QTest::newRow("refused") << M::refuse << "Ctrl+Alt+P"
+                                 << "没有接受";
+        QTest::newRow("failed") << M::fail << "Ctrl+Alt+P"
+                                << "未能注册";
+    }
+    void chordFromWindow() {
+        QFETCH(FakeShortcutsPortal::Mode, mode);
+        QFETCH(QString, stored);
+        QFETCH(QString, box);
         FakeShortcutsPortal portal;
         ini::setValue(ini::iniData.chord, QStringLiteral("Ctrl+Alt+P"));
         App app;
         QTRY_VERIFY(!portal.boundSession().isEmpty());
-        portal.mode = FakeShortcutsPortal::Mode::refuse;
+        portal.mode = mode;
         testSupport::MessageBoxWatcher boxes;
         app.openChordWindow();
         QPointer<setupUI> window = chordWindow();
@@ -190,12 +205,19 @@ private slots:
         window->findChild<QLineEdit*>(QStringLiteral("text"))
             ->setText(QStringLiteral("Ctrl+Alt+G"));
         window->findChild<QPushButton*>(QStringLiteral("button"))->click();
+        if (box.isEmpty()) {
+            QTRY_COMPARE(ini::getValue(ini::iniData.chord), stored);
+            QCOMPARE(app.findChild<QLabel*>(QStringLiteral("chordLabel"))->text(), stored);
+            const QString status = app.statusBar()->currentMessage();
+            QVERIFY2(status.contains(portal.triggerDescription), qPrintable(status));
+            QVERIFY(boxes.boxes().isEmpty());
+            return;
+        }
         QTRY_COMPARE(boxes.boxes().size(), 1);
         const QString text = boxes.boxes().first().text;
-        QVERIFY2(text.contains(QStringLiteral("没有接受")) &&
-                     text.contains(QStringLiteral("Ctrl+Alt+P")),
+        QVERIFY2(text.contains(box) && text.contains(QStringLiteral("Ctrl+Alt+P")),
                  qPrintable(text));
-        QCOMPARE(ini::getValue(ini::iniData.chord), QStringLiteral("Ctrl+Alt+P"));
+        QCOMPARE(ini::getValue(ini::iniData.chord), stored);
     }
 
     void chordWindowTellsWhatWorks_data() {

@@ -1,11 +1,10 @@
-#include "platform/globalChord.h"
+#include "platform/globalChordBackend.h"
 
 #include "platform/keyTable_x11.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QByteArray>
 #include <QCoreApplication>
-#include <QKeySequence>
 #include <QX11Info>
 
 #include <X11/Xlib.h>
@@ -49,9 +48,7 @@ private:
     static inline XErrorHandler s_previous = nullptr;
 };
 
-} // namespace
-
-struct GlobalChord::Impl : QAbstractNativeEventFilter {
+struct Impl : GlobalChordBackend, QAbstractNativeEventFilter {
     GlobalChord* owner;
     Display* display = nullptr;
     Window root = 0;
@@ -102,7 +99,9 @@ struct GlobalChord::Impl : QAbstractNativeEventFilter {
         XSync(display, False);
     }
 
-    void release() {
+    void release() override {
+        if (!display)
+            return;
         if (keycode)
             ungrab(keycode, modifiers);
         keycode = 0;
@@ -124,55 +123,37 @@ struct GlobalChord::Impl : QAbstractNativeEventFilter {
             emit owner->pressed();
         return false;
     }
-};
 
-GlobalChord::GlobalChord(QObject* parent)
-    : QObject(parent)
-    , m_impl(std::make_unique<Impl>(this)) {}
-
-GlobalChord::~GlobalChord() = default;
-
-GlobalChord::Outcome GlobalChord::setChord(const QString& text) {
-    const QKeySequence sequence = QKeySequence::fromString(text, QKeySequence::PortableText);
-    if (sequence.count() != 1)
-        return Outcome::notAKeySequence;
-    const int combined = sequence[0];
-    const int key = combined & ~Qt::KeyboardModifierMask;
-    const int qtModifiers = combined & (Qt::SHIFT | Qt::CTRL | Qt::ALT | Qt::META);
-    const unsigned long sym = x11Keys::keysym(key);
-    if (!sym)
-        return Outcome::notAKeySequence;
-    // Character keys (Qt gives them codes below the special-key range), Space
-    // included, grabbed alone or with Shift would stop every program typing them.
-    if (key < Qt::Key_Escape && !(qtModifiers & (Qt::CTRL | Qt::ALT | Qt::META)))
-        return Outcome::needsModifier;
-
-    Impl& d = *m_impl;
-    if (!d.display)
-        return Outcome::unavailable;
-    const unsigned int code = XKeysymToKeycode(d.display, sym);
-    if (!code)
-        return Outcome::notAKeySequence;
-    const unsigned int mods = x11Keys::xModifiers(qtModifiers);
-    const QString normal = QKeySequence(key | qtModifiers).toString(QKeySequence::PortableText);
-    if (code == d.keycode && mods == d.modifiers) {
-        d.text = normal;
+    GlobalChord::Outcome bind(int key, int qtModifiers, const QString& normal) override {
+        using Outcome = GlobalChord::Outcome;
+        if (!display)
+            return Outcome::unavailable;
+        const unsigned int code = XKeysymToKeycode(display, x11Keys::keysym(key));
+        if (!code)
+            return Outcome::notAKeySequence;
+        const unsigned int mods = x11Keys::xModifiers(qtModifiers);
+        if (code == keycode && mods == modifiers) {
+            text = normal;
+            return Outcome::registered;
+        }
+        if (!grab(code, mods))
+            return Outcome::heldElsewhere;
+        release();
+        keycode = code;
+        modifiers = mods;
+        text = normal;
         return Outcome::registered;
     }
-    if (!d.grab(code, mods))
-        return Outcome::heldElsewhere;
-    d.release();
-    d.keycode = code;
-    d.modifiers = mods;
-    d.text = normal;
-    return Outcome::registered;
-}
 
-void GlobalChord::clear() {
-    if (m_impl->display)
-        m_impl->release();
-}
+    QString chord() const override { return text; }
 
-QString GlobalChord::chord() const {
-    return m_impl->text;
+    GlobalChord::Support support() const override {
+        return display ? GlobalChord::Support::offered : GlobalChord::Support::missing;
+    }
+};
+
+} // namespace
+
+std::unique_ptr<GlobalChordBackend> makeX11Chord(GlobalChord* owner) {
+    return std::make_unique<Impl>(owner);
 }

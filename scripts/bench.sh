@@ -61,9 +61,35 @@ start_up() {
     done
 }
 
+# A later start handing its command to the running Veldra: what a desktop's
+# key binding of `veldra --capture` adds before the capture itself starts.
+# Measured with the plain start (show the window), which opens no overlay.
+hand_over() {
+    local home pid t0 t1
+    echo "== Hand-over of a later start to the running Veldra (start to exit)"
+    home=$(mktemp -d)
+    mkdir -p "$home/config" "$home/run"
+    chmod 700 "$home/run"
+    set -- env HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_RUNTIME_DIR="$home/run"
+    "$@" "$bin/veldra" 2>/dev/null &
+    pid=$!
+    until [ -S "$home/run/veldra-instance" ]; do sleep 0.01; done
+    for _ in 1 2 3 4 5; do
+        t0=$(now_ms)
+        "$@" "$bin/veldra" 2>/dev/null
+        t1=$(now_ms)
+        printf '    hand-over %5d ms\n' $((t1 - t0))
+    done
+    kill "$pid"
+    wait "$pid" 2>/dev/null || true
+    rm -rf "$home"
+}
+
 # What needs an X display.
 on_display() {
     start_up
+    echo
+    hand_over
     for other in captureStartBench chordBench; do
         if [ -x "$bin/$other" ]; then
             echo

@@ -10,6 +10,7 @@ packages=(
     libtesseract-dev libleptonica-dev tesseract-ocr tesseract-ocr-eng tesseract-ocr-chi-sim
     libcpp-httplib-dev zlib1g-dev
     xvfb xauth xdotool x11-utils xclip imagemagick
+    dbus-daemon
     fonts-wqy-microhei fonts-dejavu-core
     # Wayland: the screenshot portal's tests in a headless sway session, the
     # wlr virtual pointer client (wayland-scanner) and Qt's wayland platform.

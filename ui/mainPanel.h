@@ -1,11 +1,13 @@
 #pragma once
 
+#include "platform/globalChord.h"
+
 #include <QMainWindow>
 #include <QPointer>
 
 #include <memory>
+#include <optional>
 
-class GlobalChord;
 class QImage;
 class QMimeData;
 class QProgressBar;
@@ -44,6 +46,15 @@ public slots:
     void cancelOperation();
     void openChordWindow();
     void showAbout();
+    // Brings the window back and to the front (a plain second start).
+    void showFromOutside(); // commandFlow.cpp
+
+public:
+    // Commands that a later start of the program hands to this one.
+    enum class CommandOutcome { started, declined, unknown };
+    static bool knowsCommand(const QString& name);
+    // Judges the command now and starts it from the event loop.
+    CommandOutcome runCommand(const QString& name);
 
 signals:
     // The global chord was pressed; connected to startRecognition.
@@ -73,8 +84,21 @@ private:
     void restoreChoices();
     void saveChoices();
     void remember(const QString& key, const QVariant& value);
+    // A chord to register: from the key-chord window (stored once it
+    // works), or the stored one at start.
+    struct PendingChord {
+        QString text;
+        QString previous;
+        bool fromWindow;
+    };
     // Registers a chord from the key-chord window, then stores it.
-    void acceptChord(const QString& text); // chordFlow.cpp
+    void acceptChord(const QString& text);                                       // chordFlow.cpp
+    void registerChord(const PendingChord& request);                             // chordFlow.cpp
+    void settleChord(const PendingChord& request, GlobalChord::Outcome outcome); // chordFlow.cpp
+    // What the key-chord window says about this desktop; empty on X11.
+    QString chordNotice() const; // chordFlow.cpp
+    // Whether the chord or a command may start a capture now.
+    bool readyForCapture() const; // commandFlow.cpp
 
     QComboBox* m_engine = nullptr;
     QComboBox* m_language = nullptr;
@@ -94,5 +118,6 @@ private:
     bool m_closeRequested = false;
     std::unique_ptr<http::Operation> m_operation;
     GlobalChord* m_globalChord = nullptr;
-    QPointer<setupUI> m_chordWindow; // the open key-chord window, if any
+    std::optional<PendingChord> m_pendingChord; // asked of the desktop, no answer yet
+    QPointer<setupUI> m_chordWindow;            // the open key-chord window, if any
 };

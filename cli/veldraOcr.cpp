@@ -2,6 +2,7 @@
 // terminals. Same engines, settings and environment; no windows, no boxes (the
 // error-box layer writes to standard error without a QApplication).
 #include "app/moduleSetUp.h"
+#include "engines/localReader.h"
 #include "engines/offlineReader.h"
 #include "presets/presets.h"
 #include "presets/tongueTable.h"
@@ -30,8 +31,8 @@ void complain(const QString& text) {
 }
 
 QStringList engineNames() {
-    return {offlineReader::engineName, presets::ocrName::baiduOcr, presets::ocrName::uploadReader,
-            presets::ocrName::signedReader};
+    return {offlineReader::engineName, localReader::tesseractName, presets::ocrName::baiduOcr,
+            presets::ocrName::uploadReader, presets::ocrName::signedReader};
 }
 
 // Recognises one picture file; its lines go to standard output.
@@ -44,6 +45,8 @@ Status recognizeFile(const QString& file, const QString& engine, const QString& 
     LineList lines;
     try {
         lines = recognizer::recognizePicture(picture, engine, language);
+        if (const QString notice = localReader::takeNotice(); !notice.isEmpty())
+            complain(notice);
     } catch (const offlineReader::MissingData& e) {
         complain(e.message());
         return failed;

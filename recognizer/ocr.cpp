@@ -1,5 +1,6 @@
 #include "recognizer/ocr.h"
 
+#include "engines/localReader.h"
 #include "engines/offlineReader.h"
 #include "engines/signedReader.h"
 #include "engines/uploadReader.h"
@@ -110,6 +111,10 @@ LineList readWithTencent(const Screenshot&) {
 // The captured pixels rather than the JPEG file, whose blur costs small text
 // whole lines.
 LineList readOffline(const Screenshot& shot) {
+    return localReader::read(shot.picture, shot.languageFlag);
+}
+
+LineList readWithTesseract(const Screenshot& shot) {
     return offlineReader::ocrOffline(shot.picture, shot.languageFlag);
 }
 
@@ -124,6 +129,7 @@ const Engine engines[] = {
     {&presets::ocrName::uploadReader, readWithSogou},
     {&presets::ocrName::signedReader, readWithTencent},
     {&offlineReader::engineName, readOffline},
+    {&localReader::tesseractName, readWithTesseract},
 };
 
 LineList readWith(const QString& ocrFlag, const Screenshot& shot) {

@@ -49,7 +49,8 @@ public:
     // Runs on one planar float picture [1, 3, height, width].
     Ort::Value run(std::vector<float>& planes, int height, int width) {
         const std::array<int64_t, 4> shape{1, 3, height, width};
-        const Ort::MemoryInfo memory = Ort::MemoryInfo::CreateCpu(OrtDeviceAllocator, OrtMemTypeCPU);
+        const Ort::MemoryInfo memory =
+            Ort::MemoryInfo::CreateCpu(OrtDeviceAllocator, OrtMemTypeCPU);
         Ort::Value input = Ort::Value::CreateTensor<float>(memory, planes.data(), planes.size(),
                                                            shape.data(), shape.size());
         const char* inputName = m_input.c_str();
@@ -123,7 +124,8 @@ void loadLocked(Model& m) {
         const QString keysPath = folder + u'/' + modelFiles[2];
         QFile keysFile(keysPath);
         if (!keysFile.open(QIODevice::ReadOnly))
-            throw Unavailable(QStringLiteral("无法读取 PP-OCR 字符表 %1%2").arg(keysPath, fallbackNote()));
+            throw Unavailable(
+                QStringLiteral("无法读取 PP-OCR 字符表 %1%2").arg(keysPath, fallbackNote()));
         QStringList keys = QString::fromUtf8(keysFile.readAll()).split(u'\n');
         for (QString& key : keys)
             if (key.endsWith(u'\r'))
@@ -131,7 +133,8 @@ void loadLocked(Model& m) {
         while (!keys.isEmpty() && keys.back().isEmpty())
             keys.removeLast();
         if (keys.size() < 2)
-            throw Unavailable(QStringLiteral("PP-OCR 字符表 %1 是空的%2").arg(keysPath, fallbackNote()));
+            throw Unavailable(
+                QStringLiteral("PP-OCR 字符表 %1 是空的%2").arg(keysPath, fallbackNote()));
 
         const Ort::SessionOptions options = sessionOptions();
         std::unique_ptr<Network> networks[2];
@@ -176,11 +179,10 @@ void toPlanes(const QImage& rgb, const std::array<float, 3>& mean,
 
 QVector<QRect> detect(Model& m, const QImage& rgb) {
     const QSize size = ppocrText::detectionSize(rgb.size());
-    const QImage scaled =
-        rgb.size() == size
-            ? rgb
-            : rgb.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                  .convertToFormat(QImage::Format_RGB888);
+    const QImage scaled = rgb.size() == size
+                              ? rgb
+                              : rgb.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                    .convertToFormat(QImage::Format_RGB888);
     std::vector<float> planes(size_t(3) * size_t(size.width()) * size_t(size.height()));
     toPlanes(scaled, detectionMean, detectionDeviation, planes, size.width());
     Ort::Value out = m.detector->run(planes, size.height(), size.width());
@@ -207,13 +209,17 @@ std::optional<QString> recognise(Model& m, const QImage& rgb, const QRect& box) 
         int(std::ceil(double(box.width()) * recognitionHeight / std::max(1, box.height()))), 8,
         recognitionWidthLimit);
     // Smooth scaling may answer in another format; the planes want three bytes a pixel.
-    const QImage line = rgb.copy(box)
-                            .scaled(width, recognitionHeight, Qt::IgnoreAspectRatio,
-                                    Qt::SmoothTransformation)
-                            .convertToFormat(QImage::Format_RGB888);
+    const QImage line =
+        rgb.copy(box)
+            .scaled(width, recognitionHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+            .convertToFormat(QImage::Format_RGB888);
     std::vector<float> planes(size_t(3) * size_t(width) * recognitionHeight);
-    constexpr std::array<float, 3> half{0.5f, 0.5f, 0.5f};
-    toPlanes(line, half, half, planes, width);
+    // [0, 1] rather than PaddleOCR's [-1, 1]: the same character errors on
+    // screen text, and the spaces between English words were kept where the
+    // other lost some ("saved tothe").
+    constexpr std::array<float, 3> zero{0.f, 0.f, 0.f};
+    constexpr std::array<float, 3> one{1.f, 1.f, 1.f};
+    toPlanes(line, zero, one, planes, width);
     Ort::Value out = m.recogniser->run(planes, recognitionHeight, width);
     const std::vector<int64_t> shape = out.GetTensorTypeAndShapeInfo().GetShape();
     if (shape.size() != 3 || shape[0] != 1)
@@ -228,7 +234,8 @@ std::optional<QString> recognise(Model& m, const QImage& rgb, const QRect& box) 
 
 } // namespace
 
-Unavailable::Unavailable(const QString& message) : std::runtime_error(message.toStdString()) {}
+Unavailable::Unavailable(const QString& message)
+    : std::runtime_error(message.toStdString()) {}
 
 QString Unavailable::message() const {
     return QString::fromStdString(what());

@@ -5,7 +5,8 @@
 
 namespace ppocrReader {
 
-Unavailable::Unavailable(const QString& message) : std::runtime_error(message.toStdString()) {}
+Unavailable::Unavailable(const QString& message)
+    : std::runtime_error(message.toStdString()) {}
 
 QString Unavailable::message() const {
     return QString::fromStdString(what());

@@ -87,8 +87,8 @@ QVector<QRect> textBoxes(const ProbabilityMap& map) {
         if (sum / (double(regionWidth) * regionHeight) < boxThreshold)
             continue;
         // Offsetting a polygon by area * ratio / perimeter, as DB's training shrank it.
-        const double grow = double(regionWidth) * regionHeight * unclipRatio /
-                            (2.0 * (regionWidth + regionHeight));
+        const double grow =
+            double(regionWidth) * regionHeight * unclipRatio / (2.0 * (regionWidth + regionHeight));
         const int g = int(std::lround(grow));
         QRect box(QPoint(left - g, top - g), QPoint(right + g, bottom + g));
         box &= QRect(0, 0, w, h);

@@ -93,7 +93,8 @@ private slots:
         QTest::newRow("中英") << "中英" << true;
         QTest::newRow("中文") << "中文" << true;
         QTest::newRow("英文") << "英文" << true;
-        for (const char* other : {"葡萄牙语", "法语", "德语", "意大利语", "西班牙语", "俄语", "日语", "韩语"})
+        for (const char* other :
+             {"葡萄牙语", "法语", "德语", "意大利语", "西班牙语", "俄语", "日语", "韩语"})
             QTest::newRow(other) << QString::fromUtf8(other) << false;
     }
     void readerPerLanguage() {
@@ -163,8 +164,7 @@ private slots:
             QPainter painter(&huge);
             painter.drawImage(200, 300, textPicture({chinese[1]}, chineseFont, 72));
         }
-        QCOMPARE(words(localReader::read(huge, QStringLiteral("中英"))),
-                 QStringList{chinese[1]});
+        QCOMPARE(words(localReader::read(huge, QStringLiteral("中英"))), QStringList{chinese[1]});
     }
 
     void nullPicture() {
@@ -179,10 +179,12 @@ private slots:
         QTest::addColumn<Damage>("damage");
         QTest::addColumn<QString>("notice");
         const QString fallback = QStringLiteral("，离线OCR 改用 Tesseract 识别");
-        QTest::newRow("detector missing") << 0 << Damage::Missing
-                                          << "缺少 PP-OCR 模型文件 ch_PP-OCRv4_det_infer.onnx（DIR）" + fallback;
-        QTest::newRow("recogniser missing") << 1 << Damage::Missing
-                                            << "缺少 PP-OCR 模型文件 ch_PP-OCRv4_rec_infer.onnx（DIR）" + fallback;
+        QTest::newRow("detector missing")
+            << 0 << Damage::Missing
+            << "缺少 PP-OCR 模型文件 ch_PP-OCRv4_det_infer.onnx（DIR）" + fallback;
+        QTest::newRow("recogniser missing")
+            << 1 << Damage::Missing
+            << "缺少 PP-OCR 模型文件 ch_PP-OCRv4_rec_infer.onnx（DIR）" + fallback;
         QTest::newRow("character list missing")
             << 2 << Damage::Missing << "缺少 PP-OCR 模型文件 ppocr_keys_v1.txt（DIR）" + fallback;
         QTest::newRow("detector damaged")
@@ -243,9 +245,9 @@ private slots:
     void buildWithoutPpocrSaysSo() {
         if (VELDRA_PPOCR_BUILT)
             QSKIP("this build has PP-OCR");
-        QCOMPARE(words(localReader::read(textPicture(english, latinFont, 16),
-                                         QStringLiteral("英文"))),
-                 english);
+        QCOMPARE(
+            words(localReader::read(textPicture(english, latinFont, 16), QStringLiteral("英文"))),
+            english);
         QCOMPARE(localReader::takeNotice(),
                  QStringLiteral("此版本构建时未带 PP-OCR 识别，离线OCR 改用 Tesseract 识别"));
     }
@@ -255,9 +257,9 @@ private slots:
     void recognitionWaitsForBackgroundLoad() {
         requirePpocr();
         localReader::preloadInBackground(QStringLiteral("中文"));
-        QCOMPARE(words(localReader::read(textPicture(chinese, chineseFont, 16),
-                                         QStringLiteral("中文"))),
-                 chinese);
+        QCOMPARE(
+            words(localReader::read(textPicture(chinese, chineseFont, 16), QStringLiteral("中文"))),
+            chinese);
         QVERIFY(localReader::isLoaded(QStringLiteral("中文")));
         QThreadPool::globalInstance()->waitForDone();
     }

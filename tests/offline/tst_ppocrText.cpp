@@ -17,7 +17,8 @@ struct Map {
     QSize size;
     std::vector<float> values;
     Map(QSize s, const QVector<QPair<QRect, float>>& regions)
-        : size(s), values(size_t(s.width() * s.height()), 0.f) {
+        : size(s)
+        , values(size_t(s.width() * s.height()), 0.f) {
         for (const auto& [rect, p] : regions)
             for (int y = rect.top(); y <= rect.bottom(); ++y)
                 for (int x = rect.left(); x <= rect.right(); ++x)
@@ -75,9 +76,7 @@ private slots:
         QCOMPARE(ppocrText::textBoxes(map.view()), boxes);
     }
 
-    void emptyMap() {
-        QVERIFY(ppocrText::textBoxes({nullptr, 0, 0}).isEmpty());
-    }
+    void emptyMap() { QVERIFY(ppocrText::textBoxes({nullptr, 0, 0}).isEmpty()); }
 
     void ctcDecode_data() {
         QTest::addColumn<QVector<int>>("best");
@@ -85,8 +84,7 @@ private slots:
         // Classes: 0 blank, 1..3 the keys "设", "置", "a", 4 the space.
         QTest::newRow("repeats merge") << QVector<int>{1, 1, 2, 2, 2} << "设置";
         QTest::newRow("a blank separates a double letter") << QVector<int>{3, 0, 3} << "aa";
-        QTest::newRow("the class after the keys is a space")
-            << QVector<int>{3, 4, 0, 3} << "a a";
+        QTest::newRow("the class after the keys is a space") << QVector<int>{3, 4, 0, 3} << "a a";
         QTest::newRow("spaces at the ends trimmed") << QVector<int>{4, 1, 0, 4} << "设";
         QTest::newRow("only blanks") << QVector<int>{0, 0, 0} << "";
     }
@@ -96,8 +94,7 @@ private slots:
         const QStringList keys{QStringLiteral("设"), QStringLiteral("置"), QStringLiteral("a")};
         const std::vector<float> scores = steps(best, 5);
         float confidence = -1;
-        QCOMPARE(ppocrText::ctcDecode(scores.data(), int(best.size()), 5, keys, &confidence),
-                 text);
+        QCOMPARE(ppocrText::ctcDecode(scores.data(), int(best.size()), 5, keys, &confidence), text);
         QVERIFY(text.isEmpty() ? confidence == 0.f : qAbs(confidence - 0.9f) < 1e-4f);
     }
 
@@ -120,8 +117,8 @@ private slots:
         QTest::newRow("overlapping rows that are not one row")
             << QVector<Line>{{QRect(10, 10, 200, 20), "upper"}, {QRect(300, 25, 200, 20), "lower"}}
             << QStringList{"upper", "lower"};
-        QTest::newRow("empty texts leave no line") << QVector<Line>{{QRect(10, 10, 200, 20), ""}}
-                                                   << QStringList{};
+        QTest::newRow("empty texts leave no line")
+            << QVector<Line>{{QRect(10, 10, 200, 20), ""}} << QStringList{};
     }
     void readingOrder() {
         QFETCH(QVector<Line>, lines);
@@ -135,8 +132,7 @@ private slots:
         QTest::newRow("screen region: rounded to 32") << QSize(500, 250) << QSize(512, 256);
         QTest::newRow("a thin strip gets at least 32") << QSize(300, 16) << QSize(288, 32);
         QTest::newRow("at the bound") << QSize(1600, 900) << QSize(1600, 896);
-        QTest::newRow("a full screen is scaled down")
-            << QSize(3840, 2160) << QSize(1600, 896);
+        QTest::newRow("a full screen is scaled down") << QSize(3840, 2160) << QSize(1600, 896);
         QTest::newRow("huge and extreme: both sides bounded")
             << QSize(100000, 40) << QSize(1600, 32);
     }

@@ -20,7 +20,7 @@ if [ "${1:-}" = "--bench" ]; then
     # Screen text the team did not write (Chinese man pages, zh_CN catalogues),
     # rendered by a browser in several Chinese fonts.
     packages+=(chromium fonts-noto-cjk fonts-wqy-zenhei fonts-arphic-ukai fonts-arphic-uming
-        manpages-zh gettext groff-base)
+        manpages-zh man-db groff-base bsdextrautils python3)
 fi
 
 missing=()

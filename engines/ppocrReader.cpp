@@ -29,8 +29,10 @@ constexpr int recognitionHeight = 48;
 constexpr int recognitionWidthLimit = 40 * recognitionHeight;
 // Lines read with less confidence are noise (textures, icons), as PaddleOCR drops them.
 constexpr float dropScore = 0.5f;
-// Measured on two cores (bench/ppocrBench): two threads per run beat one by
-// a third; spinning threads would keep burning the cores between runs.
+// Measured on this 2-core machine with other work on it (screenTextBench):
+// two threads per run took 2.2 s a picture against 2.4 s for one, for 8 %
+// more processor time; more threads than cores only fight. Threads do not
+// spin while waiting, which would keep burning the cores between runs.
 constexpr int intraOpThreads = 2;
 
 // ImageNet statistics, per channel in the detector's blue, green, red order.

@@ -29,8 +29,13 @@ if(VELDRA_PPOCR AND NOT ppocrFound)
         "or set VELDRA_ONNXRUNTIME_DIR / VELDRA_PPOCR_MODELS_DIR")
 endif()
 if(NOT VELDRA_PPOCR)
-    message(WARNING "Building without the PP-OCR reader (${ppocrMissing} is missing; "
-        "scripts/setup.sh installs it): 离线OCR reads with Tesseract alone")
+    if(ppocrFound)
+        set(ppocrWhy "VELDRA_PPOCR is OFF")
+    else()
+        set(ppocrWhy "${ppocrMissing} is missing; scripts/setup.sh installs it")
+    endif()
+    message(WARNING "Building without the PP-OCR reader (${ppocrWhy}): "
+        "离线OCR reads with Tesseract alone")
     return()
 endif()
 

@@ -2,6 +2,7 @@
 // terminals. Same engines, settings and environment; no windows, no boxes (the
 // error-box layer writes to standard error without a QApplication).
 #include "app/moduleSetUp.h"
+#include "engines/localReader.h"
 #include "engines/offlineReader.h"
 #include "presets/presets.h"
 #include "presets/tongueTable.h"
@@ -31,8 +32,8 @@ void complain(const QString& text) {
 }
 
 QStringList engineNames() {
-    return {offlineReader::engineName, presets::ocrName::baiduOcr, presets::ocrName::uploadReader,
-            presets::ocrName::signedReader};
+    return {offlineReader::engineName, localReader::tesseractName, presets::ocrName::baiduOcr,
+            presets::ocrName::uploadReader, presets::ocrName::signedReader};
 }
 
 // Recognises one picture file, named by the bytes it was given (a name need
@@ -49,6 +50,8 @@ Status recognizeFile(const QByteArray& nativePath, const QString& engine, const 
     LineList lines;
     try {
         lines = recognizer::recognizePicture(picture, engine, language);
+        if (const QString notice = localReader::takeNotice(); !notice.isEmpty())
+            complain(notice);
     } catch (const offlineReader::MissingData& e) {
         complain(e.message());
         return failed;

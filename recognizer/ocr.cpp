@@ -1,5 +1,6 @@
 #include "recognizer/ocr.h"
 
+#include "engines/localReader.h"
 #include "engines/offlineReader.h"
 #include "engines/signedReader.h"
 #include "engines/uploadReader.h"
@@ -122,6 +123,10 @@ LineList readWithTencent(const Screenshot&) {
 // The captured pixels rather than the JPEG file, whose blur costs small text
 // whole lines.
 LineList readOffline(const Screenshot& shot) {
+    return localReader::read(shot.picture, shot.languageFlag);
+}
+
+LineList readWithTesseract(const Screenshot& shot) {
     return offlineReader::ocrOffline(shot.picture, shot.languageFlag);
 }
 
@@ -136,6 +141,7 @@ const Engine engines[] = {
     {&presets::ocrName::uploadReader, readWithSogou},
     {&presets::ocrName::signedReader, readWithTencent},
     {&offlineReader::engineName, readOffline},
+    {&localReader::tesseractName, readWithTesseract},
 };
 
 LineList readWith(const QString& ocrFlag, const Screenshot& shot) {

@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 case "${1:-}" in
 --no-build | --on-display) ;;
-*) bash scripts/setup.sh && bash scripts/build.sh ;;
+*) bash scripts/setup.sh --bench && bash scripts/build.sh ;;
 esac
 bin=$PWD/${VELDRA_BUILD_DIR:-build}/bin
 
@@ -105,6 +105,15 @@ fi
 
 echo "== Offline recognition"
 QT_QPA_PLATFORM=offscreen "$bin/offlineBench"
+echo
+echo "== 离线OCR on screen text: PP-OCR and Tesseract"
+# Built once per build folder (a few minutes: one browser start per picture).
+set_dir=${VELDRA_BUILD_DIR:-build}/screen-text
+if [ ! -d "$set_dir" ]; then
+    rm -rf "$set_dir.partial"
+    python3 bench/screenText.py "$set_dir.partial" && mv "$set_dir.partial" "$set_dir"
+fi
+"$bin/screenTextBench" "$set_dir"
 if [ -x "$bin/onlineBench" ]; then
     echo
     echo "== Online recognition, local cost"

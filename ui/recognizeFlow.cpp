@@ -1,5 +1,6 @@
 #include "ui/mainPanel.h"
 
+#include "engines/localReader.h"
 #include "engines/offlineReader.h"
 #include "platform/errorBox.h"
 #include "platform/httpClient.h"
@@ -76,7 +77,7 @@ void App::initRecognition() {
     // model in the background so the first recognition does not wait for it.
     auto preload = [this] {
         if (m_engine->currentText() == offlineReader::engineName)
-            offlineReader::preloadInBackground(m_language->currentText());
+            localReader::preloadInBackground(m_language->currentText());
     };
     QTimer::singleShot(0, this, [this, preload] {
         preload();
@@ -143,7 +144,11 @@ void App::recognizeNow(const QImage& picture) {
         m_text->setPlainText(text);
     if (m_copyResult->isChecked() && recognised && lines != tooSmallResult() && !text.isEmpty())
         QApplication::clipboard()->setText(text);
-    statusBar()->showMessage(statusFor(lines));
+    QString status = statusFor(lines);
+    // Said once: why the offline engine reads with Tesseract instead of PP-OCR.
+    if (const QString notice = localReader::takeNotice(); !notice.isEmpty())
+        status += QStringLiteral("；") + notice;
+    statusBar()->showMessage(status);
     endOperation();
 }
 

@@ -52,8 +52,8 @@ class VeldraOcrTest : public QObject {
     Q_OBJECT
 
     QTemporaryDir m_dir;
-    const QStringList m_lines{QStringLiteral("打开 Settings 菜单，选择 Language 选项"),
-                              QStringLiteral("点击 OK 按钮保存设置")};
+    const QStringList m_lines{QStringLiteral("打开Settings菜单，选择Language选项"),
+                              QStringLiteral("点击OK按钮保存设置")};
     QString m_picture;
 
 private slots:
@@ -68,6 +68,39 @@ private slots:
         const Run r = run({m_picture});
         QCOMPARE(r.err, QString());
         QCOMPARE(r.out, m_lines.join(u'\n') + u'\n');
+        QCOMPARE(r.status, 0);
+    }
+
+    // Tesseract on its own for comparison, and as the fallback when the PP-OCR
+    // files are missing, which standard error mentions.
+    void tesseract_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("withoutPpocr");
+        QTest::addColumn<QString>("error");
+        // Tesseract sets Latin words apart from Chinese ones.
+        const QString out =
+            QStringLiteral("打开 Settings 菜单，选择 Language 选项\n点击 OK 按钮保存设置\n");
+        QTest::addColumn<QString>("out");
+        QTest::newRow("--engine Tesseract")
+            << QStringList{"--engine", "Tesseract"} << false << "" << out;
+        QTest::newRow("PP-OCR missing")
+            << QStringList{} << true
+            << "veldra-ocr: 缺少 PP-OCR 模型文件 ch_PP-OCRv4_det_infer.onnx（DIR），离线OCR 改用 "
+               "Tesseract 识别\n"
+            << out;
+    }
+    void tesseract() {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, withoutPpocr);
+        QFETCH(QString, error);
+        QFETCH(QString, out);
+        const QTemporaryDir empty;
+        if (withoutPpocr)
+            qputenv("VELDRA_PPOCR_DIR", empty.path().toLocal8Bit());
+        const Run r = run(arguments << m_picture);
+        qunsetenv("VELDRA_PPOCR_DIR");
+        QCOMPARE(r.err, error.replace(QStringLiteral("DIR"), empty.path()));
+        QCOMPARE(r.out, out);
         QCOMPARE(r.status, 0);
     }
 
@@ -94,7 +127,8 @@ private slots:
         QTest::addColumn<QString>("error");
         QTest::newRow("unknown engine")
             << QStringList{"--engine", "有道OCR", "x.png"} << 2
-            << "veldra-ocr: 未知的识别引擎“有道OCR”，可选：离线OCR、百度OCR、搜狗OCR、腾讯OCR\n";
+            << "veldra-ocr: "
+               "未知的识别引擎“有道OCR”，可选：离线OCR、Tesseract、百度OCR、搜狗OCR、腾讯OCR\n";
         QTest::newRow("unknown language") << QStringList{"--language", "英语", "x.png"} << 2
                                           << "veldra-ocr: 未知的识别语言“英语”";
         QTest::newRow("no file") << QStringList{} << 2 << "veldra-ocr: 没有给出图片文件";

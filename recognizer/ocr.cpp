@@ -214,9 +214,10 @@ LineList recognizeShown(QWidget* self, const QImage& picture, const QString& ocr
         answer = emptyResult();
         last.cause = causeOf(e);
         // An offline failure has nothing to do with the network.
-        const QString fixed = ocrFlag == offlineReader::engineName
-                                  ? QStringLiteral("离线识别失败")
-                                  : QStringLiteral("1.网络连接失败");
+        const bool offline =
+            ocrFlag == offlineReader::engineName || ocrFlag == localReader::tesseractName;
+        const QString fixed =
+            offline ? QStringLiteral("离线识别失败") : QStringLiteral("1.网络连接失败");
         warn(self, QStringLiteral("可能的失败原因"), fixed + causeLine(last.cause));
     }
     removeScreenshot();

@@ -197,6 +197,8 @@ private slots:
         ini::setValue(ini::iniData.chord, QStringLiteral("Ctrl+Alt+P"));
         App app;
         QTRY_VERIFY(!portal.boundSession().isEmpty());
+        // The stored chord is in force only once the desktop's answer arrived.
+        QTRY_VERIFY(app.statusBar()->currentMessage().contains(QStringLiteral("已在桌面注册")));
         portal.mode = mode;
         testSupport::MessageBoxWatcher boxes;
         app.openChordWindow();

@@ -156,6 +156,7 @@ LineList ocr(QWidget* self, const QString& ocrFlag, const QString& languageFlag)
     Screenshot shot;
     shot.languageFlag = languageFlag;
     shot.picture = *picture;
+    last.picture = *picture;
     try {
         saveScreenshot(*picture);
         if (ocrFlag == presets::ocrName::baiduOcr)

@@ -3,9 +3,8 @@
 #include "engines/lineList.h"
 #include "presets/tongueTable.h"
 
+#include <QImage>
 #include <QString>
-
-class QImage;
 class QWidget;
 
 namespace recognizer {
@@ -34,6 +33,7 @@ LineList recognizePicture(const QImage& picture, const QString& ocrFlag,
 struct LastRecognition {
     QString engine;
     double seconds = 0;
+    QImage picture; // the region recognised
 };
 const LastRecognition& lastRecognition();
 

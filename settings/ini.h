@@ -14,6 +14,9 @@ struct IniData {
     QString direction = QStringLiteral("direction");      // chosen translation direction
     QString geometry = QStringLiteral("window/geometry"); // main window geometry
     QString copyResult = QStringLiteral("copyResult");    // put recognised text on the clipboard
+    QString historyOn = QStringLiteral("history/enabled"); // keep recognitions in the history
+    QString historyLimit = QStringLiteral("history/limit"); // entries kept, the oldest dropped
+    QString closeToTray = QStringLiteral("tray/closeToTray"); // closing the window hides it
 };
 extern const IniData iniData;
 

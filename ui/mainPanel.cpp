@@ -2,8 +2,12 @@
 
 #include "presets/presets.h"
 #include "resources/pictures.h"
+#include "platform/notifier.h"
+#include "settings/historyLog.h"
 #include "settings/ini.h"
+#include "ui/historyWindow.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -89,8 +93,18 @@ void App::init() {
     bottomRow->addWidget(m_chordLabel);
     bottomRow->addStretch();
     bottomRow->addWidget(m_copyResult);
-    bottomRow->addWidget(about);
     layout->addLayout(bottomRow);
+
+    auto* desktopRow = new QHBoxLayout;
+    m_closeToTray = new QCheckBox(QStringLiteral("关闭窗口时最小化到托盘"), central);
+    m_closeToTray->setObjectName(QStringLiteral("closeToTray"));
+    auto* historyButton = new QPushButton(QStringLiteral("历史记录"), central);
+    historyButton->setObjectName(QStringLiteral("history"));
+    desktopRow->addWidget(m_closeToTray);
+    desktopRow->addStretch();
+    desktopRow->addWidget(historyButton);
+    desktopRow->addWidget(about);
+    layout->addLayout(desktopRow);
 
     setCentralWidget(central);
     statusBar()->showMessage(QStringLiteral("就绪"));
@@ -100,10 +114,12 @@ void App::init() {
     connect(m_translate, &QPushButton::clicked, this, &App::translate);
     connect(m_chordButton, &QPushButton::clicked, this, &App::openChordWindow);
     connect(about, &QPushButton::clicked, this, &App::showAbout);
+    connect(historyButton, &QPushButton::clicked, this, &App::showHistory);
 
     initRecognition();
     initTranslation();
     initChord();
+    initDesktop();
     restoreChoices();
     connect(m_engine, &QComboBox::currentTextChanged, this,
             [this](const QString& v) { remember(ini::iniData.engine, v); });
@@ -143,6 +159,17 @@ void App::saveChoices() {
 
 void App::closeEvent(QCloseEvent* event) {
     saveChoices();
+    if (closeHides()) {
+        // In the tray: closing the history window later must not end the program.
+        QApplication::setQuitOnLastWindowClosed(false);
+        hide();
+        event->ignore();
+        return;
+    }
+    // Closing still ends the program: no window of ours stays behind.
+    QApplication::setQuitOnLastWindowClosed(true);
+    if (m_historyWindow)
+        m_historyWindow->close();
     QMainWindow::closeEvent(event);
 }
 

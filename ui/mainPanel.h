@@ -1,9 +1,19 @@
 #pragma once
 
+#include "ui/recognitionReport.h"
+
 #include <QMainWindow>
 #include <QPointer>
 
+#include <memory>
+
 class GlobalChord;
+class HistoryWindow;
+class Notifier;
+class TrayIcon;
+namespace history {
+class Log;
+}
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -27,10 +37,19 @@ public slots:
     void translate();
     void openChordWindow();
     void showAbout();
+    // Tray and history (desktopFlow.cpp).
+    void showHistory();
+    void showWindow();
+    void toggleWindow();
+    void quit();
 
 signals:
     // The global chord was pressed; connected to startRecognition.
     void chordPressed();
+    // A recognition ended with text or with a failure (not when cancelled).
+    void recognitionEnded(const RecognitionReport& report);
+    // A translation of `text` was made.
+    void translated(const QString& text, const QString& translation);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -41,6 +60,11 @@ private:
     void initRecognition(); // recognizeFlow.cpp
     void initTranslation(); // translateFlow.cpp
     void initChord();       // chordFlow.cpp
+    void initDesktop();     // desktopFlow.cpp
+    // Keeps and announces a finished recognition (desktopFlow.cpp).
+    void keepAndAnnounce(const RecognitionReport& report);
+    bool closeHides() const; // desktopFlow.cpp
+    void updateTrayChoice(); // desktopFlow.cpp
     void restoreChoices();
     void saveChoices();
     void remember(const QString& key, const QVariant& value);
@@ -60,4 +84,10 @@ private:
     bool m_busy = false; // a recognition or translation is running
     GlobalChord* m_globalChord = nullptr;
     QPointer<setupUI> m_chordWindow; // the open key-chord window, if any
+    QCheckBox* m_closeToTray = nullptr;
+    TrayIcon* m_tray = nullptr;
+    std::unique_ptr<history::Log> m_history;
+    QPointer<HistoryWindow> m_historyWindow;
+    std::unique_ptr<Notifier> m_notifier;
+    bool m_quitting = false; // 退出 from the tray: close for real
 };

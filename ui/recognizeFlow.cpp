@@ -83,14 +83,22 @@ void App::startRecognition() {
     m_recognize->setEnabled(false);
     statusBar()->showMessage(QStringLiteral("正在识别……"));
 
+    // Started from the tray or the chord while the window was hidden or
+    // minimised: it stays so, and a notification brings the result.
+    const bool wasShown = isVisible() && !isMinimized();
+    const bool wasMinimized = isVisible() && isMinimized();
     hide();
     letScreenSettle();
     const LineList lines =
         recognizer::ocr(this, m_engine->currentText(), m_language->currentText());
-    setWindowState(windowState() & ~Qt::WindowMinimized);
-    show();
-    raise();
-    activateWindow();
+    if (wasShown) {
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+        show();
+        raise();
+        activateWindow();
+    } else if (wasMinimized) {
+        showMinimized();
+    }
 
     // A cancelled capture or a failure answers with nothing to show: keep
     // whatever the user had in the text area (recognised or typed).
@@ -98,9 +106,25 @@ void App::startRecognition() {
     const QString text = joinLines(lines);
     if (recognised)
         m_text->setPlainText(text);
-    if (m_copyResult->isChecked() && recognised && lines != tooSmallResult() && !text.isEmpty())
+    const bool copied =
+        m_copyResult->isChecked() && recognised && lines != tooSmallResult() && !text.isEmpty();
+    if (copied)
         QApplication::clipboard()->setText(text);
     statusBar()->showMessage(statusFor(lines));
+    if (recognised) {
+        RecognitionReport report;
+        report.engine = recognizer::lastRecognition().engine;
+        report.language = m_language->currentText();
+        report.picture = recognizer::lastRecognition().picture;
+        if (lines == tooSmallResult()) {
+            report.failure = text;
+        } else {
+            report.text = text;
+            report.lines = lines.size();
+            report.copied = copied;
+        }
+        emit recognitionEnded(report);
+    }
     m_recognize->setEnabled(true);
     m_busy = false;
 }

@@ -34,6 +34,8 @@ void App::translate() {
     const QString result = lingoRelay::googleTranEn2Cn(text, languages.first, languages.second);
 
     m_result->setPlainText(result);
+    if (result != lingoRelay::failureText)
+        emit translated(text, result);
     statusBar()->showMessage(result == lingoRelay::failureText ? QStringLiteral("翻译失败")
                                                                : QStringLiteral("翻译完成"));
     m_translate->setEnabled(true);

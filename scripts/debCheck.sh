@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# Builds the Debian package from an existing build, installs it with apt on
+# this machine, starts both programs from /usr/bin (the window under Xvfb when
+# there is no display), then purges it again.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+dir=${VELDRA_BUILD_DIR:-build}
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo="sudo"
+apt=($sudo env DEBIAN_FRONTEND=noninteractive apt-get -y -qq -o DPkg::Lock::Timeout=600)
+
+if dpkg-query -W -f='${Status}' veldra 2>/dev/null | grep -q 'ok installed'; then
+    echo "debCheck: a veldra package is already installed; not replacing it" >&2
+    exit 1
+fi
+
+rm -f "$dir"/veldra_*.deb
+(cd "$dir" && cpack -G DEB >/dev/null)
+deb=$(echo "$PWD/$dir"/veldra_*_amd64.deb)
+[ -f "$deb" ] || { echo "debCheck: no package was built" >&2; exit 1; }
+echo "debCheck: $(basename "$deb"), $(du -k "$deb" | cut -f1) KiB"
+echo "Depends: $(dpkg-deb -f "$deb" Depends)"
+for needed in libqt5widgets5 libtesseract5 libcurl4 libqt5sql5-sqlite tesseract-ocr-chi-sim; do
+    dpkg-deb -f "$deb" Depends | grep -q "$needed" ||
+        { echo "debCheck: Depends lacks $needed" >&2; exit 1; }
+done
+
+purge() { "${apt[@]}" purge veldra >/dev/null || true; }
+trap purge EXIT
+"${apt[@]}" install "$deb" >/dev/null
+
+for f in /usr/bin/veldra /usr/bin/veldra-ocr /usr/lib/veldra/libcapture.so \
+    /usr/share/applications/veldra.desktop /usr/share/icons/hicolor/128x128/apps/veldra.png \
+    /usr/share/metainfo/io.github.veldra.Veldra.metainfo.xml /usr/share/doc/veldra/copyright; do
+    [ -e "$f" ] || { echo "debCheck: $f is missing" >&2; exit 1; }
+done
+appstreamcli validate --no-net /usr/share/metainfo/io.github.veldra.Veldra.metainfo.xml >/dev/null
+
+home=$(mktemp -d)
+cleanHome() { rm -rf "$home"; purge; }
+trap cleanHome EXIT
+export HOME=$home XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data XDG_CACHE_HOME=$home/cache
+/usr/bin/veldra-ocr --help >/dev/null
+
+# The window must come up and stay up until it is closed.
+startWindow() {
+    /usr/bin/veldra &
+    local pid=$! found=""
+    for _ in $(seq 100); do
+        found=$(xdotool search --onlyvisible --name '^Veldra' 2>/dev/null | head -1) && [ -n "$found" ] && break
+        kill -0 "$pid" 2>/dev/null || { echo "debCheck: veldra exited at start" >&2; return 1; }
+        sleep 0.1
+    done
+    [ -n "$found" ] || { echo "debCheck: no Veldra window" >&2; kill "$pid"; return 1; }
+    kill "$pid"
+    wait "$pid" || true
+}
+export -f startWindow
+export QT_QPA_PLATFORM=xcb
+if [ -z "${DISPLAY:-}" ]; then
+    xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" bash -c startWindow
+else
+    startWindow
+fi
+
+purge
+trap 'rm -rf "$home"' EXIT
+[ ! -e /usr/bin/veldra ] || { echo "debCheck: purge left /usr/bin/veldra" >&2; exit 1; }
+echo "debCheck: installed, started and purged"

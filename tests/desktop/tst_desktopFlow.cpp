@@ -1,0 +1,236 @@
+// The main window at home on the desktop: the recognition history (written,
+// searched, copied, deleted, off), the tray icon and its menu driving the same
+// flows, closing into the tray, and notifications while the window is hidden.
+// Runs under dbus-run-session with a fake notification service; the test's own
+// tray host comes up after the first case, which sees the desktop without one.
+#include "app/moduleSetUp.h"
+#include "settings/historyLog.h"
+#include "settings/ini.h"
+#include "tests/recognizer/fakeBaidu.h"
+#include "tests/support/messageBoxWatcher.h"
+#include "tests/support/testMain.h"
+#include "ui/historyWindow.h"
+#include "ui/mainPanel.h"
+#include "ui/trayIcon.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDBusConnection>
+#include <QClipboard>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSystemTrayIcon>
+
+#include <memory>
+
+using testSupport::FakeBaidu;
+
+class DesktopFlowTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<FakeBaidu> m_baidu;
+    std::unique_ptr<App> m_app;
+    QProcess m_trayHost;
+    QProcess m_notifications;
+
+    template <typename T>
+    T* child(QObject* parent, const char* name) {
+        T* found = parent->findChild<T*>(QLatin1String(name));
+        if (!found)
+            qFatal("no object %s", name);
+        return found;
+    }
+    static HistoryWindow* historyWindow() {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* found = qobject_cast<HistoryWindow*>(w))
+                return found;
+        return nullptr;
+    }
+    void triggerTray(const char* action) {
+        TrayIcon* t = m_app->findChild<TrayIcon*>();
+        QVERIFY2(t, "the window has no tray icon");
+        child<QAction>(t->menu(), action)->trigger();
+    }
+    void prepare(const QString& picture) {
+        qputenv("VELDRA_FAKE_PICTURE", picture.toLatin1());
+    }
+    int captures() { return qEnvironmentVariableIntValue("VELDRA_FAKE_CAPTURE_CALLS"); }
+    // Waits for a capture that a queued tray action starts, and its end.
+    void waitForCapture(int before) {
+        QTRY_COMPARE_WITH_TIMEOUT(captures(), before + 1, 15000);
+        QTRY_VERIFY(child<QPushButton>(m_app.get(), "recognize")->isEnabled());
+    }
+    QList<history::Entry> stored() {
+        return history::Store(history::defaultPath()).search(QString());
+    }
+    QStringList notices() {
+        QStringList lines;
+        while (m_notifications.canReadLine())
+            lines << QString::fromUtf8(m_notifications.readLine().trimmed());
+        return lines;
+    }
+    static void startHelper(QProcess& process, const QString& program, const QStringList& args) {
+        process.start(program, args);
+        QVERIFY2(process.waitForReadyRead(10000), qPrintable(program + " did not start"));
+        QCOMPARE(process.readLine().trimmed(), QByteArray("ready"));
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY2(QDBusConnection::sessionBus().isConnected(), "run under dbus-run-session");
+        startHelper(m_notifications, QStringLiteral(VELDRA_FAKE_NOTIFICATIONS),
+                    {QStringLiteral("answer")});
+        m_baidu = std::make_unique<FakeBaidu>();
+        m_baidu->useInDeployment();
+        setUpModules();
+        m_app = std::make_unique<App>();
+        QVERIFY(QTest::qWaitForWindowExposed(m_app.get()));
+    }
+    void cleanupTestCase() {
+        m_app.reset();
+        m_baidu.reset();
+        m_trayHost.kill();
+        m_trayHost.waitForFinished();
+        m_notifications.kill();
+        m_notifications.waitForFinished();
+    }
+
+    void withoutTrayTheSettingIsDisabled() {
+        QVERIFY2(!QSystemTrayIcon::isSystemTrayAvailable(), "this display already has a tray");
+        auto* box = child<QCheckBox>(m_app.get(), "closeToTray");
+        QVERIFY(!box->isEnabled());
+        QVERIFY(box->toolTip().contains(QStringLiteral("没有系统托盘")));
+        // A tray that appears later is found.
+        startHelper(m_trayHost, QStringLiteral(VELDRA_TRAY_HOST), {});
+        QTRY_VERIFY_WITH_TIMEOUT(box->isEnabled(), 10000);
+        QTRY_VERIFY(m_app->findChild<TrayIcon*>()->icon()->geometry().isValid());
+    }
+
+    void historyOffWritesNothing() {
+        history::Log::setEnabled(false);
+        prepare(QStringLiteral("200x60"));
+        child<QPushButton>(m_app.get(), "recognize")->click();
+        QCOMPARE(child<QPlainTextEdit>(m_app.get(), "text")->toPlainText(),
+                 QStringLiteral("第一行\nsecond line"));
+        QVERIFY(!QFileInfo::exists(history::defaultPath()));
+        history::Log::setEnabled(true);
+    }
+
+    void recognitionAndTranslationKept() {
+        prepare(QStringLiteral("300x80"));
+        child<QPushButton>(m_app.get(), "recognize")->click();
+        const QList<history::Entry> entries = stored();
+        QVERIFY2(!entries.isEmpty(), "nothing was written");
+        const history::Entry& e = entries.first();
+        QCOMPARE(e.text, QStringLiteral("第一行\nsecond line"));
+        QCOMPARE(e.engine, QStringLiteral("百度OCR"));
+        QCOMPARE(e.language, QStringLiteral("中英"));
+        QVERIFY(qAbs(e.time.secsTo(QDateTime::currentDateTime())) < 60);
+        QCOMPARE(QImage::fromData(e.thumbnail, "PNG").size(), QSize(240, 64));
+        emit m_app->translated(e.text, QStringLiteral("first line"));
+        QCOMPARE(stored().first().translation, QStringLiteral("first line"));
+    }
+
+    void historyWindowSearchesCopiesDeletes() {
+        for (const QString& line : {QStringLiteral("alpha one"), QStringLiteral("beta two"),
+                                    QStringLiteral("alpha three")}) {
+            m_baidu->answerLines({line});
+            prepare(QStringLiteral("120x40"));
+            child<QPushButton>(m_app.get(), "recognize")->click();
+        }
+        m_baidu->answerLines({QStringLiteral("第一行"), QStringLiteral("second line")});
+        triggerTray("trayHistory");
+        QTRY_VERIFY(historyWindow() && historyWindow()->isVisible());
+        HistoryWindow* window = historyWindow();
+        auto* list = child<QListWidget>(window, "entries");
+        QCOMPARE(list->count(), 4);
+        QTest::keyClicks(child<QLineEdit>(window, "search"), QStringLiteral("alp"));
+        QCOMPARE(list->count(), 2);
+        QVERIFY(list->item(0)->text().endsWith(QStringLiteral("alpha three"))); // newest first
+        child<QPushButton>(window, "copy")->click();
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("alpha three"));
+        child<QPushButton>(window, "delete")->click();
+        QCOMPARE(list->count(), 1);
+        QCOMPARE(stored().size(), 3);
+        {
+            testSupport::MessageBoxWatcher boxes; // confirms
+            child<QPushButton>(window, "deleteAll")->click();
+            QCOMPARE(boxes.titles(), QStringList{QStringLiteral("全部删除")});
+        }
+        QCOMPARE(list->count(), 0);
+        QCOMPARE(stored().size(), 0);
+        window->close();
+    }
+
+    void trayEntriesDriveTheSameFlows() {
+        auto* text = child<QPlainTextEdit>(m_app.get(), "text");
+        text->clear();
+        prepare(QStringLiteral("200x60"));
+        int before = captures();
+        triggerTray("trayCapture");
+        waitForCapture(before);
+        QCOMPARE(text->toPlainText(), QStringLiteral("第一行\nsecond line"));
+
+        m_app->hide();
+        triggerTray("trayShow");
+        QTRY_VERIFY(m_app->isVisible());
+
+        // A real left click on the docked icon hides and shows the window.
+        const QRect icon = m_app->findChild<TrayIcon*>()->icon()->geometry();
+        QVERIFY2(icon.isValid(), "the icon is not docked");
+        const QStringList click = {QStringLiteral("mousemove"), QString::number(icon.center().x()),
+                                   QString::number(icon.center().y()), QStringLiteral("click"),
+                                   QStringLiteral("1")};
+        QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), click), 0);
+        QTRY_VERIFY(!m_app->isVisible());
+        QTest::qWait(600); // not a double click
+        QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), click), 0);
+        QTRY_VERIFY(m_app->isVisible());
+    }
+
+    void closedIntoTrayKeepsWorkingAndNotifies() {
+        auto* box = child<QCheckBox>(m_app.get(), "closeToTray");
+        QVERIFY(box->isEnabled());
+        box->setChecked(true);
+        QVERIFY(ini::value(ini::iniData.closeToTray).toBool());
+        notices();
+        QVERIFY(!m_app->close()); // refused: hidden instead
+        QVERIFY(!m_app->isVisible());
+
+        prepare(QStringLiteral("200x60"));
+        int before = captures();
+        emit m_app->chordPressed(); // as the global chord does
+        QCOMPARE(captures(), before + 1);
+        QVERIFY(!m_app->isVisible()); // stays in the tray
+        QStringList seen;
+        QTRY_VERIFY((seen += notices()).size() >= 1);
+        QCOMPARE(seen.last(), QStringLiteral("识别完成|第一行\\n共 2 行已复制到剪贴板|0|1|Veldra"));
+
+        prepare(QStringLiteral("12x40"));
+        before = captures();
+        triggerTray("trayCapture");
+        waitForCapture(before);
+        QTRY_VERIFY((seen += notices()).size() >= 2);
+        QVERIFY2(seen.last().startsWith(QStringLiteral("识别失败|截图范围太小|")),
+                 qPrintable(seen.last()));
+        QVERIFY(!m_app->isVisible());
+
+        // Closing the history window while the main one is in the tray keeps us running.
+        m_app->showHistory();
+        QTRY_VERIFY(historyWindow() && historyWindow()->isVisible());
+        historyWindow()->close();
+        QVERIFY(!QApplication::quitOnLastWindowClosed());
+
+        triggerTray("trayShow");
+        QTRY_VERIFY(m_app->isVisible());
+        box->setChecked(false);
+        QVERIFY(!ini::value(ini::iniData.closeToTray).toBool());
+    }
+};
+
+VELDRA_TEST_MAIN_WITH(DesktopFlowTest, ini::init)
+#include "tst_desktopFlow.moc"

@@ -15,7 +15,7 @@ if dpkg-query -W -f='${Status}' veldra 2>/dev/null | grep -q 'ok installed'; the
 fi
 
 rm -f "$dir"/veldra_*.deb
-(cd "$dir" && cpack -G DEB >/dev/null)
+(cd "$dir" && cpack -G DEB >/dev/null 2>&1) || (cd "$dir" && cpack -G DEB)
 deb=$(echo "$PWD/$dir"/veldra_*_amd64.deb)
 [ -f "$deb" ] || { echo "debCheck: no package was built" >&2; exit 1; }
 echo "debCheck: $(basename "$deb"), $(du -k "$deb" | cut -f1) KiB"
@@ -27,7 +27,7 @@ done
 
 purge() { "${apt[@]}" purge veldra >/dev/null || true; }
 trap purge EXIT
-"${apt[@]}" install "$deb" >/dev/null
+"${apt[@]}" install "$deb" >/dev/null 2>&1 || { "${apt[@]}" install "$deb"; exit 1; }
 
 for f in /usr/bin/veldra /usr/bin/veldra-ocr /usr/lib/veldra/libcapture.so \
     /usr/share/applications/veldra.desktop /usr/share/icons/hicolor/128x128/apps/veldra.png \
@@ -42,25 +42,27 @@ trap cleanHome EXIT
 export HOME=$home XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data XDG_CACHE_HOME=$home/cache
 /usr/bin/veldra-ocr --help >/dev/null
 
-# The window must come up and stay up until it is closed.
-startWindow() {
-    /usr/bin/veldra &
-    local pid=$! found=""
-    for _ in $(seq 100); do
-        found=$(xdotool search --onlyvisible --name '^Veldra' 2>/dev/null | head -1) && [ -n "$found" ] && break
-        kill -0 "$pid" 2>/dev/null || { echo "debCheck: veldra exited at start" >&2; return 1; }
-        sleep 0.1
-    done
-    [ -n "$found" ] || { echo "debCheck: no Veldra window" >&2; kill "$pid"; return 1; }
-    kill "$pid"
-    wait "$pid" || true
-}
-export -f startWindow
+# The window must come up and stay up until it is closed. A script of its own,
+# since xvfb-run's shell drops exported functions.
+cat >"$home/startWindow.sh" <<'SCRIPT'
+/usr/bin/veldra &
+pid=$!
+found=""
+for _ in $(seq 100); do
+    found=$(xdotool search --onlyvisible --name '^Veldra' 2>/dev/null | head -1) || true
+    [ -n "$found" ] && break
+    kill -0 "$pid" 2>/dev/null || { echo "debCheck: veldra exited at start" >&2; exit 1; }
+    sleep 0.1
+done
+[ -n "$found" ] || { echo "debCheck: no Veldra window" >&2; kill "$pid"; exit 1; }
+kill "$pid"
+wait "$pid" || true
+SCRIPT
 export QT_QPA_PLATFORM=xcb
 if [ -z "${DISPLAY:-}" ]; then
-    xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" bash -c startWindow
+    xvfb-run -a -s "-screen 0 1280x800x24 -nolisten tcp" bash "$home/startWindow.sh"
 else
-    startWindow
+    bash "$home/startWindow.sh"
 fi
 
 purge

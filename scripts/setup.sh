@@ -4,13 +4,14 @@ set -euo pipefail
 
 packages=(
     build-essential cmake pkg-config clang-format ccache
-    qtbase5-dev qtbase5-dev-tools libqt5x11extras5-dev
+    qtbase5-dev qtbase5-dev-tools libqt5x11extras5-dev libqt5sql5-sqlite
     libcurl4-openssl-dev libssl-dev ca-certificates openssl
     libx11-dev libxtst-dev libxext-dev
     libtesseract-dev libleptonica-dev tesseract-ocr tesseract-ocr-eng tesseract-ocr-chi-sim
     libcpp-httplib-dev
     xvfb xauth xdotool x11-utils xclip imagemagick
     fonts-wqy-microhei fonts-dejavu-core
+    dbus dpkg-dev appstream
 )
 
 missing=()

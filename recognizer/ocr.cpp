@@ -7,6 +7,7 @@
 #include "presets/presets.h"
 #include "recognizer/baiduClient.h"
 #include "recognizer/captureLauncher.h"
+#include "recognizer/lastRegion.h"
 #include "recognizer/screenshot.h"
 
 #include <QElapsedTimer>
@@ -150,15 +151,20 @@ LineList ocr(QWidget* self, const QString& ocrFlag, const QString& languageFlag)
     const std::optional<QImage> picture = grabClipboardPicture();
     if (!picture)
         return emptyResult();
+    rememberRegionFromClipboard();
+    return ocrPicture(self, *picture, ocrFlag, languageFlag);
+}
 
+LineList ocrPicture(QWidget* self, const QImage& picture, const QString& ocrFlag,
+                    const QString& languageFlag) {
     last = {};
     const Stopwatch stopwatch;
     Screenshot shot;
     shot.languageFlag = languageFlag;
-    shot.picture = *picture;
-    last.picture = *picture;
+    shot.picture = picture;
+    last.picture = picture;
     try {
-        saveScreenshot(*picture);
+        saveScreenshot(picture);
         if (ocrFlag == presets::ocrName::baiduOcr)
             shot.bytes = getFileContent(screenshotPath());
     } catch (...) {

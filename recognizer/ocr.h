@@ -22,6 +22,11 @@ extern const tongueTable::LanguageTable languageDic;
 // emptyResult(). Must not be called again while a call is running.
 LineList ocr(QWidget* self, const QString& ocrFlag, const QString& languageFlag);
 
+// The steps of ocr() after the capture, for a picture taken otherwise (the
+// last region grabbed again): the same engines, boxes and answers.
+LineList ocrPicture(QWidget* self, const QImage& picture, const QString& ocrFlag,
+                    const QString& languageFlag);
+
 // The steps of ocr() after the capture, for a picture from elsewhere (the
 // command-line tool): the same temporary file, size rule and engines, but
 // failures are thrown instead of shown. The temporary file is always removed.

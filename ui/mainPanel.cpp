@@ -53,7 +53,11 @@ void App::init() {
     recognizeRow->addWidget(m_engine);
     recognizeRow->addWidget(new QLabel(QStringLiteral("语言"), central));
     recognizeRow->addWidget(m_language);
+    auto* recapture = new QPushButton(QStringLiteral("重新识别上次区域"), central);
+    recapture->setObjectName(QStringLiteral("recapture"));
+    recapture->setToolTip(QStringLiteral("不打开截图框，再次识别上次选定的屏幕区域"));
     recognizeRow->addStretch();
+    recognizeRow->addWidget(recapture);
     recognizeRow->addWidget(m_recognize);
     layout->addLayout(recognizeRow);
 
@@ -111,6 +115,7 @@ void App::init() {
     resize(560, 460);
 
     connect(m_recognize, &QPushButton::clicked, this, &App::startRecognition);
+    connect(recapture, &QPushButton::clicked, this, &App::recaptureLastRegion);
     connect(m_translate, &QPushButton::clicked, this, &App::translate);
     connect(m_chordButton, &QPushButton::clicked, this, &App::openChordWindow);
     connect(about, &QPushButton::clicked, this, &App::showAbout);

@@ -1,10 +1,12 @@
 #pragma once
 
+#include "engines/lineList.h"
 #include "ui/recognitionReport.h"
 
 #include <QMainWindow>
 #include <QPointer>
 
+#include <functional>
 #include <memory>
 
 class GlobalChord;
@@ -34,6 +36,10 @@ public:
 
 public slots:
     void startRecognition();
+    // The last accepted region again, without the dialog (recaptureFlow.cpp).
+    void recaptureLastRegion();
+    // The picture on the clipboard, chosen on purpose (recaptureFlow.cpp).
+    void recognizeClipboardPicture();
     void translate();
     void openChordWindow();
     void showAbout();
@@ -61,6 +67,9 @@ private:
     void initTranslation(); // translateFlow.cpp
     void initChord();       // chordFlow.cpp
     void initDesktop();     // desktopFlow.cpp
+    // One recognition around `read`: the window out of the way (for a screen
+    // capture), the lines shown and reported.
+    void runRecognition(const std::function<LineList()>& read, bool outOfTheWay = true);
     // Keeps and announces a finished recognition (desktopFlow.cpp).
     void keepAndAnnounce(const RecognitionReport& report);
     bool closeHides() const; // desktopFlow.cpp

@@ -75,6 +75,11 @@ void App::initRecognition() {
 }
 
 void App::startRecognition() {
+    runRecognition(
+        [this] { return recognizer::ocr(this, m_engine->currentText(), m_language->currentText()); });
+}
+
+void App::runRecognition(const std::function<LineList()>& read, bool outOfTheWay) {
     // Message boxes and the settling pause run event loops, so a click or the
     // global chord can arrive here while a recognition is still running.
     if (m_busy)
@@ -87,10 +92,11 @@ void App::startRecognition() {
     // minimised: it stays so, and a notification brings the result.
     const bool wasShown = isVisible() && !isMinimized();
     const bool wasMinimized = isVisible() && isMinimized();
-    hide();
-    letScreenSettle();
-    const LineList lines =
-        recognizer::ocr(this, m_engine->currentText(), m_language->currentText());
+    if (outOfTheWay) {
+        hide();
+        letScreenSettle();
+    }
+    const LineList lines = read();
     if (wasShown) {
         setWindowState(windowState() & ~Qt::WindowMinimized);
         show();

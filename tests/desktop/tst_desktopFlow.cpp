@@ -5,6 +5,7 @@
 // tray host comes up after the first case, which sees the desktop without one.
 #include "app/moduleSetUp.h"
 #include "settings/historyLog.h"
+#include "recognizer/ocr.h"
 #include "settings/ini.h"
 #include "tests/recognizer/fakeBaidu.h"
 #include "tests/support/messageBoxWatcher.h"
@@ -20,9 +21,11 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QSystemTrayIcon>
 
 #include <memory>
@@ -166,6 +169,59 @@ private slots:
         window->close();
     }
 
+    void recaptureReadsTheSameRectangleOfAChangedScreen() {
+        auto* status = m_app->statusBar();
+        int before = captures();
+        triggerTray("trayRecapture");
+        QTRY_VERIFY(status->currentMessage().contains(QStringLiteral("还没有截图区域")));
+        QCOMPARE(captures(), before);
+
+        // A picture on the screen: left half one colour, right half another.
+        QWidget screen(nullptr, Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+        QColor left = Qt::red, right = Qt::darkGreen;
+        screen.setGeometry(600, 300, 200, 100);
+        auto paint = [&] {
+            QPalette p;
+            QImage look(200, 100, QImage::Format_RGB32);
+            look.fill(right);
+            QPainter(&look).fillRect(0, 0, 100, 100, left);
+            p.setBrush(QPalette::Window, QPixmap::fromImage(look));
+            screen.setPalette(p);
+            screen.setAutoFillBackground(true);
+            screen.update();
+        };
+        paint();
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        QCOMPARE(screen.geometry().topLeft(), QPoint(600, 300));
+
+        // The capture accepts 80 x 40 at (660, 330): straddling both halves.
+        qputenv("VELDRA_FAKE_REGION", "660,330,80,40");
+        prepare(QStringLiteral("80x40"));
+        child<QPushButton>(m_app.get(), "recognize")->click();
+        qunsetenv("VELDRA_FAKE_REGION");
+        QCOMPARE(ini::getValue(QStringLiteral("capture/lastRegion")), QStringLiteral("660,330,80,40"));
+
+        left = Qt::blue;
+        right = Qt::yellow;
+        paint();
+        QTest::qWait(200);
+        before = captures();
+        m_baidu->answerLines({QStringLiteral("again")});
+        child<QPushButton>(m_app.get(), "recapture")->click();
+        m_baidu->answerLines({QStringLiteral("第一行"), QStringLiteral("second line")});
+        QCOMPARE(captures(), before); // no dialog
+        QCOMPARE(child<QPlainTextEdit>(m_app.get(), "text")->toPlainText(), QStringLiteral("again"));
+        const QImage grabbed = recognizer::lastRecognition().picture;
+        QCOMPARE(grabbed.size(), QSize(80, 40));
+        // Screen x 660..699 is the left half (blue), 700..739 the right (yellow).
+        QCOMPARE(QColor(grabbed.pixel(0, 0)), QColor(Qt::blue));
+        QCOMPARE(QColor(grabbed.pixel(39, 39)), QColor(Qt::blue));
+        QCOMPARE(QColor(grabbed.pixel(40, 0)), QColor(Qt::yellow));
+        QCOMPARE(QColor(grabbed.pixel(79, 39)), QColor(Qt::yellow));
+        QCOMPARE(stored().first().text, QStringLiteral("again"));
+    }
+
     void trayEntriesDriveTheSameFlows() {
         auto* text = child<QPlainTextEdit>(m_app.get(), "text");
         text->clear();
@@ -174,6 +230,17 @@ private slots:
         triggerTray("trayCapture");
         waitForCapture(before);
         QCOMPARE(text->toPlainText(), QStringLiteral("第一行\nsecond line"));
+
+        // The clipboard's picture, without the dialog.
+        text->clear();
+        QImage copied(160, 50, QImage::Format_RGB32);
+        copied.fill(Qt::white);
+        QGuiApplication::clipboard()->setImage(copied);
+        before = captures();
+        triggerTray("trayClipboard");
+        QTRY_COMPARE(text->toPlainText(), QStringLiteral("第一行\nsecond line"));
+        QCOMPARE(captures(), before);
+        QCOMPARE(recognizer::lastRecognition().picture.size(), QSize(160, 50));
 
         m_app->hide();
         triggerTray("trayShow");

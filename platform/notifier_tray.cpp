@@ -13,10 +13,9 @@ public:
     void notify(const Notice& notice) override {
         if (!m_tray || !m_tray->isVisible())
             return;
-        m_tray->showMessage(notice.title, notice.body,
-                            notice.failure ? QSystemTrayIcon::Warning
-                                           : QSystemTrayIcon::Information,
-                            8000);
+        m_tray->showMessage(
+            notice.title, notice.body,
+            notice.failure ? QSystemTrayIcon::Warning : QSystemTrayIcon::Information, 8000);
     }
 
 private:

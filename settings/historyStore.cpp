@@ -76,10 +76,10 @@ QString defaultPath() {
 QByteArray thumbnailOf(const QImage& picture) {
     if (picture.isNull())
         return {};
-    const QImage small = picture.width() > 240 || picture.height() > 120
-                             ? picture.scaled(240, 120, Qt::KeepAspectRatio,
-                                              Qt::SmoothTransformation)
-                             : picture;
+    const QImage small =
+        picture.width() > 240 || picture.height() > 120
+            ? picture.scaled(240, 120, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+            : picture;
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);

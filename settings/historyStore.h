@@ -16,7 +16,7 @@ struct Entry {
     QString engine;
     QString language;
     QString text;
-    QString translation; // empty until one is made
+    QString translation;  // empty until one is made
     QByteArray thumbnail; // PNG, small
 };
 

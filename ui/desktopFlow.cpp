@@ -20,9 +20,8 @@ namespace {
 
 QString noticeBody(const RecognitionReport& report) {
     const QString firstLine = report.text.section(QLatin1Char('\n'), 0, 0).trimmed();
-    const QString count = report.copied
-                              ? QStringLiteral("共 %1 行已复制到剪贴板").arg(report.lines)
-                              : QStringLiteral("共 %1 行").arg(report.lines);
+    const QString count = report.copied ? QStringLiteral("共 %1 行已复制到剪贴板").arg(report.lines)
+                                        : QStringLiteral("共 %1 行").arg(report.lines);
     return firstLine.isEmpty() ? count : firstLine + QLatin1Char('\n') + count;
 }
 
@@ -67,9 +66,8 @@ void App::updateTrayChoice() {
     // Without a tray a hidden window could not be found again.
     const QString noTray = TrayIcon::unavailableReason();
     m_closeToTray->setEnabled(noTray.isEmpty());
-    m_closeToTray->setToolTip(noTray.isEmpty()
-                                  ? QStringLiteral("关闭窗口后程序留在托盘中，快捷键仍然有效")
-                                  : noTray);
+    m_closeToTray->setToolTip(
+        noTray.isEmpty() ? QStringLiteral("关闭窗口后程序留在托盘中，快捷键仍然有效") : noTray);
 }
 
 bool App::closeHides() const {

@@ -1,8 +1,8 @@
 #include "ui/mainPanel.h"
 
+#include "platform/notifier.h"
 #include "presets/presets.h"
 #include "resources/pictures.h"
-#include "platform/notifier.h"
 #include "settings/historyLog.h"
 #include "settings/ini.h"
 #include "ui/historyWindow.h"

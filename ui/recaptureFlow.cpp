@@ -29,14 +29,13 @@ void App::recaptureLastRegion() {
     runRecognition([this, rect = *region] {
         const QImage picture = recognizer::grabRegion(rect);
         if (picture.isNull()) {
-            QMessageBox::warning(
-                this, recaptureTitle,
-                QStringLiteral("无法重新截取上次的区域（位置 %1,%2，大小 %3×%4）："
-                               "它已不在任何屏幕上，请重新截图识别。")
-                    .arg(rect.x())
-                    .arg(rect.y())
-                    .arg(rect.width())
-                    .arg(rect.height()));
+            QMessageBox::warning(this, recaptureTitle,
+                                 QStringLiteral("无法重新截取上次的区域（位置 %1,%2，大小 %3×%4）："
+                                                "它已不在任何屏幕上，请重新截图识别。")
+                                     .arg(rect.x())
+                                     .arg(rect.y())
+                                     .arg(rect.width())
+                                     .arg(rect.height()));
             return emptyResult();
         }
         return recognizer::ocrPicture(this, picture, m_engine->currentText(),

@@ -75,8 +75,9 @@ void App::initRecognition() {
 }
 
 void App::startRecognition() {
-    runRecognition(
-        [this] { return recognizer::ocr(this, m_engine->currentText(), m_language->currentText()); });
+    runRecognition([this] {
+        return recognizer::ocr(this, m_engine->currentText(), m_language->currentText());
+    });
 }
 
 void App::runRecognition(const std::function<LineList()>& read, bool outOfTheWay) {

@@ -10,8 +10,8 @@
 namespace {
 
 constexpr int slot = 24;
-constexpr long dockRequest = 0;     // SYSTEM_TRAY_REQUEST_DOCK
-constexpr long embeddedNotify = 0;  // XEMBED_EMBEDDED_NOTIFY
+constexpr long dockRequest = 0;    // SYSTEM_TRAY_REQUEST_DOCK
+constexpr long embeddedNotify = 0; // XEMBED_EMBEDDED_NOTIFY
 
 void sendEmbedded(Display* d, Window icon, Window tray) {
     XEvent e;
@@ -37,10 +37,9 @@ int main() {
     }
     const Window root = DefaultRootWindow(d);
     const int screen = DefaultScreen(d);
-    const Window tray =
-        XCreateSimpleWindow(d, root, DisplayWidth(d, screen) - slot * 8,
-                            DisplayHeight(d, screen) - slot, slot * 8, slot, 0, 0,
-                            WhitePixel(d, screen));
+    const Window tray = XCreateSimpleWindow(d, root, DisplayWidth(d, screen) - slot * 8,
+                                            DisplayHeight(d, screen) - slot, slot * 8, slot, 0, 0,
+                                            WhitePixel(d, screen));
     XSetWindowAttributes attributes;
     attributes.override_redirect = True;
     XChangeWindowAttributes(d, tray, CWOverrideRedirect, &attributes);

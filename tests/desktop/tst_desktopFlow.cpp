@@ -4,8 +4,8 @@
 // Runs under dbus-run-session with a fake notification service; the test's own
 // tray host comes up after the first case, which sees the desktop without one.
 #include "app/moduleSetUp.h"
-#include "settings/historyLog.h"
 #include "recognizer/ocr.h"
+#include "settings/historyLog.h"
 #include "settings/ini.h"
 #include "tests/recognizer/fakeBaidu.h"
 #include "tests/support/messageBoxWatcher.h"
@@ -16,8 +16,8 @@
 
 #include <QAction>
 #include <QCheckBox>
-#include <QDBusConnection>
 #include <QClipboard>
+#include <QDBusConnection>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -58,9 +58,7 @@ class DesktopFlowTest : public QObject {
         QVERIFY2(t, "the window has no tray icon");
         child<QAction>(t->menu(), action)->trigger();
     }
-    void prepare(const QString& picture) {
-        qputenv("VELDRA_FAKE_PICTURE", picture.toLatin1());
-    }
+    void prepare(const QString& picture) { qputenv("VELDRA_FAKE_PICTURE", picture.toLatin1()); }
     int captures() { return qEnvironmentVariableIntValue("VELDRA_FAKE_CAPTURE_CALLS"); }
     // Waits for a capture that a queued tray action starts, and its end.
     void waitForCapture(int before) {
@@ -200,7 +198,8 @@ private slots:
         prepare(QStringLiteral("80x40"));
         child<QPushButton>(m_app.get(), "recognize")->click();
         qunsetenv("VELDRA_FAKE_REGION");
-        QCOMPARE(ini::getValue(QStringLiteral("capture/lastRegion")), QStringLiteral("660,330,80,40"));
+        QCOMPARE(ini::getValue(QStringLiteral("capture/lastRegion")),
+                 QStringLiteral("660,330,80,40"));
 
         left = Qt::blue;
         right = Qt::yellow;
@@ -211,7 +210,8 @@ private slots:
         child<QPushButton>(m_app.get(), "recapture")->click();
         m_baidu->answerLines({QStringLiteral("第一行"), QStringLiteral("second line")});
         QCOMPARE(captures(), before); // no dialog
-        QCOMPARE(child<QPlainTextEdit>(m_app.get(), "text")->toPlainText(), QStringLiteral("again"));
+        QCOMPARE(child<QPlainTextEdit>(m_app.get(), "text")->toPlainText(),
+                 QStringLiteral("again"));
         const QImage grabbed = recognizer::lastRecognition().picture;
         QCOMPARE(grabbed.size(), QSize(80, 40));
         // Screen x 660..699 is the left half (blue), 700..739 the right (yellow).

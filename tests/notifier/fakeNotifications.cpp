@@ -26,8 +26,9 @@ public slots:
                 const QVariantMap& hints, int /*timeout*/) {
         QString oneLine = body;
         oneLine.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
-        std::printf("%s|%s|%u|%d|%s\n", summary.toUtf8().constData(), oneLine.toUtf8().constData(), replacesId,
-                    hints.value(QStringLiteral("urgency")).toInt(), appName.toUtf8().constData());
+        std::printf("%s|%s|%u|%d|%s\n", summary.toUtf8().constData(), oneLine.toUtf8().constData(),
+                    replacesId, hints.value(QStringLiteral("urgency")).toInt(),
+                    appName.toUtf8().constData());
         std::fflush(stdout);
         if (m_mode == QLatin1String("refuse"))
             sendErrorReply(QDBusError::AccessDenied, QStringLiteral("refused by the test"));
@@ -44,7 +45,8 @@ private:
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    FakeNotifications service(argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("answer"));
+    FakeNotifications service(argc > 1 ? QString::fromLocal8Bit(argv[1])
+                                       : QStringLiteral("answer"));
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &service,
                             QDBusConnection::ExportAllSlots) ||

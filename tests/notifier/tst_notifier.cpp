@@ -61,11 +61,12 @@ private slots:
         startService(QStringLiteral("answer"));
         QList<Notice> fallback;
         auto notifier = makeDesktopNotifier(std::make_unique<Recorder>(&fallback));
-        notifier->notify({QStringLiteral("识别完成"), QStringLiteral("第一行\n共 3 行已复制到剪贴板"),
-                          false});
+        notifier->notify(
+            {QStringLiteral("识别完成"), QStringLiteral("第一行\n共 3 行已复制到剪贴板"), false});
         QStringList seen;
         QTRY_VERIFY((seen += calls()).size() >= 1);
-        QCOMPARE(seen.first(), QStringLiteral("识别完成|第一行\\n共 3 行已复制到剪贴板|0|1|Veldra"));
+        QCOMPARE(seen.first(),
+                 QStringLiteral("识别完成|第一行\\n共 3 行已复制到剪贴板|0|1|Veldra"));
         QTest::qWait(100); // the answer (id 7) arrives
         notifier->notify({QStringLiteral("识别失败"), QStringLiteral("网络连接失败"), true});
         QTRY_VERIFY((seen += calls()).size() >= 2);

@@ -1,17 +1,71 @@
 #include "app/runApp.h"
 
+#include "app/commandRelay.h"
+#include "app/singleInstance.h"
 #include "settings/ini.h"
 #include "ui/mainPanel.h"
 
 #include <QApplication>
+#include <QTimer>
 
-#include <memory>
+#include <cstdio>
+
+namespace {
+
+// "--capture" and the like name a command of the main window; a plain start
+// asks for the window. Other arguments are the toolkit's or are ignored.
+QString commandOf(const QStringList& arguments) {
+    for (const QString& argument : arguments.mid(1))
+        if (argument.startsWith(QLatin1String("--")) && App::knowsCommand(argument.mid(2)))
+            return argument.mid(2);
+    return QStringLiteral("show");
+}
+
+void report(const QString& text) {
+    std::fprintf(stderr, "veldra: %s\n", text.toLocal8Bit().constData());
+}
+
+} // namespace
 
 int runApp(int& argc, char** argv) {
     ini::init();
     QApplication application(argc, argv);
     // After the application object, so "-style" on the command line does not last.
     QApplication::setStyle(QStringLiteral("Fusion"));
+
+    const QString command = commandOf(QApplication::arguments());
+    SingleInstance instance;
+    switch (instance.claim(command)) {
+    case SingleInstance::Claim::first:
+        break;
+    case SingleInstance::Claim::handedOver:
+        return 0;
+    case SingleInstance::Claim::declined:
+        report(QStringLiteral("正在运行的 Veldra 正忙（正在识别、设置快捷键或有对话框打开），"
+                              "没有执行“%1”。")
+                   .arg(command));
+        return 1;
+    case SingleInstance::Claim::unknown:
+        report(QStringLiteral("正在运行的 Veldra 不认识命令“%1”，它可能是旧版本，请重新启动它。")
+                   .arg(command));
+        return 1;
+    case SingleInstance::Claim::noAnswer:
+        report(QStringLiteral("已有一个 Veldra 在运行，但它在 %1 秒内没有应答，没有执行“%2”。"
+                              "如果它已无响应，请结束它后重新启动。")
+                   .arg(SingleInstance::handOverLimitMs / 1000)
+                   .arg(command));
+        return 1;
+    }
+    if (!instance.listenError().isEmpty())
+        report(QStringLiteral(
+                   "无法接收其他启动传来的命令（%1），veldra --capture 等命令对本程序无效。")
+                   .arg(instance.listenError()));
+
     App window;
+    serveCommands(instance, window);
+    // The window shows itself; any other command of this start runs as if
+    // handed over by a later one.
+    if (command != QLatin1String("show"))
+        window.runCommand(command);
     return application.exec();
 }

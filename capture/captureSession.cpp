@@ -2,6 +2,7 @@
 
 #include "capture/desktopGrab.h"
 #include "capture/screenOverlay.h"
+#include "platform/errorBox.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -40,11 +41,16 @@ CaptureSession::~CaptureSession() {
 }
 
 CaptureSession::Outcome CaptureSession::run() {
-    m_screens = currentScreens();
-    m_bounds = desktopBounds(m_screens);
-    m_desktop = grabDesktop(m_bounds, m_screens);
-    if (m_desktop.isNull())
+    Desktop desktop = grabDesktop();
+    if (desktop.picture.isNull()) {
+        // Nothing to select on: say why instead of showing a black screen.
+        if (!desktop.error.isEmpty())
+            showErrorBox(QString::fromUtf8("无法截图"), desktop.error);
         return Failed;
+    }
+    m_screens = desktop.screens;
+    m_bounds = desktop.bounds;
+    m_desktop = desktop.picture;
     m_geometry = SelectionGeometry(m_bounds);
     m_native = std::make_unique<NativePointer>();
 
@@ -58,8 +64,14 @@ CaptureSession::Outcome CaptureSession::run() {
     }
     if (m_overlays.empty())
         return Failed;
+    // A Wayland compositor places windows itself: only a full-screen window
+    // on the chosen output covers that screen, above other windows.
+    m_wayland = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
     for (auto& overlay : m_overlays)
-        overlay->show();
+        if (m_wayland)
+            overlay->showFullScreen();
+        else
+            overlay->show();
 
     // A screen that comes or goes invalidates the frozen picture. Connected
     // by name: the typed form would instantiate, in this unloadable library,
@@ -76,8 +88,17 @@ CaptureSession::Outcome CaptureSession::run() {
 void CaptureSession::grabKeyboardSoon() {
     ScreenOverlay* target = m_overlays.front().get();
     QWindow* window = target->windowHandle();
-    const bool grabbed = window && window->isExposed() && window->setKeyboardGrabEnabled(true) &&
-                         window->setMouseGrabEnabled(true);
+    // Wayland has no grabs: the compositor gives the keyboard to the new
+    // full-screen window, and the pointer to the surface under it.
+    bool grabbed = window && window->isExposed();
+    if (grabbed && m_wayland) {
+        // Ready one tick after the first frame, which the compositor then maps.
+        const bool painted = target->hasPainted();
+        grabbed = m_paintedBefore;
+        m_paintedBefore = painted;
+    } else if (grabbed) {
+        grabbed = window->setKeyboardGrabEnabled(true) && window->setMouseGrabEnabled(true);
+    }
     if (!grabbed && ++m_grabAttempts < grabAttemptsMax) {
         m_grabRetry.start(grabRetryMs);
         return;
@@ -86,14 +107,18 @@ void CaptureSession::grabKeyboardSoon() {
     // own keyboard grabber the overlay gets them without taking the focus,
     // which stays with the program's window for when the dialog is gone.
     target->grabKeyboard();
-    target->grabMouse();
+    if (!m_wayland)
+        target->grabMouse();
     for (auto& overlay : m_overlays)
         overlay->setProperty("inputReady", true);
 }
 
 QPoint CaptureSession::locate(NativePointer::Kind kind, const ScreenMap& screen,
                               const QMouseEvent* event) {
-    const QPoint estimate = screen.toDevice(event->localPos());
+    // The overlay is a top-level window, so its window position is its
+    // local one, but unrounded: Qt's widget layer rounds localPos() to whole
+    // logical pixels, and Wayland reports halves at a scale of 2.
+    const QPoint estimate = screen.toDevice(event->windowPos());
     return m_native ? m_native->devicePosition(kind, screen, event->pos(), estimate) : estimate;
 }
 

@@ -73,6 +73,8 @@ private:
     int m_grabAttempts = 0;
     Outcome m_outcome = Cancelled;
     bool m_finished = false;
+    bool m_wayland = false;
+    bool m_paintedBefore = false;
 };
 
 } // namespace capture

@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QList>
+#include <QString>
 
 #include "capture/selectionGeometry.h"
 
@@ -9,15 +10,21 @@ class QScreen;
 
 namespace capture {
 
-// The screens that share the X root window with the primary screen, which
-// is the desktop the dialog covers.
+// The screens that share the desktop with the primary screen, which is the
+// desktop the dialog covers.
 QList<QScreen*> desktopScreens();
 
-// Those screens in device pixels, in the same order.
-QList<ScreenMap> currentScreens();
+// A frozen picture of the whole desktop and where each screen lies on it.
+// The session's screen source decides the picture's pixels: the X server's
+// device pixels, or the compositor's on Wayland; everything of the dialog
+// works in these "device pixels".
+struct Desktop {
+    QImage picture;           // null when there is none; then `error` says why
+    QRect bounds;             // what the picture covers
+    QList<ScreenMap> screens; // in the order of desktopScreens()
+    QString error;
+};
 
-// A frozen picture of the desktop area `bounds` (device pixels), one image
-// pixel per device pixel. A null image when the picture cannot be taken.
-QImage grabDesktop(const QRect& bounds, const QList<ScreenMap>& screens);
+Desktop grabDesktop();
 
 } // namespace capture

@@ -96,6 +96,7 @@ void ScreenOverlay::paintEvent(QPaintEvent*) {
         paintHint(painter);
     }
     paintMagnifier(painter);
+    m_hasPainted = true;
 }
 
 void ScreenOverlay::paintSelection(QPainter& painter, const QRect& selection) {

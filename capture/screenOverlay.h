@@ -22,6 +22,9 @@ public:
     const ScreenMap& screenMap() const { return m_screen; }
     // Repaints what the last change of selection or pointer touched.
     void refresh();
+    // Whether a frame has gone to the display server: a Wayland compositor
+    // shows a window only once it has one.
+    bool hasPainted() const { return m_hasPainted; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -42,6 +45,7 @@ private:
     QImage m_frozen; // this screen's part of the desktop, device pixels
     QImage m_dimmed;
     QRegion m_painted; // the decorations as last painted
+    bool m_hasPainted = false;
 };
 
 } // namespace capture

@@ -34,6 +34,9 @@ public:
 
     // True while a read is pending: a combination pressed now is reported.
     bool isListening() const { return m_listening; }
+    // False where the desktop lets no program observe keys (a native Wayland
+    // session); the thread then ends at once and reports nothing.
+    bool canListen() const { return m_hook != nullptr; }
 
 signals:
     void trigger(const QString& chord);

@@ -6,9 +6,42 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QVBoxLayout>
+
+namespace {
+
+// The combination of a key event in the listener's text form; empty for a
+// modifier alone.
+QString combinationOf(const QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Shift:
+    case Qt::Key_Control:
+    case Qt::Key_Alt:
+    case Qt::Key_Meta:
+    case Qt::Key_AltGr:
+    case Qt::Key_Super_L:
+    case Qt::Key_Super_R:
+    case Qt::Key_CapsLock:
+    case Qt::Key_NumLock:
+    case Qt::Key_unknown:
+        return QString();
+    default:
+        break;
+    }
+    const int modifiers =
+        static_cast<int>(event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier |
+                                               Qt::AltModifier | Qt::MetaModifier));
+    // Shift gives letters as capitals already; the text form names the key.
+    return QKeySequence(event->key() | modifiers).toString(QKeySequence::PortableText);
+}
+
+} // namespace
 
 setupUI::setupUI() {
     init();
@@ -42,6 +75,9 @@ void setupUI::init() {
     m_listener = std::make_unique<getChordThread>();
     connect(m_listener.get(), &getChordThread::trigger, this, &setupUI::showChord);
     m_listener->start();
+    // Where no program may observe keys, the window reads its own.
+    if (!m_listener->canListen())
+        m_text->installEventFilter(this);
 
     show();
 }
@@ -58,6 +94,42 @@ void setupUI::setChord() {
     emit chordSignal(m_chord);
     m_listener->stop();
     close();
+}
+
+void setupUI::setNotice(const QString& text) {
+    if (text.isEmpty())
+        return;
+    if (!m_notice) {
+        m_notice = new QLabel(this);
+        m_notice->setObjectName(QStringLiteral("notice"));
+        m_notice->setWordWrap(true);
+        m_notice->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        // The row goes into a column with the note under it; the widgets stay.
+        delete layout();
+        auto* row = new QHBoxLayout;
+        row->addWidget(m_text);
+        row->addWidget(m_button);
+        auto* column = new QVBoxLayout(this);
+        column->addLayout(row);
+        column->addWidget(m_notice);
+    }
+    m_notice->setText(text);
+    // Still fixed, only as large as the note needs.
+    const int width = 460;
+    const QMargins margins = layout()->contentsMargins();
+    const int row = qMax(m_text->sizeHint().height(), m_button->sizeHint().height());
+    const int note = m_notice->heightForWidth(width - margins.left() - margins.right());
+    setFixedSize(width, margins.top() + row + layout()->spacing() + note + margins.bottom());
+}
+
+bool setupUI::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_text && event->type() == QEvent::KeyPress) {
+        const QString combination = combinationOf(static_cast<QKeyEvent*>(event));
+        if (!combination.isEmpty())
+            showChord(combination);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void setupUI::closeEvent(QCloseEvent* event) {

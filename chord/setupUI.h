@@ -6,6 +6,7 @@
 #include <memory>
 
 class QCloseEvent;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class getChordThread;
@@ -26,6 +27,8 @@ public:
     // The text last taken by setChord; empty until then.
     const QString& chord() const { return m_chord; }
     getChordThread* listener() const { return m_listener.get(); }
+    // Shows a note about this desktop under the line (empty: none).
+    void setNotice(const QString& text);
 
 signals:
     void chordSignal(const QString& chord);
@@ -36,6 +39,7 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void init();
@@ -43,5 +47,6 @@ private:
     QString m_chord;
     QPushButton* m_button = nullptr;
     QLineEdit* m_text = nullptr;
+    QLabel* m_notice = nullptr;
     std::unique_ptr<getChordThread> m_listener;
 };

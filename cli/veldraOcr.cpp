@@ -2,10 +2,12 @@
 // terminals. Same engines, settings and environment; no windows, no boxes (the
 // error-box layer writes to standard error without a QApplication).
 #include "app/moduleSetUp.h"
+#include "engines/localReader.h"
 #include "engines/offlineReader.h"
 #include "presets/presets.h"
 #include "presets/tongueTable.h"
 #include "recognizer/ocr.h"
+#include "recognizer/pictureInput.h"
 #include "translation/lingoRelay.h"
 
 #include <QCommandLineParser>
@@ -30,20 +32,26 @@ void complain(const QString& text) {
 }
 
 QStringList engineNames() {
-    return {offlineReader::engineName, presets::ocrName::baiduOcr, presets::ocrName::uploadReader,
-            presets::ocrName::signedReader};
+    return {offlineReader::engineName, localReader::tesseractName, presets::ocrName::baiduOcr,
+            presets::ocrName::uploadReader, presets::ocrName::signedReader};
 }
 
-// Recognises one picture file; its lines go to standard output.
-Status recognizeFile(const QString& file, const QString& engine, const QString& language) {
-    const QImage picture(file);
-    if (picture.isNull()) {
-        complain(QStringLiteral("无法读取图片：%1").arg(file));
+// Recognises one picture file, named by the bytes it was given (a name need
+// not be valid UTF-8); its lines go to standard output.
+Status recognizeFile(const QByteArray& nativePath, const QString& engine, const QString& language) {
+    const QString file = QString::fromLocal8Bit(nativePath);
+    QImage picture;
+    try {
+        picture = pictureInput::readFile(nativePath);
+    } catch (const pictureInput::Refused& e) {
+        complain(e.message());
         return failed;
     }
     LineList lines;
     try {
         lines = recognizer::recognizePicture(picture, engine, language);
+        if (const QString notice = localReader::takeNotice(); !notice.isEmpty())
+            complain(notice);
     } catch (const offlineReader::MissingData& e) {
         complain(e.message());
         return failed;
@@ -60,9 +68,36 @@ Status recognizeFile(const QString& file, const QString& engine, const QString& 
         complain(QStringLiteral("%1 识别失败").arg(file));
         return failed;
     }
+    bool anyText = false;
+    for (const LineRecord& line : lines)
+        anyText = anyText || !line.words.trimmed().isEmpty();
+    if (!anyText) {
+        complain(QStringLiteral("%1：未识别到文字").arg(file));
+        return failed;
+    }
     for (const LineRecord& line : lines)
         say(stdout, line.words);
     return ok;
+}
+
+// The command line's own bytes for each positional argument, matched in
+// order: QCoreApplication::arguments() has already decoded them as text,
+// which loses the bytes of a name that is not valid UTF-8.
+QList<QByteArray> rawPositionals(int argc, char** argv, const QStringList& positionals) {
+    QList<QByteArray> raw;
+    int next = 1;
+    for (const QString& wanted : positionals) {
+        QByteArray found = QFile::encodeName(wanted);
+        for (int i = next; i < argc; ++i) {
+            if (QString::fromLocal8Bit(argv[i]) == wanted) {
+                found = QByteArray(argv[i]);
+                next = i + 1;
+                break;
+            }
+        }
+        raw.append(found);
+    }
+    return raw;
 }
 
 Status translate(const QStringList& arguments) {
@@ -110,8 +145,17 @@ int main(int argc, char** argv) {
         QStringLiteral("识别图片中的文字并逐行输出，或翻译一段文字。\n"
                        "  veldra-ocr [--engine 引擎] [--language 语言] 图片...\n"
                        "  veldra-ocr --translate 源语言 目标语言 [文字]   (无文字时读标准输入)\n"
+                       "以 - 开头的文件名写在 -- 之后：veldra-ocr -- -name.png\n"
+                       "识别限时 %1 秒，翻译限时 %2 秒、最多 %3 个字符；图片最多 %4 万像素、"
+                       "每边 %5 像素。\n"
                        "在线引擎的密钥和服务地址与 Veldra 相同，见 VELDRA_* 环境变量或 "
-                       "~/.config/veldra/credentials。失败时原因写到标准错误，退出码非零。"));
+                       "~/.config/veldra/credentials。失败时原因写到标准错误，退出码非零；"
+                       "未识别到文字也算失败。")
+            .arg(recognizer::recognitionLimit.count())
+            .arg(lingoRelay::translationLimit.count())
+            .arg(lingoRelay::maximumLength)
+            .arg(pictureInput::maximumPixels / 10000)
+            .arg(pictureInput::maximumSide));
     parser.addHelpOption();
     parser.addVersionOption();
     const QCommandLineOption engineOption(
@@ -156,15 +200,16 @@ int main(int argc, char** argv) {
         return usage;
     }
     const QStringList files = parser.positionalArguments();
+    const QList<QByteArray> paths = rawPositionals(argc, argv, files);
     if (files.isEmpty()) {
         complain(QStringLiteral("没有给出图片文件（--help 查看用法）"));
         return usage;
     }
     Status status = ok;
-    for (const QString& file : files) {
+    for (int i = 0; i < files.size(); ++i) {
         if (files.size() > 1)
-            say(stdout, QStringLiteral("==> %1 <==").arg(file));
-        if (recognizeFile(file, engine, language) != ok)
+            say(stdout, QStringLiteral("==> %1 <==").arg(files.at(i)));
+        if (recognizeFile(paths.at(i), engine, language) != ok)
             status = failed;
     }
     return status;

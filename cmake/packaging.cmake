@@ -25,6 +25,6 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "libqt5sql5-sqlite, tesseract-ocr-eng, tesseract-ocr-chi-sim, ca-certificates")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wqy-microhei | fonts-noto-cjk, qtwayland5")
 # A bundled runtime or model that is not a Debian package installs its files
-# with ordinary install rules and its licence text into
-# ${CMAKE_INSTALL_DOCDIR}/licences/<name>, and gets a paragraph in app/copyright.
+# with ordinary install rules and its licence text beside it or in the doc
+# folder (cmake/ppocr.cmake), and gets a paragraph in app/copyright.
 include(CPack)

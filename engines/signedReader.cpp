@@ -119,10 +119,15 @@ Recognition Recognise(const QString& img_path) {
     const qint64 timeStamp = QDateTime::currentSecsSinceEpoch();
     const presets::Deployment& deployment = presets::deployment();
     // Without them the service could only refuse; say what is missing instead.
-    if (deployment.tencentAppId.isEmpty() || deployment.tencentAppKey.isEmpty())
-        throw Failure(Failure::Kind::Service,
-                      QStringLiteral("未设置腾讯OCR的应用凭据（VELDRA_TENCENT_APP_ID、"
-                                     "VELDRA_TENCENT_APP_KEY）"));
+    QStringList missing;
+    if (deployment.tencentAppId.isEmpty())
+        missing << QStringLiteral("VELDRA_TENCENT_APP_ID");
+    if (deployment.tencentAppKey.isEmpty())
+        missing << QStringLiteral("VELDRA_TENCENT_APP_KEY");
+    if (!missing.isEmpty())
+        throw Failure(Failure::Kind::Setup,
+                      QStringLiteral("未设置腾讯OCR的应用凭据：%1（环境变量或凭据文件）")
+                          .arg(missing.join(QStringLiteral("、"))));
     return RecogniseGeneral(deployment.tencentAppId, timeStamp, nonce, image,
                             deployment.tencentAppKey);
 }

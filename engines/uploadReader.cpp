@@ -77,9 +77,22 @@ LineList ocrSougou(const QString& path) {
         const http::Response response = http::postMultipart(
             sogouUrl(QStringLiteral("/v2/ocr/json")),
             {http::Part{QStringLiteral("pic"), path, QStringLiteral("image/jpg"), picture}});
-        answer = parseJson(response.body);
-    } catch (...) {
-        showErrorBox(QStringLiteral("警告"), QStringLiteral("获取结果失败"));
+        try {
+            answer = parseJson(response.body);
+        } catch (const Failure&) {
+            if (response.status != 200)
+                throw http::serviceFailure(QStringLiteral("搜狗OCR"), response);
+            throw;
+        }
+    } catch (const Failure& e) {
+        if (e.kind() == Failure::Kind::Cancelled)
+            throw; // the user asked for it: no box
+        showErrorBox(QStringLiteral("警告"),
+                     QStringLiteral("获取结果失败\n原因：") + QString::fromStdString(e.what()));
+        return emptyResult();
+    } catch (const std::exception& e) {
+        showErrorBox(QStringLiteral("警告"),
+                     QStringLiteral("获取结果失败\n原因：") + QString::fromStdString(e.what()));
         return emptyResult();
     }
     if (isNoResult(answer))

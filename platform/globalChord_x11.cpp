@@ -1,11 +1,10 @@
-#include "platform/globalChord.h"
+#include "platform/globalChordBackend.h"
 
 #include "platform/keyTable_x11.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QByteArray>
 #include <QCoreApplication>
-#include <QKeySequence>
 #include <QX11Info>
 
 #include <X11/Xlib.h>
@@ -49,9 +48,7 @@ private:
     static inline XErrorHandler s_previous = nullptr;
 };
 
-} // namespace
-
-struct GlobalChord::Impl : QAbstractNativeEventFilter {
+struct Impl : GlobalChordBackend, QAbstractNativeEventFilter {
     GlobalChord* owner;
     Display* display = nullptr;
     Window root = 0;
@@ -102,7 +99,9 @@ struct GlobalChord::Impl : QAbstractNativeEventFilter {
         XSync(display, False);
     }
 
-    void release() {
+    void release() override {
+        if (!display)
+            return;
         if (keycode)
             ungrab(keycode, modifiers);
         keycode = 0;
@@ -117,63 +116,44 @@ struct GlobalChord::Impl : QAbstractNativeEventFilter {
         if ((event->response_type & 0x7f) != XCB_KEY_PRESS)
             return false;
         const auto* key = static_cast<const xcb_key_press_event_t*>(message);
-        // Queued: a receiver that runs event loops (the capture dialog) must
-        // not run inside this filter, or a native filter added meanwhile
-        // shifts Qt's filter list and this same press comes here again.
+        // Emitted now, not queued: whether the press may start anything
+        // depends on what was open when it was made, not on what is open
+        // once a queued call gets to run.
         if (key->detail == keycode && (key->state & x11Keys::relevantMask()) == modifiers)
-            QMetaObject::invokeMethod(
-                owner, [o = owner] { emit o->pressed(); }, Qt::QueuedConnection);
+            emit owner->pressed();
         return false;
+    }
+
+    GlobalChord::Outcome bind(int key, int qtModifiers, const QString& normal) override {
+        using Outcome = GlobalChord::Outcome;
+        if (!display)
+            return Outcome::unavailable;
+        const unsigned int code = XKeysymToKeycode(display, x11Keys::keysym(key));
+        if (!code)
+            return Outcome::notAKeySequence;
+        const unsigned int mods = x11Keys::xModifiers(qtModifiers);
+        if (code == keycode && mods == modifiers) {
+            text = normal;
+            return Outcome::registered;
+        }
+        if (!grab(code, mods))
+            return Outcome::heldElsewhere;
+        release();
+        keycode = code;
+        modifiers = mods;
+        text = normal;
+        return Outcome::registered;
+    }
+
+    QString chord() const override { return text; }
+
+    GlobalChord::Support support() const override {
+        return display ? GlobalChord::Support::offered : GlobalChord::Support::missing;
     }
 };
 
-GlobalChord::GlobalChord(QObject* parent)
-    : QObject(parent)
-    , m_impl(std::make_unique<Impl>(this)) {}
+} // namespace
 
-GlobalChord::~GlobalChord() = default;
-
-GlobalChord::Outcome GlobalChord::setChord(const QString& text) {
-    const QKeySequence sequence = QKeySequence::fromString(text, QKeySequence::PortableText);
-    if (sequence.count() != 1)
-        return Outcome::notAKeySequence;
-    const int combined = sequence[0];
-    const int key = combined & ~Qt::KeyboardModifierMask;
-    const int qtModifiers = combined & (Qt::SHIFT | Qt::CTRL | Qt::ALT | Qt::META);
-    const unsigned long sym = x11Keys::keysym(key);
-    if (!sym)
-        return Outcome::notAKeySequence;
-    // Character keys (Qt gives them codes below the special-key range), Space
-    // included, grabbed alone or with Shift would stop every program typing them.
-    if (key < Qt::Key_Escape && !(qtModifiers & (Qt::CTRL | Qt::ALT | Qt::META)))
-        return Outcome::needsModifier;
-
-    Impl& d = *m_impl;
-    if (!d.display)
-        return Outcome::unavailable;
-    const unsigned int code = XKeysymToKeycode(d.display, sym);
-    if (!code)
-        return Outcome::notAKeySequence;
-    const unsigned int mods = x11Keys::xModifiers(qtModifiers);
-    const QString normal = QKeySequence(key | qtModifiers).toString(QKeySequence::PortableText);
-    if (code == d.keycode && mods == d.modifiers) {
-        d.text = normal;
-        return Outcome::registered;
-    }
-    if (!d.grab(code, mods))
-        return Outcome::heldElsewhere;
-    d.release();
-    d.keycode = code;
-    d.modifiers = mods;
-    d.text = normal;
-    return Outcome::registered;
-}
-
-void GlobalChord::clear() {
-    if (m_impl->display)
-        m_impl->release();
-}
-
-QString GlobalChord::chord() const {
-    return m_impl->text;
+std::unique_ptr<GlobalChordBackend> makeX11Chord(GlobalChord* owner) {
+    return std::make_unique<Impl>(owner);
 }

@@ -3,10 +3,15 @@
 #include "presets/presets.h"
 
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
 #include <QRandomGenerator>
+#include <QStringList>
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -18,6 +23,34 @@ namespace {
 
 std::atomic<long> connectLimitMs{TimeLimits().connectMs};
 std::atomic<long> totalLimitMs{TimeLimits().totalMs};
+
+thread_local Operation* boundOperation = nullptr;
+
+long long nowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Called by curl about once a second and on every transfer step; a non-zero
+// answer aborts the transfer, so a cancel or the deadline ends a hung request.
+int progress(void* target, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    const auto* operation = static_cast<const Operation*>(target);
+    return operation->isCancelled() || operation->remainingMs() == 0 ? 1 : 0;
+}
+
+bool certificateProblem(CURLcode rc) {
+    switch (rc) {
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+        return true;
+    default:
+        return false;
+    }
+}
 
 struct CurlDeleter {
     void operator()(CURL* h) const { curl_easy_cleanup(h); }
@@ -68,8 +101,8 @@ QByteArray trustedCertificates(CURL* h, const QString& extraBundle) {
     }
     QFile extra(extraBundle);
     if (!extra.open(QIODevice::ReadOnly))
-        throw Failure(Failure::Kind::Network,
-                      QStringLiteral("无法读取证书文件 %1").arg(extraBundle));
+        throw Failure(Failure::Kind::Certificate,
+                      QStringLiteral("无法读取证书文件 %1（VELDRA_CA_BUNDLE）").arg(extraBundle));
     pem += extra.readAll();
     cachedFor = extraBundle;
     cached = pem;
@@ -84,8 +117,21 @@ std::unique_ptr<CURL, CurlDeleter> newHandle(const QString& url) {
     const QByteArray u = url.toUtf8();
     curl_easy_setopt(c, CURLOPT_URL, u.constData()); // curl copies string options
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, connectLimitMs.load());
-    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, totalLimitMs.load());
+    long connectMs = connectLimitMs.load();
+    long totalMs = totalLimitMs.load();
+    if (Operation* operation = boundOperation) {
+        operation->check();
+        const long long left = operation->remainingMs();
+        if (left > 0) {
+            connectMs = long(std::min<long long>(connectMs, left));
+            totalMs = long(std::min<long long>(totalMs, left));
+        }
+        curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, progress);
+        curl_easy_setopt(c, CURLOPT_XFERINFODATA, operation);
+        curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    }
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, connectMs);
+    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, totalMs);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -154,14 +200,29 @@ Response perform(CURL* c) {
     if (rc != CURLE_OK) {
         const QString detail =
             error[0] ? QString::fromLocal8Bit(error) : QString::fromLatin1(curl_easy_strerror(rc));
-        QString reason;
+        const Operation* operation = boundOperation;
+        if (operation && operation->isCancelled())
+            throw Failure(Failure::Kind::Cancelled, QStringLiteral("已取消"));
+        if (operation && (rc == CURLE_ABORTED_BY_CALLBACK || rc == CURLE_OPERATION_TIMEDOUT) &&
+            operation->remainingMs() == 0)
+            throw Failure(Failure::Kind::Timeout, operation->timeoutReason());
         if (sink.tooLarge)
-            reason = QStringLiteral("网络请求失败（回复超过 %1 MB）").arg(maximumReplyBytes >> 20);
-        else if (rc == CURLE_OPERATION_TIMEDOUT)
-            reason = QStringLiteral("网络请求超时（%1）").arg(detail);
-        else
-            reason = QStringLiteral("网络请求失败（%1）").arg(detail);
-        throw Failure(Failure::Kind::Network, reason);
+            throw Failure(
+                Failure::Kind::Network,
+                QStringLiteral("网络请求失败（回复超过 %1 MB）").arg(maximumReplyBytes >> 20));
+        if (rc == CURLE_OPERATION_TIMEDOUT)
+            throw Failure(Failure::Kind::Timeout,
+                          QStringLiteral("网络请求超时：服务在 %1 秒内没有答复（%2）")
+                              .arg(double(totalLimitMs.load()) / 1000)
+                              .arg(detail));
+        if (certificateProblem(rc))
+            throw Failure(Failure::Kind::Certificate,
+                          QStringLiteral("服务器的证书不受信任（%1）").arg(detail));
+        if (rc == CURLE_COULDNT_CONNECT || rc == CURLE_COULDNT_RESOLVE_HOST ||
+            rc == CURLE_COULDNT_RESOLVE_PROXY)
+            throw Failure(Failure::Kind::Network,
+                          QStringLiteral("网络请求失败：无法连接到服务器（%1）").arg(detail));
+        throw Failure(Failure::Kind::Network, QStringLiteral("网络请求失败（%1）").arg(detail));
     }
     Response response;
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &response.status);
@@ -183,6 +244,85 @@ Response post(const QString& url, const QByteArray& contentType, const QByteArra
 }
 
 } // namespace
+
+void Operation::limitTo(std::chrono::milliseconds limit, const QString& what) {
+    const long long deadline =
+        nowNs() + std::chrono::duration_cast<std::chrono::nanoseconds>(limit).count();
+    std::lock_guard<std::mutex> guard(m_lock);
+    const long long current = m_deadlineNs;
+    if (current != 0 && current <= deadline)
+        return; // an earlier deadline holds
+    m_what = what;
+    m_deadlineNs = deadline;
+}
+
+long long Operation::remainingMs() const {
+    const long long deadline = m_deadlineNs;
+    if (deadline == 0)
+        return -1;
+    const long long left = (deadline - nowNs()) / 1000000;
+    return left > 0 ? left : 0;
+}
+
+QString Operation::timeoutReason() const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return QStringLiteral("超时：超过了%1的时间限制").arg(m_what);
+}
+
+void Operation::check() const {
+    if (isCancelled())
+        throw Failure(Failure::Kind::Cancelled, QStringLiteral("已取消"));
+    if (remainingMs() == 0)
+        throw Failure(Failure::Kind::Timeout, timeoutReason());
+}
+
+OperationScope::OperationScope(Operation* operation)
+    : m_previous(boundOperation) {
+    boundOperation = operation;
+}
+
+OperationScope::~OperationScope() {
+    boundOperation = m_previous;
+}
+
+Operation* currentOperation() {
+    return boundOperation;
+}
+
+QString serviceMessage(const QByteArray& body) {
+    const QJsonDocument doc = QJsonDocument::fromJson(body);
+    if (doc.isObject()) {
+        const QJsonObject object = doc.object();
+        for (const char* name : {"error_msg", "msg", "message"}) {
+            const QJsonValue value = object.value(QLatin1String(name));
+            if (value.isString() && !value.toString().isEmpty())
+                return value.toString();
+        }
+        // OAuth answers: a code and a description.
+        QStringList parts;
+        for (const char* name : {"error", "error_description"}) {
+            const QJsonValue value = object.value(QLatin1String(name));
+            if (value.isString() && !value.toString().isEmpty())
+                parts << value.toString();
+        }
+        return parts.join(QStringLiteral("："));
+        return QString();
+    }
+    const QString text = QString::fromUtf8(body).simplified();
+    if (text.isEmpty() || text.startsWith(QLatin1Char('<')))
+        return QString(); // an HTML page says nothing a box could show
+    return text.size() > 200 ? text.left(200) + QStringLiteral("…") : text;
+}
+
+Failure serviceFailure(const QString& service, const Response& response) {
+    const QString message = serviceMessage(response.body);
+    QString reason = QStringLiteral("%1返回 HTTP %2").arg(service).arg(response.status);
+    if (response.status == 429)
+        reason += QStringLiteral("（请求过于频繁，服务暂时拒绝）");
+    if (!message.isEmpty())
+        reason += QStringLiteral("：") + message;
+    return Failure(Failure::Kind::Service, reason);
+}
 
 void setTimeLimits(const TimeLimits& limits) {
     connectLimitMs = limits.connectMs;

@@ -5,6 +5,10 @@
 #include <QPair>
 #include <QString>
 
+#include <atomic>
+
+#include <chrono>
+#include <mutex>
 #include <stdexcept>
 
 // The one HTTP layer every online client goes through (libcurl underneath).
@@ -12,11 +16,19 @@
 // system's. Proxies come from the environment, as curl reads them.
 namespace http {
 
-// Every failure of an exchange, with a readable reason. Callers decide what
-// the user sees.
+// Every failure of an exchange, with a readable Chinese reason naming the
+// cause. Callers decide what the user sees.
 class Failure : public std::runtime_error {
 public:
-    enum class Kind { Network, Service, Parse };
+    enum class Kind {
+        Network,     // no connection, broken off, reply too large
+        Service,     // the service refused: HTTP status and its own message
+        Parse,       // an answer of the wrong shape
+        Timeout,     // a request's or the operation's time limit ran out
+        Certificate, // the server's certificate is not trusted
+        Cancelled,   // the user cancelled the operation
+        Setup,       // missing keys or settings; nothing was sent
+    };
     Failure(Kind kind, const QString& reason)
         : std::runtime_error(reason.toStdString())
         , m_kind(kind) {}
@@ -46,6 +58,57 @@ struct TimeLimits {
 };
 void setTimeLimits(const TimeLimits& limits);
 TimeLimits timeLimits();
+
+// One operation the user started (a recognition, a translation): a cancel
+// flag any thread may set, and one deadline for all of its requests together.
+// Requests made on a thread bound to it (OperationScope) obey both.
+class Operation {
+public:
+    Operation() = default;
+    Operation(const Operation&) = delete;
+    Operation& operator=(const Operation&) = delete;
+
+    void cancel() noexcept { m_cancelled = true; }
+    bool isCancelled() const noexcept { return m_cancelled; }
+    // The deadline becomes `limit` from now, unless an earlier one is set;
+    // `what` names the limit in the time-out message ("识别的 30 秒").
+    void limitTo(std::chrono::milliseconds limit, const QString& what);
+    // Milliseconds left; -1 without a deadline.
+    long long remainingMs() const;
+    // Throws Failure(Cancelled) or Failure(Timeout) when the operation is over.
+    void check() const;
+    // The time-out reason for this operation's deadline.
+    QString timeoutReason() const;
+
+private:
+    std::atomic<bool> m_cancelled{false};
+    std::atomic<long long> m_deadlineNs{0}; // steady clock; 0: none
+    mutable std::mutex m_lock;
+    QString m_what;
+};
+
+// Binds an operation to the calling thread while the scope lives.
+class OperationScope {
+public:
+    explicit OperationScope(Operation* operation);
+    ~OperationScope();
+    OperationScope(const OperationScope&) = delete;
+    OperationScope& operator=(const OperationScope&) = delete;
+
+private:
+    Operation* m_previous;
+};
+
+// The operation bound to the calling thread, or nullptr.
+Operation* currentOperation();
+
+// Failure(Service) for an answer with an unexpected status: names the service,
+// the status and the service's own message when the body carries one.
+Failure serviceFailure(const QString& service, const Response& response);
+
+// The message a service put in an error body (error_msg, msg, message,
+// error_description, error), else a short plain-text body; empty if none.
+QString serviceMessage(const QByteArray& body);
 
 // A reply body longer than this ends the exchange as a Network failure; the
 // services answer with a few kilobytes of JSON.

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileDevice>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QTextStream>
 
@@ -12,6 +13,7 @@ namespace presets {
 namespace {
 
 Deployment current;
+QString notice;
 
 struct Variable {
     const char* name;
@@ -32,16 +34,27 @@ const Variable variables[] = {
     {"VELDRA_CA_BUNDLE", &Deployment::caBundle, ""},
 };
 
+void warnAbout(const QString& text) {
+    notice = text;
+    std::fprintf(stderr, "veldra: %s\n", qUtf8Printable(text));
+}
+
 QHash<QString, QString> readCredentialsFile(const QString& path) {
     QHash<QString, QString> values;
-    QFile file(path);
-    if (!file.exists())
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
         return values;
+    // A FIFO or a device would hold every start (even --version) on its open.
+    if (!info.isFile()) {
+        warnAbout(QStringLiteral("凭据文件 %1 不是普通文件，已忽略").arg(path));
+        return values;
+    }
+    QFile file(path);
     const auto others = QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteGroup |
                         QFileDevice::WriteOther;
     if (file.permissions() & others) {
-        std::fprintf(stderr, "veldra: 凭据文件 %s 可被其他用户读取，已忽略；请执行 chmod 600 %s\n",
-                     qUtf8Printable(path), qUtf8Printable(path));
+        warnAbout(
+            QStringLiteral("凭据文件 %1 可被其他用户读取，已忽略；请执行 chmod 600 %1").arg(path));
         return values;
     }
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
@@ -91,7 +104,12 @@ Deployment loadDeployment(const QProcessEnvironment& env, const QString& credent
     return d;
 }
 
+QString deploymentNotice() {
+    return notice;
+}
+
 void setUp() {
+    notice.clear();
     current = loadDeployment(QProcessEnvironment::systemEnvironment(), credentialsFilePath());
 }
 

@@ -63,8 +63,14 @@ inline const QString& secretKey() {
 QString credentialsFilePath();
 
 // Reads the deployment settings. Environment variables win over the file; a
-// file that others than its owner may read is ignored, with a warning.
+// file that others than its owner may read, or that is not a regular file (a
+// FIFO would block), is ignored, with a notice.
 Deployment loadDeployment(const QProcessEnvironment& env, const QString& credentialsFile);
+
+// What the last set-up has to tell the user about the credentials file (not a
+// regular file, readable by others); empty when nothing. Also written to
+// standard error.
+QString deploymentNotice();
 
 // Module set-up; may be called again (tests change the environment).
 void setUp();

@@ -3,6 +3,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStringList>
 
 #include <algorithm>
 #include <utility>
@@ -53,9 +54,15 @@ const QString& BaiduClient::accessToken() {
 
 void BaiduClient::fetchToken() {
     m_token.clear();
-    if (m_apiKey.isEmpty() || m_secretKey.isEmpty())
-        throw Failure(Failure::Kind::Service,
-                      QStringLiteral("未设置百度 OCR 的 API Key 和 Secret Key"));
+    QStringList missing;
+    if (m_apiKey.isEmpty())
+        missing << QStringLiteral("VELDRA_BAIDU_API_KEY");
+    if (m_secretKey.isEmpty())
+        missing << QStringLiteral("VELDRA_BAIDU_SECRET_KEY");
+    if (!missing.isEmpty())
+        throw Failure(Failure::Kind::Setup,
+                      QStringLiteral("未设置百度 OCR 的密钥：%1（环境变量或凭据文件）")
+                          .arg(missing.join(QStringLiteral("、"))));
     // The keys go in the body, not the address, so they stay out of any
     // proxy or server log that records addresses.
     const QByteArray body = http::formEncode(http::Fields{
@@ -66,14 +73,12 @@ void BaiduClient::fetchToken() {
     const http::Response response = http::postForm(
         http::serviceUrl(QStringLiteral("https"), m_host, QStringLiteral("/oauth/2.0/token")),
         body);
+    if (response.status != 200)
+        throw http::serviceFailure(QStringLiteral("百度 OCR 授权服务"), response);
     const QJsonObject answer = parseObject(response, QStringLiteral("百度 OCR 授权"));
     const QString token = answer.value(QStringLiteral("access_token")).toString();
-    if (token.isEmpty()) {
-        const QString error = answer.value(QStringLiteral("error")).toString();
-        throw Failure(
-            Failure::Kind::Service,
-            QStringLiteral("百度 OCR 授权失败（HTTP %1 %2）").arg(response.status).arg(error));
-    }
+    if (token.isEmpty())
+        throw Failure(Failure::Kind::Parse, QStringLiteral("百度 OCR 授权的回答缺少 access_token"));
     const auto lifetime = std::chrono::seconds(std::clamp<qint64>(
         answer.value(QStringLiteral("expires_in")).toVariant().toLongLong(), 0, longestLifetime));
     m_token = token;
@@ -82,7 +87,16 @@ void BaiduClient::fetchToken() {
 
 LineList BaiduClient::readAnswer(const http::Response& response, bool& retry) const {
     retry = false;
-    const QJsonObject answer = parseObject(response, QStringLiteral("百度 OCR"));
+    QJsonObject answer;
+    try {
+        answer = parseObject(response, QStringLiteral("百度 OCR"));
+    } catch (const Failure&) {
+        if (response.status != 200)
+            throw http::serviceFailure(QStringLiteral("百度 OCR"), response);
+        throw;
+    }
+    if (response.status != 200 && !answer.contains(QStringLiteral("error_code")))
+        throw http::serviceFailure(QStringLiteral("百度 OCR"), response);
     if (answer.contains(QStringLiteral("error_code"))) {
         const int code = answer.value(QStringLiteral("error_code")).toVariant().toInt();
         retry = code == invalidToken || code == expiredToken;

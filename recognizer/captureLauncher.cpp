@@ -2,14 +2,22 @@
 
 #include "platform/libraryLoader.h"
 
+#include <optional>
+
 namespace recognizer {
 
-void capture() {
+CaptureOutcome capture() {
+    std::optional<int> answer;
     try {
-        libraryLoader::callExport(QStringLiteral("capture"), "ShowDlg");
+        answer = libraryLoader::callExport(QStringLiteral("capture"), "ShowDlg");
     } catch (...) {
-        // The recognition goes on with whatever the clipboard holds.
+        return CaptureOutcome::unavailable;
     }
+    if (!answer || *answer < 0)
+        return CaptureOutcome::unavailable;
+    // Only 1 means a region was chosen: anything else must not send what the
+    // clipboard happens to hold.
+    return *answer == 1 ? CaptureOutcome::chosen : CaptureOutcome::cancelled;
 }
 
 } // namespace recognizer

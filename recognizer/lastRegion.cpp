@@ -64,13 +64,29 @@ std::optional<QRect> lastRegion() {
     }
 }
 
-QImage grabRegion(const QRect& region) {
-    const QList<capture::ScreenMap> screens = capture::currentScreens();
+RegionShot grabRegion(const QRect& region) {
+    RegionShot shot;
+    const capture::Desktop desktop = capture::grabDesktop();
+    if (desktop.picture.isNull()) {
+        shot.error = desktop.error.isEmpty() ? QStringLiteral("无法截取屏幕画面") : desktop.error;
+        return shot;
+    }
     // The screens may have changed since (one unplugged, another resolution).
     bool onAScreen = false;
-    for (const capture::ScreenMap& s : screens)
+    for (const capture::ScreenMap& s : desktop.screens)
         onAScreen = onAScreen || s.deviceRect().intersects(region);
-    return onAScreen ? capture::grabDesktop(region, screens) : QImage();
+    if (!onAScreen) {
+        shot.error = QStringLiteral("上次的区域（位置 %1,%2，大小 %3×%4）已不在任何屏幕上，"
+                                    "请重新截图识别。")
+                         .arg(region.x())
+                         .arg(region.y())
+                         .arg(region.width())
+                         .arg(region.height());
+        return shot;
+    }
+    shot.picture = desktop.picture.copy(region.translated(-desktop.bounds.topLeft()));
+    shot.picture.setDevicePixelRatio(1.0);
+    return shot;
 }
 
 } // namespace recognizer

@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QRect>
+#include <QString>
 
 #include <optional>
 
@@ -23,7 +24,12 @@ std::optional<QRect> lastRegion();
 std::optional<QRect> parseRegion(const QByteArray& text);
 
 // The rectangle grabbed again from the screen as it is now, one pixel per
-// device pixel; a null image when it cannot be taken (no longer on any screen).
-QImage grabRegion(const QRect& region);
+// device pixel, through the session's screen source (the X root, or the
+// screenshot portal on Wayland).
+struct RegionShot {
+    QImage picture; // null when it cannot be taken; then `error` says why
+    QString error;
+};
+RegionShot grabRegion(const QRect& region);
 
 } // namespace recognizer

@@ -1,18 +1,20 @@
 #include "recognizer/ocr.h"
 
+#include "engines/localReader.h"
 #include "engines/offlineReader.h"
 #include "engines/signedReader.h"
 #include "engines/uploadReader.h"
+#include "platform/errorBox.h"
 #include "platform/httpClient.h"
+#include "platform/offThread.h"
 #include "presets/presets.h"
 #include "recognizer/baiduClient.h"
 #include "recognizer/captureLauncher.h"
-#include "recognizer/lastRegion.h"
+#include "recognizer/pictureInput.h"
 #include "recognizer/screenshot.h"
 
 #include <QElapsedTimer>
 #include <QImage>
-#include <QMessageBox>
 #include <QSize>
 #include <QString>
 #include <QWidget>
@@ -50,13 +52,23 @@ std::unique_ptr<BaiduClient> baiduClient;
 // Sogou refuses small pictures; those go to Baidu.
 constexpr int sogouMinimumSide = 50;
 
+// Shown by the GUI thread, over `self`, one at a time.
 void warn(QWidget* self, const QString& title, const QString& text) {
-    QMessageBox::warning(self, title, text);
+    showWarningBox(self, title, text);
 }
 
-void warnSaveRead(QWidget* self) {
+QString causeLine(const QString& cause) {
+    return QStringLiteral("\n原因：") + cause;
+}
+
+QString causeOf(const std::exception& e) {
+    return QString::fromStdString(e.what());
+}
+
+void warnSaveRead(QWidget* self, const QString& cause) {
     warn(self, QStringLiteral("警告"),
-         QStringLiteral("截图临时文件保存、读取失败。如遇安全管家拦截，请务必点击“允许修改”"));
+         QStringLiteral("截图临时文件保存、读取失败。如遇安全管家拦截，请务必点击“允许修改”") +
+             causeLine(cause));
 }
 
 void setOption(const QString& name, const QString& value) {
@@ -111,6 +123,10 @@ LineList readWithTencent(const Screenshot&) {
 // The captured pixels rather than the JPEG file, whose blur costs small text
 // whole lines.
 LineList readOffline(const Screenshot& shot) {
+    return localReader::read(shot.picture, shot.languageFlag);
+}
+
+LineList readWithTesseract(const Screenshot& shot) {
     return offlineReader::ocrOffline(shot.picture, shot.languageFlag);
 }
 
@@ -125,6 +141,7 @@ const Engine engines[] = {
     {&presets::ocrName::uploadReader, readWithSogou},
     {&presets::ocrName::signedReader, readWithTencent},
     {&offlineReader::engineName, readOffline},
+    {&localReader::tesseractName, readWithTesseract},
 };
 
 LineList readWith(const QString& ocrFlag, const Screenshot& shot) {
@@ -144,32 +161,26 @@ void setUp() {
                                                 presets::secretKey(), d.baiduHost);
     options = {{detectDirection, QStringLiteral("true")},
                {languageType, QStringLiteral("CHN_ENG")}};
+    removeStaleFolders();
 }
 
-LineList ocr(QWidget* self, const QString& ocrFlag, const QString& languageFlag) {
-    capture();
-    const std::optional<QImage> picture = grabClipboardPicture();
-    if (!picture)
-        return emptyResult();
-    rememberRegionFromClipboard();
-    return ocrPicture(self, *picture, ocrFlag, languageFlag);
-}
+namespace {
 
-LineList ocrPicture(QWidget* self, const QImage& picture, const QString& ocrFlag,
-                    const QString& languageFlag) {
-    last = {};
-    const Stopwatch stopwatch;
+// The steps after the capture, on a worker thread; boxes go through the GUI
+// thread. Every exit sets `last`.
+LineList recognizeShown(QWidget* self, const QImage& picture, const QString& ocrFlag,
+                        const QString& languageFlag) {
     Screenshot shot;
     shot.languageFlag = languageFlag;
     shot.picture = picture;
-    last.picture = picture;
     try {
         saveScreenshot(picture);
         if (ocrFlag == presets::ocrName::baiduOcr)
             shot.bytes = getFileContent(screenshotPath());
-    } catch (...) {
+    } catch (const std::exception& e) {
         // What the save wrote stays until the next recognition overwrites it.
-        warnSaveRead(self);
+        last.cause = causeOf(e);
+        warnSaveRead(self, last.cause);
         return emptyResult();
     }
 
@@ -177,8 +188,8 @@ LineList ocrPicture(QWidget* self, const QImage& picture, const QString& ocrFlag
     try {
         try {
             shot.size = measureScreenshot();
-        } catch (...) {
-            warnSaveRead(self);
+        } catch (const std::exception& e) {
+            warnSaveRead(self, causeOf(e));
             throw;
         }
         if (isTooSmall(shot.size)) {
@@ -189,12 +200,93 @@ LineList ocrPicture(QWidget* self, const QImage& picture, const QString& ocrFlag
     } catch (const offlineReader::MissingData& e) {
         // Not the network: the user has a package to install.
         answer = emptyResult();
+        last.cause = e.message();
         warn(self, QStringLiteral("警告"), e.message());
-    } catch (...) {
+    } catch (const http::Failure& e) {
         answer = emptyResult();
-        warn(self, QStringLiteral("可能的失败原因"), QStringLiteral("1.网络连接失败"));
+        last.cause = causeOf(e);
+        if (e.kind() == http::Failure::Kind::Cancelled)
+            last.cancelled = true;
+        else
+            warn(self, QStringLiteral("可能的失败原因"),
+                 QStringLiteral("1.网络连接失败") + causeLine(last.cause));
+    } catch (const std::exception& e) {
+        answer = emptyResult();
+        last.cause = causeOf(e);
+        // An offline failure has nothing to do with the network.
+        const bool offline =
+            ocrFlag == offlineReader::engineName || ocrFlag == localReader::tesseractName;
+        const QString fixed =
+            offline ? QStringLiteral("离线识别失败") : QStringLiteral("1.网络连接失败");
+        warn(self, QStringLiteral("可能的失败原因"), fixed + causeLine(last.cause));
     }
     removeScreenshot();
+    return answer;
+}
+
+const QString limitName = QStringLiteral("识别的 %1 秒").arg(recognitionLimit.count());
+
+// Binds the thread's operation, or one of our own, with the recognition's
+// deadline starting now.
+class RecognitionClock {
+public:
+    RecognitionClock()
+        : m_own(http::currentOperation() ? nullptr : std::make_unique<http::Operation>())
+        , m_scope(m_own ? m_own.get() : http::currentOperation()) {
+        http::currentOperation()->limitTo(recognitionLimit, limitName);
+    }
+
+private:
+    std::unique_ptr<http::Operation> m_own;
+    http::OperationScope m_scope;
+};
+
+} // namespace
+
+LineList ocr(QWidget* self, const QString& ocrFlag, const QString& languageFlag) {
+    last = {};
+    switch (capture()) {
+    case CaptureOutcome::chosen:
+        break;
+    case CaptureOutcome::cancelled:
+        last.cancelled = true;
+        last.cause = QStringLiteral("截图已取消");
+        return emptyResult();
+    case CaptureOutcome::unavailable:
+        last.cancelled = true;
+        last.cause = QStringLiteral("截图窗口无法打开");
+        return emptyResult();
+    }
+    std::optional<QImage> picture;
+    try {
+        picture = grabClipboardPicture();
+    } catch (const pictureInput::Refused& e) {
+        last.cause = e.message();
+        warn(self, QStringLiteral("警告"), e.message());
+        return emptyResult();
+    }
+    if (!picture) {
+        last.cause = QStringLiteral("剪贴板上没有图片");
+        return emptyResult();
+    }
+    return recognizeImage(self, *picture, ocrFlag, languageFlag);
+}
+
+LineList recognizeImage(QWidget* self, const QImage& picture, const QString& ocrFlag,
+                        const QString& languageFlag) {
+    last = {};
+    last.picture = picture;
+    try {
+        pictureInput::checkSize(picture.size());
+    } catch (const pictureInput::Refused& e) {
+        last.cause = e.message();
+        warn(self, QStringLiteral("警告"), e.message());
+        return emptyResult();
+    }
+    const Stopwatch stopwatch;
+    const RecognitionClock clock;
+    LineList answer;
+    runOffThread([&] { answer = recognizeShown(self, picture, ocrFlag, languageFlag); });
     return answer;
 }
 
@@ -202,9 +294,11 @@ LineList recognizePicture(const QImage& picture, const QString& ocrFlag,
                           const QString& languageFlag) {
     last = {};
     const Stopwatch stopwatch;
+    const RecognitionClock clock;
     const struct Removal {
         ~Removal() { removeScreenshot(); }
     } removal;
+    pictureInput::checkSize(picture.size());
     Screenshot shot;
     shot.languageFlag = languageFlag;
     shot.picture = picture;

@@ -5,6 +5,9 @@
 
 #include <QImage>
 #include <QString>
+
+#include <chrono>
+
 class QWidget;
 
 namespace recognizer {
@@ -13,32 +16,42 @@ namespace recognizer {
 // language chooser offers them.
 extern const tongueTable::LanguageTable languageDic;
 
-// One recognition from start to finish: runs the capture dialog, saves the
-// clipboard picture to the temporary file, applies the size rule and sends the
-// picture to the engine named by `ocrFlag` (one of the presets::ocrName texts,
-// or offlineReader::engineName). `languageFlag` (a key of languageDic) matters
-// for Baidu and the offline engine. Always answers
-// with a line list; failures show warning boxes parented to `self` and give
-// emptyResult(). Must not be called again while a call is running.
+// One recognition, with its token fetch and its retry, ends within this.
+constexpr std::chrono::seconds recognitionLimit{30};
+
+// One recognition from start to finish: runs the capture dialog and, only when
+// a region was chosen, recognises the clipboard picture (recognizeImage). A
+// cancelled or failed capture reads nothing and sends nothing: the answer is
+// emptyResult() and lastRecognition() says it was cancelled. Must not be
+// called again while a call is running.
 LineList ocr(QWidget* self, const QString& ocrFlag, const QString& languageFlag);
 
-// The steps of ocr() after the capture, for a picture taken otherwise (the
-// last region grabbed again): the same engines, boxes and answers.
-LineList ocrPicture(QWidget* self, const QImage& picture, const QString& ocrFlag,
-                    const QString& languageFlag);
+// The steps of ocr() after the capture, for a picture the user chose: saves it
+// to the temporary file, applies the size rule and sends it to the engine
+// named by `ocrFlag` (one of the presets::ocrName texts, or
+// offlineReader::engineName). `languageFlag` (a key of languageDic) matters for
+// Baidu and the offline engine. The work runs off the calling thread while its
+// event loop keeps running, within recognitionLimit, under the thread's
+// http::Operation when one is bound (so it can be cancelled). Always answers
+// with a line list; failures show warning boxes parented to `self`, naming the
+// cause, and give emptyResult().
+LineList recognizeImage(QWidget* self, const QImage& picture, const QString& ocrFlag,
+                        const QString& languageFlag);
 
-// The steps of ocr() after the capture, for a picture from elsewhere (the
-// command-line tool): the same temporary file, size rule and engines, but
-// failures are thrown instead of shown. The temporary file is always removed.
+// The same for the command-line tool: failures are thrown instead of shown.
+// The temporary file is always removed.
 LineList recognizePicture(const QImage& picture, const QString& ocrFlag,
                           const QString& languageFlag);
 
 // The engine that answered the last recognition (Sogou hands small pictures to
-// Baidu), and the seconds from the captured picture to the answer.
+// Baidu), the seconds from the captured picture to the answer, and how it
+// ended when it gave no lines.
 struct LastRecognition {
     QString engine;
     double seconds = 0;
-    QImage picture; // the region recognised
+    bool cancelled = false; // by the user, in the capture dialog or later
+    QString cause;          // why nothing was recognised; empty otherwise
+    QImage picture;         // the picture recognised, null before one was taken
 };
 const LastRecognition& lastRecognition();
 

@@ -22,11 +22,13 @@ const QString& screenshotPath();
 QByteArray getFileContent(const QString& filePath);
 
 // The clipboard's picture; nullopt when it holds none or the grab fails.
-// The clipboard itself is never changed.
+// A picture over the size bound is refused before decoding: throws
+// pictureInput::Refused. The clipboard itself is never changed.
 std::optional<QImage> grabClipboardPicture();
 
 // Writes the picture to screenshotPath() as JPEG with the encoder's default
-// settings, replacing the file. Throws std::runtime_error on failure.
+// settings, replacing the file, readable by its owner only (0600). Throws
+// std::runtime_error with the cause ("磁盘空间已满") on failure.
 void saveScreenshot(const QImage& picture);
 
 // Opens the saved file as a picture and reads its size; the file is closed
@@ -38,5 +40,10 @@ bool isTooSmall(const QSize& size);
 
 // Deletes the temporary file; a file that is already gone is fine.
 void removeScreenshot() noexcept;
+
+// Removes the private folders that runs of ours left behind when they were
+// killed: our name pattern, owned by this user, their process gone. Answers
+// how many were removed.
+int removeStaleFolders() noexcept;
 
 } // namespace recognizer

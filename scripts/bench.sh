@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 case "${1:-}" in
 --no-build | --on-display) ;;
-*) bash scripts/setup.sh && bash scripts/build.sh ;;
+*) bash scripts/setup.sh --bench && bash scripts/build.sh ;;
 esac
 bin=$PWD/${VELDRA_BUILD_DIR:-build}/bin
 
@@ -61,9 +61,35 @@ start_up() {
     done
 }
 
+# A later start handing its command to the running Veldra: what a desktop's
+# key binding of `veldra --capture` adds before the capture itself starts.
+# Measured with the plain start (show the window), which opens no overlay.
+hand_over() {
+    local home pid t0 t1
+    echo "== Hand-over of a later start to the running Veldra (start to exit)"
+    home=$(mktemp -d)
+    mkdir -p "$home/config" "$home/run"
+    chmod 700 "$home/run"
+    set -- env HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_RUNTIME_DIR="$home/run"
+    "$@" "$bin/veldra" 2>/dev/null &
+    pid=$!
+    until [ -S "$home/run/veldra-instance" ]; do sleep 0.01; done
+    for _ in 1 2 3 4 5; do
+        t0=$(now_ms)
+        "$@" "$bin/veldra" 2>/dev/null
+        t1=$(now_ms)
+        printf '    hand-over %5d ms\n' $((t1 - t0))
+    done
+    kill "$pid"
+    wait "$pid" 2>/dev/null || true
+    rm -rf "$home"
+}
+
 # What needs an X display.
 on_display() {
     start_up
+    echo
+    hand_over
     for other in captureStartBench chordBench; do
         if [ -x "$bin/$other" ]; then
             echo
@@ -79,6 +105,15 @@ fi
 
 echo "== Offline recognition"
 QT_QPA_PLATFORM=offscreen "$bin/offlineBench"
+echo
+echo "== 离线OCR on screen text: PP-OCR and Tesseract"
+# Built once per build folder (a few minutes: one browser start per picture).
+set_dir=${VELDRA_BUILD_DIR:-build}/screen-text
+if [ ! -d "$set_dir" ]; then
+    rm -rf "$set_dir.partial"
+    python3 bench/screenText.py "$set_dir.partial" && mv "$set_dir.partial" "$set_dir"
+fi
+"$bin/screenTextBench" "$set_dir"
 if [ -x "$bin/onlineBench" ]; then
     echo
     echo "== Online recognition, local cost"
@@ -89,4 +124,9 @@ if [ -z "${DISPLAY:-}" ]; then
     xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" bash "$PWD/scripts/bench.sh" --on-display
 else
     QT_QPA_PLATFORM=xcb on_display
+fi
+if command -v sway >/dev/null && [ -x "$bin/portalShotBench" ]; then
+    echo
+    echo "== Capture start-up, Wayland (portal) beside X11"
+    bash bench/waylandBench.sh "$(dirname "$bin")"
 fi

@@ -34,6 +34,22 @@ for f in /usr/bin/veldra /usr/bin/veldra-ocr /usr/lib/veldra/libcapture.so \
     /usr/share/metainfo/io.github.veldra.Veldra.metainfo.xml /usr/share/doc/veldra/copyright; do
     [ -e "$f" ] || { echo "debCheck: $f is missing" >&2; exit 1; }
 done
+# A build with the PP-OCR reader ships its run time and models.
+if [ -e "$dir/lib/veldra/libonnxruntime.so.1" ]; then
+    for f in /usr/lib/veldra/libonnxruntime.so.1 /usr/share/veldra/ppocr/LICENSE \
+        /usr/share/veldra/ppocr/ch_PP-OCRv4_det_infer.onnx \
+        /usr/share/veldra/ppocr/ch_PP-OCRv4_rec_infer.onnx /usr/share/veldra/ppocr/ppocr_keys_v1.txt \
+        /usr/share/doc/veldra/onnxruntime.LICENSE; do
+        [ -e "$f" ] || { echo "debCheck: $f is missing" >&2; exit 1; }
+    done
+fi
+for f in /usr/bin/veldra /usr/bin/veldra-ocr; do
+    if ldd "$f" | grep -q 'not found'; then
+        echo "debCheck: $f lacks libraries:" >&2
+        ldd "$f" | grep 'not found' >&2
+        exit 1
+    fi
+done
 appstreamcli validate --no-net /usr/share/metainfo/io.github.veldra.Veldra.metainfo.xml >/dev/null
 
 home=$(mktemp -d)

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <utility>
 
 // One translation through the Google Translate web service, named by the
@@ -15,9 +16,26 @@ extern const QStringList tranSetup;
 
 inline const QString failureText = QStringLiteral("谷歌翻译失败，请检查网络连接");
 
+// One translation, however many requests it takes, ends within this.
+constexpr std::chrono::seconds translationLimit{60};
+// Longer texts are refused before anything is sent (counted in UTF-16 units).
+constexpr int maximumLength = 100000;
+
+struct Outcome {
+    bool ok = false;
+    bool cancelled = false;
+    QString text;  // the translation when ok
+    QString cause; // why not, in Chinese, when not ok
+};
+
 // Translates `str` from `srcLanguage` to `distLanguage` (keys of
-// tongueTable::language). Never throws: on any failure it shows an error box
-// with no owner, waits for it to close and returns failureText.
+// tongueTable::language) within translationLimit, under the calling thread's
+// http::Operation when one is bound (so it can be cancelled). Shows nothing,
+// never throws.
+Outcome translate(const QString& str, const QString& srcLanguage, const QString& distLanguage);
+
+// translate(); on failure it shows an error box with no owner (failureText
+// with the cause under it), waits for it to close and returns failureText.
 QString googleTranEn2Cn(const QString& str, const QString& srcLanguage,
                         const QString& distLanguage);
 

@@ -188,12 +188,8 @@ QString TranslateClient::translatePiece(const QString& text, const QString& sour
     // The text goes in the body: the service refuses long URLs.
     const http::Response response =
         http::postForm(url, http::formEncode(http::Fields{{QStringLiteral("q"), text}}));
-    if (response.status == 429)
-        throw http::Failure(http::Failure::Kind::Service,
-                            QStringLiteral("翻译请求过于频繁，服务暂时拒绝（HTTP 429）"));
     if (response.status != 200)
-        throw http::Failure(http::Failure::Kind::Service,
-                            QStringLiteral("翻译服务返回 HTTP %1").arg(response.status));
+        throw http::serviceFailure(QStringLiteral("翻译服务"), response);
     return readAnswer(response.body, text.trimmed().isEmpty());
 }
 

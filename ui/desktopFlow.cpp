@@ -35,7 +35,7 @@ void App::initDesktop() {
     connect(m_tray, &TrayIcon::toggleWindowRequested, this, &App::toggleWindow);
     connect(m_tray, &TrayIcon::captureRequested, this, &App::startRecognition);
     connect(m_tray, &TrayIcon::recaptureRequested, this, &App::recaptureLastRegion);
-    connect(m_tray, &TrayIcon::clipboardRequested, this, &App::recognizeClipboardPicture);
+    connect(m_tray, &TrayIcon::clipboardRequested, this, &App::recognizeClipboard);
     connect(m_tray, &TrayIcon::historyRequested, this, &App::showHistory);
     connect(m_tray, &TrayIcon::showWindowRequested, this, &App::showWindow);
     connect(m_tray, &TrayIcon::quitRequested, this, &App::quit);

@@ -1,5 +1,6 @@
 #include "ui/mainPanel.h"
 
+#include "platform/httpClient.h"
 #include "platform/notifier.h"
 #include "presets/presets.h"
 #include "resources/pictures.h"
@@ -16,8 +17,10 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cstdio>
@@ -53,11 +56,18 @@ void App::init() {
     recognizeRow->addWidget(m_engine);
     recognizeRow->addWidget(new QLabel(QStringLiteral("语言"), central));
     recognizeRow->addWidget(m_language);
-    auto* recapture = new QPushButton(QStringLiteral("重新识别上次区域"), central);
-    recapture->setObjectName(QStringLiteral("recapture"));
-    recapture->setToolTip(QStringLiteral("不打开截图框，再次识别上次选定的屏幕区域"));
+    m_recapture = new QPushButton(QStringLiteral("重新识别上次区域"), central);
+    m_recapture->setObjectName(QStringLiteral("recapture"));
+    m_recapture->setToolTip(QStringLiteral("不打开截图框，再次识别上次选定的屏幕区域"));
     recognizeRow->addStretch();
-    recognizeRow->addWidget(recapture);
+    recognizeRow->addWidget(m_recapture);
+    m_clipboard = new QPushButton(QStringLiteral("识别剪贴板图片"), central);
+    m_clipboard->setObjectName(QStringLiteral("recognizeClipboard"));
+    m_open = new QPushButton(QStringLiteral("打开图片"), central);
+    m_open->setObjectName(QStringLiteral("openPicture"));
+    m_open->setToolTip(QStringLiteral("识别一个图片文件；也可以把图片拖到窗口上"));
+    recognizeRow->addWidget(m_clipboard);
+    recognizeRow->addWidget(m_open);
     recognizeRow->addWidget(m_recognize);
     layout->addLayout(recognizeRow);
 
@@ -111,11 +121,29 @@ void App::init() {
     layout->addLayout(desktopRow);
 
     setCentralWidget(central);
-    statusBar()->showMessage(QStringLiteral("就绪"));
+    m_progress = new QProgressBar(this);
+    m_progress->setObjectName(QStringLiteral("progress"));
+    m_progress->setRange(0, 0); // how long the service takes is unknown
+    m_progress->setMaximumWidth(120);
+    m_progress->hide();
+    m_cancel = new QPushButton(QStringLiteral("取消"), this);
+    m_cancel->setObjectName(QStringLiteral("cancel"));
+    m_cancel->hide();
+    statusBar()->addPermanentWidget(m_progress);
+    statusBar()->addPermanentWidget(m_cancel);
+    const QString notice = presets::deploymentNotice();
+    statusBar()->showMessage(notice.isEmpty() ? QStringLiteral("就绪") : notice);
+    // Pictures dropped anywhere, the text areas included, are recognised.
+    setAcceptDrops(true);
+    for (QPlainTextEdit* area : {m_text, m_result})
+        area->viewport()->installEventFilter(this);
     resize(560, 460);
 
     connect(m_recognize, &QPushButton::clicked, this, &App::startRecognition);
-    connect(recapture, &QPushButton::clicked, this, &App::recaptureLastRegion);
+    connect(m_recapture, &QPushButton::clicked, this, &App::recaptureLastRegion);
+    connect(m_clipboard, &QPushButton::clicked, this, &App::recognizeClipboard);
+    connect(m_open, &QPushButton::clicked, this, &App::openPicture);
+    connect(m_cancel, &QPushButton::clicked, this, &App::cancelOperation);
     connect(m_translate, &QPushButton::clicked, this, &App::translate);
     connect(m_chordButton, &QPushButton::clicked, this, &App::openChordWindow);
     connect(about, &QPushButton::clicked, this, &App::showAbout);
@@ -163,6 +191,15 @@ void App::saveChoices() {
 }
 
 void App::closeEvent(QCloseEvent* event) {
+    if (m_busy) {
+        // The running call ends at once; endOperation() closes us then.
+        m_closeRequested = true;
+        cancelOperation();
+        hide();
+        event->ignore();
+        return;
+    }
+    m_closeRequested = false;
     saveChoices();
     if (closeHides()) {
         // In the tray: closing the history window later must not end the program.
@@ -176,6 +213,36 @@ void App::closeEvent(QCloseEvent* event) {
     if (m_historyWindow)
         m_historyWindow->close();
     QMainWindow::closeEvent(event);
+}
+
+void App::beginOperation(const QString& status) {
+    m_busy = true;
+    m_operation = std::make_unique<http::Operation>();
+    for (QPushButton* button : {m_recognize, m_recapture, m_clipboard, m_open, m_translate})
+        button->setEnabled(false);
+    m_progress->show();
+    m_cancel->setEnabled(true);
+    m_cancel->show();
+    statusBar()->showMessage(status);
+}
+
+void App::endOperation() {
+    for (QPushButton* button : {m_recognize, m_recapture, m_clipboard, m_open, m_translate})
+        button->setEnabled(true);
+    m_progress->hide();
+    m_cancel->hide();
+    m_operation.reset();
+    m_busy = false;
+    if (m_closeRequested)
+        QTimer::singleShot(0, this, &QWidget::close);
+}
+
+void App::cancelOperation() {
+    if (!m_operation)
+        return;
+    m_operation->cancel();
+    m_cancel->setEnabled(false);
+    statusBar()->showMessage(QStringLiteral("正在取消……"));
 }
 
 void App::showAbout() {

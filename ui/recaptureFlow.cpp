@@ -1,12 +1,10 @@
 #include "ui/mainPanel.h"
 
+#include "platform/errorBox.h"
+#include "platform/httpClient.h"
 #include "platform/notifier.h"
 #include "recognizer/lastRegion.h"
-#include "recognizer/ocr.h"
-#include "recognizer/screenshot.h"
 
-#include <QComboBox>
-#include <QMessageBox>
 #include <QStatusBar>
 
 namespace {
@@ -26,34 +24,24 @@ void App::recaptureLastRegion() {
             m_notifier->notify({recaptureTitle, text, true});
         return;
     }
-    runRecognition([this, rect = *region] {
-        const QImage picture = recognizer::grabRegion(rect);
-        if (picture.isNull()) {
-            QMessageBox::warning(this, recaptureTitle,
-                                 QStringLiteral("无法重新截取上次的区域（位置 %1,%2，大小 %3×%4）："
-                                                "它已不在任何屏幕上，请重新截图识别。")
-                                     .arg(rect.x())
-                                     .arg(rect.y())
-                                     .arg(rect.width())
-                                     .arg(rect.height()));
-            return emptyResult();
-        }
-        return recognizer::ocrPicture(this, picture, m_engine->currentText(),
-                                      m_language->currentText());
-    });
-}
-
-void App::recognizeClipboardPicture() {
-    runRecognition(
-        [this] {
-            const std::optional<QImage> picture = recognizer::grabClipboardPicture();
-            if (!picture) {
-                QMessageBox::warning(this, QStringLiteral("识别剪贴板图片"),
-                                     QStringLiteral("剪贴板中没有图片：请先复制一张图片。"));
-                return emptyResult();
-            }
-            return recognizer::ocrPicture(this, *picture, m_engine->currentText(),
-                                          m_language->currentText());
-        },
-        false);
+    beginOperation(QStringLiteral("正在截图……"));
+    const WindowState was = getOutOfTheWay();
+    const recognizer::RegionShot shot = recognizer::grabRegion(*region);
+    comeBack(was);
+    if (m_operation->isCancelled()) {
+        statusBar()->showMessage(QStringLiteral("已取消识别，文本框保持原样"));
+        endOperation();
+        return;
+    }
+    if (shot.picture.isNull()) {
+        const QString text = QStringLiteral("无法重新截取上次的区域：") + shot.error;
+        statusBar()->showMessage(text);
+        endOperation();
+        if (!isVisible() || isMinimized())
+            m_notifier->notify({recaptureTitle, text, true});
+        else if (!m_closeRequested)
+            showWarningBox(this, recaptureTitle, text);
+        return;
+    }
+    recognizeNow(shot.picture);
 }

@@ -1,9 +1,11 @@
 #include "ui/mainPanel.h"
 
+#include "platform/errorBox.h"
+#include "platform/httpClient.h"
+#include "platform/offThread.h"
 #include "translation/lingoRelay.h"
 
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
@@ -14,7 +16,7 @@ void App::initTranslation() {
 }
 
 void App::translate() {
-    // The failure box runs its own event loop, so a click or a chord can land
+    // A failure box runs its own event loop, so a click or a chord can land
     // here (or start a recognition) while a translation is still open.
     if (m_busy)
         return;
@@ -24,20 +26,28 @@ void App::translate() {
         return;
     }
 
-    m_busy = true;
-    m_translate->setEnabled(false);
-    statusBar()->showMessage(QStringLiteral("正在翻译……"));
-    // Show the state before the exchange blocks the event loop.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-
+    beginOperation(QStringLiteral("正在翻译……"));
     const auto languages = lingoRelay::directionLanguages(m_direction->currentText());
-    const QString result = lingoRelay::googleTranEn2Cn(text, languages.first, languages.second);
+    lingoRelay::Outcome outcome;
+    {
+        const http::OperationScope scope(m_operation.get());
+        runOffThread(
+            [&] { outcome = lingoRelay::translate(text, languages.first, languages.second); });
+    }
 
-    m_result->setPlainText(result);
-    if (result != lingoRelay::failureText)
-        emit translated(text, result);
-    statusBar()->showMessage(result == lingoRelay::failureText ? QStringLiteral("翻译失败")
-                                                               : QStringLiteral("翻译完成"));
-    m_translate->setEnabled(true);
-    m_busy = false;
+    // A failure keeps the previous translation: the cause goes to the status
+    // bar and the box instead.
+    if (outcome.ok) {
+        m_result->setPlainText(outcome.text);
+        statusBar()->showMessage(QStringLiteral("翻译完成"));
+        emit translated(text, outcome.text);
+    } else if (outcome.cancelled) {
+        statusBar()->showMessage(QStringLiteral("已取消翻译，翻译结果保持原样"));
+    } else {
+        statusBar()->showMessage(QStringLiteral("翻译失败：") + outcome.cause);
+        if (!m_closeRequested)
+            showErrorBox(QStringLiteral("警告"),
+                         lingoRelay::failureText + QStringLiteral("\n原因：") + outcome.cause);
+    }
+    endOperation();
 }

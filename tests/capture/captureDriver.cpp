@@ -4,12 +4,18 @@
 //   captureDriver --out FILE [--input "XDOTOOL ARGS"] [--runs N]
 //                 [--launcher recognizer|cut] [--preset] [--pattern]
 //                 [--escape-on-show] [--main-window]
+//                 [--launcher direct] [--input-program PROGRAM]
 //   captureDriver --save-screenshot
 //
 // --pattern paints capturePattern on the root window first; --preset puts a
 // known picture on the clipboard first; --escape-on-show cancels each dialog
 // as soon as it shows, before its input grabs are done; --main-window first
 // shows and focuses a window, as the program has, which must keep the focus.
+// --pattern-window makes the main window paint capturePattern.
+// --input-program runs PROGRAM instead of xdotool with the --input words
+// (a script through sh, for input that xdotool cannot reach). The direct launcher calls ShowDlg as
+// the launchers do and prints "ShowDlg N" with its result. Every message box is recorded, closed
+// and printed as "box: TITLE | TEXT" with its lines joined by " / ".
 // --save-screenshot only saves a picture as the temporary screenshot, prints
 // its path and exits. Afterwards the event
 // loop runs on for a while, so anything the unloaded library left behind
@@ -21,6 +27,7 @@
 #include "recognizer/cut.h"
 #include "recognizer/screenshot.h"
 #include "tests/capture/pattern.h"
+#include "tests/support/messageBoxWatcher.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -29,6 +36,7 @@
 #include <QEventLoop>
 #include <QImage>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QProcess>
 #include <QTest>
 #include <QTextStream>
@@ -95,8 +103,9 @@ bool isLoaded(const QString& path) {
 // Starts xdotool once an overlay is up and holds the keyboard.
 class InputPlayer : public QObject {
 public:
-    InputPlayer(const QString& script, bool escapeOnShow)
-        : m_script(script)
+    InputPlayer(const QString& program, const QString& script, bool escapeOnShow)
+        : m_program(program)
+        , m_script(script)
         , m_escapeOnShow(escapeOnShow) {
         connect(&m_poll, &QTimer::timeout, this, &InputPlayer::poll);
     }
@@ -124,16 +133,43 @@ private:
             if (w->objectName() == QLatin1String("captureOverlay") && w->isVisible() &&
                 w->property("inputReady").toBool()) {
                 m_poll.stop();
-                m_xdotool.start(QStringLiteral("xdotool"),
-                                m_script.split(QLatin1Char(' '), Qt::SkipEmptyParts));
+                m_xdotool.setProcessChannelMode(QProcess::ForwardedChannels);
+                m_xdotool.start(m_program, m_script.split(QLatin1Char(' '), Qt::SkipEmptyParts));
                 return;
             }
     }
 
+    QString m_program;
     QString m_script;
     bool m_escapeOnShow;
     QTimer m_poll;
     QProcess m_xdotool;
+};
+
+// The main window, painting capturePattern at its device pixels if asked.
+class PatternWindow : public QWidget {
+public:
+    explicit PatternWindow(bool pattern)
+        : m_pattern(pattern) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (!m_pattern)
+            return;
+        const qreal ratio = devicePixelRatioF();
+        const QSize size = this->size() * ratio;
+        QImage picture(size, QImage::Format_RGB32);
+        for (int y = 0; y < size.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+            for (int x = 0; x < size.width(); ++x)
+                line[x] = capturePattern::at(x, y);
+        }
+        picture.setDevicePixelRatio(ratio);
+        QPainter(this).drawImage(0, 0, picture);
+    }
+
+private:
+    bool m_pattern;
 };
 
 } // namespace
@@ -154,9 +190,15 @@ int main(int argc, char** argv) {
     const QCommandLineOption escapeOption(QStringLiteral("escape-on-show"),
                                           QStringLiteral("escape"));
     const QCommandLineOption windowOption(QStringLiteral("main-window"), QStringLiteral("window"));
+    const QCommandLineOption programOption(QStringLiteral("input-program"),
+                                           QStringLiteral("program"), QStringLiteral("program"),
+                                           QStringLiteral("xdotool"));
+    const QCommandLineOption patternWindowOption(QStringLiteral("pattern-window"),
+                                                 QStringLiteral("pattern window"));
     const QCommandLineOption saveOption(QStringLiteral("save-screenshot"), QStringLiteral("save"));
     parser.addOptions({outOption, inputOption, runsOption, launcherOption, presetOption,
-                       patternOption, escapeOption, windowOption, saveOption});
+                       patternOption, escapeOption, windowOption, saveOption, programOption,
+                       patternWindowOption});
     parser.process(app);
     if (parser.isSet(saveOption)) {
         recognizer::saveScreenshot(QImage(20, 20, QImage::Format_RGB32));
@@ -180,9 +222,12 @@ int main(int argc, char** argv) {
         QGuiApplication::clipboard()->setImage(preset);
     }
 
-    // Out of the way of the regions the tests select.
-    QWidget mainWindow;
+    // Out of the way of the regions the tests select; or, with
+    // --pattern-window, painting the pattern itself, for a compositor to
+    // show it full screen.
+    PatternWindow mainWindow(parser.isSet(patternWindowOption));
     if (parser.isSet(windowOption)) {
+        mainWindow.setWindowTitle(QStringLiteral("captureDriver main window"));
         mainWindow.setGeometry(1500, 760, 300, 200);
         mainWindow.show();
         mainWindow.activateWindow();
@@ -190,24 +235,39 @@ int main(int argc, char** argv) {
             err << "the main window never became active\n";
             return 4;
         }
+        // Painted and shown full screen by the compositor before the picture
+        // is taken.
+        if (parser.isSet(patternWindowOption))
+            QTest::qWait(700);
     }
 
+    testSupport::MessageBoxWatcher boxes;
     const bool useCut = parser.value(launcherOption) == QLatin1String("cut");
+    const bool direct = parser.value(launcherOption) == QLatin1String("direct");
     const QString library =
         QDir(QCoreApplication::applicationDirPath()).filePath(libraryLoader::fileName("capture"));
-    InputPlayer player(parser.value(inputOption), parser.isSet(escapeOption));
+    InputPlayer player(parser.value(programOption), parser.value(inputOption),
+                       parser.isSet(escapeOption));
     const int runs = parser.value(runsOption).toInt();
     int status = 0;
     int descriptors = -1;
     for (int run = 0; run < runs && status == 0; ++run) {
         player.arm();
-        if (useCut)
+        if (direct) {
+            const std::optional<int> outcome =
+                libraryLoader::callExport(QStringLiteral("capture"), "ShowDlg");
+            QTextStream(stdout) << "ShowDlg " << (outcome ? *outcome : -2) << Qt::endl;
+        } else if (useCut)
             cut::capture();
         else
             recognizer::capture();
         player.finish();
         app.processEvents();
-        if (mainWindow.isVisible() && QGuiApplication::focusWindow() != mainWindow.windowHandle()) {
+        // A Wayland compositor hands the focus back in its own time.
+        const auto focused = [&] {
+            return QGuiApplication::focusWindow() == mainWindow.windowHandle();
+        };
+        if (mainWindow.isVisible() && !focused() && !QTest::qWaitFor(focused, 5000)) {
             err << "run " << run << ": the main window lost the focus\n";
             status = 1;
         }
@@ -229,6 +289,11 @@ int main(int argc, char** argv) {
     QEventLoop settle;
     QTimer::singleShot(300, &settle, &QEventLoop::quit);
     settle.exec();
+
+    for (const testSupport::MessageBoxWatcher::Box& box : boxes.boxes())
+        QTextStream(stdout) << "box: " << box.title << " | "
+                            << QString(box.text).replace(QLatin1Char('\n'), QLatin1String(" / "))
+                            << Qt::endl;
 
     const QImage picture = QGuiApplication::clipboard()->image();
     if (picture.isNull())

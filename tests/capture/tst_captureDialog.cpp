@@ -32,6 +32,8 @@ DriverResult runDriver(const QString& program, const QStringList& args,
     env.remove(QStringLiteral("QT_SCREEN_SCALE_FACTORS"));
     env.remove(QStringLiteral("LD_LIBRARY_PATH"));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    // The X root holds the pattern, whatever session the tests run in.
+    env.insert(QStringLiteral("VELDRA_SCREEN_SOURCE"), QStringLiteral("x11"));
     for (const QString& assignment : environment)
         env.insert(assignment.section(QLatin1Char('='), 0, 0),
                    assignment.section(QLatin1Char('='), 1));

@@ -11,6 +11,7 @@
 #include "tests/support/testMain.h"
 #include "ui/mainPanel.h"
 
+#include <QAbstractEventDispatcher>
 #include <QAbstractNativeEventFilter>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,9 +20,11 @@
 #include <QScopeGuard>
 #include <QStatusBar>
 #include <QTimer>
+#include <QX11Info>
 
 // Xlib last: its macros (None, Bool, KeyPress) clash with Qt's names.
 #include <X11/Xlib.h>
+#include <xcb/xcb.h>
 
 Q_DECLARE_METATYPE(GlobalChord::Outcome)
 
@@ -79,6 +82,44 @@ setupUI* openChordWindow() {
         if (auto* window = qobject_cast<setupUI*>(w); window && window->isVisible())
             return window;
     return nullptr;
+}
+
+// Hands the filters a press of Ctrl+Alt+`key` as the X server reports it.
+bool arriveChordPress(const char* key) {
+    xcb_key_press_event_t event{};
+    event.response_type = XCB_KEY_PRESS;
+    event.detail = XKeysymToKeycode(QX11Info::display(), XStringToKeysym(key));
+    event.root = QX11Info::appRootWindow();
+    event.state = ControlMask | Mod1Mask;
+    event.time = QX11Info::appTime();
+    long result = 0;
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    if (!dispatcher || !event.detail)
+        return false;
+    dispatcher->filterNativeEvent(QByteArrayLiteral("xcb_generic_event_t"), &event, &result);
+    return true;
+}
+
+// The key-chord window's text, or a marker when it has no line edit.
+QString chordText(setupUI* window) {
+    auto* text = window ? window->findChild<QLineEdit*>(QStringLiteral("text")) : nullptr;
+    return text ? text->text() : QStringLiteral("<no chord window text>");
+}
+
+// Types `text` into the key-chord window and presses its button.
+bool acceptIn(setupUI* window, const QString& text) {
+    auto* edit = window ? window->findChild<QLineEdit*>(QStringLiteral("text")) : nullptr;
+    auto* button = window ? window->findChild<QPushButton*>(QStringLiteral("button")) : nullptr;
+    if (!edit || !button)
+        return false;
+    edit->setText(text);
+    button->click();
+    return true;
+}
+
+QString chordLabel(const App& app) {
+    auto* label = app.findChild<QLabel*>(QStringLiteral("chordLabel"));
+    return label ? label->text() : QStringLiteral("<no chord label>");
 }
 
 void setUp() {
@@ -150,29 +191,6 @@ private slots:
         QCOMPARE(pressed.count(), 2);
     }
 
-    // A recognition started by the chord runs the capture dialog, which adds
-    // and removes a native event filter of its own while the press is being
-    // handled; the one press must still start one recognition.
-    void pressHandledOnceWhileFiltersChange() {
-        struct Passive : QAbstractNativeEventFilter {
-            bool nativeEventFilter(const QByteArray&, void*, long*) override { return false; }
-        };
-        GlobalChord chord;
-        QCOMPARE(chord.setChord(QStringLiteral("Ctrl+Alt+G")), GlobalChord::Outcome::registered);
-        int handled = 0;
-        connect(&chord, &GlobalChord::pressed, this, [&] {
-            ++handled;
-            Passive dialogFilter;
-            QCoreApplication::instance()->installNativeEventFilter(&dialogFilter);
-            QTest::qWait(50);
-            QCoreApplication::instance()->removeNativeEventFilter(&dialogFilter);
-        });
-        QVERIFY(testSupport::pressKeys({"ctrl+alt+g"}));
-        QTRY_COMPARE(handled, 1);
-        QTest::qWait(300);
-        QCOMPARE(handled, 1);
-    }
-
     void heldElsewhereKeepsPrevious() {
         OtherProgram other;
         QVERIFY(other.grab(QStringLiteral("h"), ctrlAlt));
@@ -210,8 +228,7 @@ private slots:
         // Observe the press without running a real capture.
         QVERIFY(disconnect(&app, &App::chordPressed, &app, &App::startRecognition));
         QSignalSpy pressed(&app, &App::chordPressed);
-        QCOMPARE(app.findChild<QLabel*>(QStringLiteral("chordLabel"))->text(),
-                 QStringLiteral("Ctrl+Alt+J"));
+        QCOMPARE(chordLabel(app), QStringLiteral("Ctrl+Alt+J"));
         QVERIFY(testSupport::pressKeys({"ctrl+alt+j"}));
         QTRY_COMPARE(pressed.count(), 1);
     }
@@ -238,6 +255,71 @@ private slots:
         QTRY_COMPARE(pressed.count(), 1);
     }
 
+    // A recognition started by the chord runs the capture dialog, which adds
+    // and removes a native event filter of its own while the press is being
+    // handled; the one press must still start one recognition.
+    void pressHandledOnceWhileFiltersChange() {
+        struct Passive : QAbstractNativeEventFilter {
+            bool nativeEventFilter(const QByteArray&, void*, long*) override { return false; }
+        };
+        App app;
+        QVERIFY(disconnect(&app, &App::chordPressed, &app, &App::startRecognition));
+        int handled = 0;
+        connect(&app, &App::chordPressed, this, [&] {
+            ++handled;
+            Passive dialogFilter;
+            QCoreApplication::instance()->installNativeEventFilter(&dialogFilter);
+            QTest::qWait(50);
+            QCoreApplication::instance()->removeNativeEventFilter(&dialogFilter);
+        });
+        QVERIFY(testSupport::pressKeys({"ctrl+alt+j"}));
+        QTRY_COMPARE(handled, 1);
+        QTest::qWait(300);
+        QCOMPARE(handled, 1);
+    }
+
+    // A press is judged by what was open when it arrived: one that arrives
+    // while the key-chord window or a modal box is open starts nothing, also
+    // when whatever would judge it runs only after they closed. The press is
+    // handed to the filters directly, so the order does not hang on timing.
+    void pressWhileBlockedStartsNothingLater_data() {
+        QTest::addColumn<bool>("chordWindow"); // else the about box
+        QTest::newRow("key-chord window") << true;
+        QTest::newRow("about box") << false;
+    }
+    void pressWhileBlockedStartsNothingLater() {
+        QFETCH(bool, chordWindow);
+        App app;
+        QVERIFY(QTest::qWaitForWindowExposed(&app));
+        QVERIFY(disconnect(&app, &App::chordPressed, &app, &App::startRecognition));
+        QSignalSpy pressed(&app, &App::chordPressed);
+        if (chordWindow) {
+            app.openChordWindow();
+            QPointer<setupUI> window = openChordWindow();
+            QVERIFY(window);
+            QVERIFY(arriveChordPress("j"));
+            QVERIFY(acceptIn(window, QStringLiteral("Ctrl+Alt+L")));
+            QVERIFY(!window || !window->isVisible());
+        } else {
+            bool arrived = false;
+            QTimer::singleShot(0, &app, [&] {
+                QWidget* about = QApplication::activeModalWidget();
+                if (!about)
+                    return; // and `arrived` says so
+                arrived = arriveChordPress("j");
+                about->close();
+            });
+            app.showAbout();
+            QVERIFY(arrived);
+        }
+        QVERIFY(!QApplication::activeModalWidget());
+        QTest::qWait(200);
+        QCOMPARE(pressed.count(), 0);
+        // Not a chord that stopped working.
+        QVERIFY(arriveChordPress(chordWindow ? "l" : "j"));
+        QTRY_COMPARE(pressed.count(), 1);
+    }
+
     void acceptedChordIsRegisteredAndStored() {
         App app;
         QVERIFY(disconnect(&app, &App::chordPressed, &app, &App::startRecognition));
@@ -249,21 +331,16 @@ private slots:
 
         // While recording, the chord is a key like any other.
         QVERIFY(testSupport::pressKeys({"ctrl+alt+l"}));
-        QTRY_COMPARE(window->findChild<QLineEdit*>(QStringLiteral("text"))->text(),
-                     QStringLiteral("Ctrl+Alt+L"));
+        QTRY_COMPARE(chordText(window), QStringLiteral("Ctrl+Alt+L"));
         QTRY_VERIFY(window->listener()->isListening());
         QVERIFY(testSupport::pressKeys({"ctrl+alt+j"}));
-        QTRY_COMPARE(window->findChild<QLineEdit*>(QStringLiteral("text"))->text(),
-                     QStringLiteral("Ctrl+Alt+J"));
+        QTRY_COMPARE(chordText(window), QStringLiteral("Ctrl+Alt+J"));
         QCOMPARE(pressed.count(), 0);
 
-        window->findChild<QLineEdit*>(QStringLiteral("text"))
-            ->setText(QStringLiteral("Ctrl+Alt+L"));
-        window->findChild<QPushButton*>(QStringLiteral("button"))->click();
+        QVERIFY(acceptIn(window, QStringLiteral("Ctrl+Alt+L")));
         QTRY_VERIFY(!window); // closed and released
         QCOMPARE(ini::getValue(ini::iniData.chord), QStringLiteral("Ctrl+Alt+L"));
-        QCOMPARE(app.findChild<QLabel*>(QStringLiteral("chordLabel"))->text(),
-                 QStringLiteral("Ctrl+Alt+L"));
+        QCOMPARE(chordLabel(app), QStringLiteral("Ctrl+Alt+L"));
 
         QVERIFY(testSupport::pressKeys({"ctrl+alt+j"})); // the old chord is released
         QVERIFY(testSupport::pressKeys({"ctrl+alt+l"}));
@@ -294,8 +371,7 @@ private slots:
         app.openChordWindow();
         QPointer<setupUI> window = openChordWindow();
         QVERIFY(window);
-        window->findChild<QLineEdit*>(QStringLiteral("text"))->setText(text);
-        window->findChild<QPushButton*>(QStringLiteral("button"))->click();
+        QVERIFY(acceptIn(window, text));
 
         QCOMPARE(boxes.boxes().size(), 1);
         const auto box = boxes.boxes().first();
@@ -304,8 +380,7 @@ private slots:
         QVERIFY2(box.text.contains(message), qPrintable(box.text));
         QVERIFY2(box.text.contains(QStringLiteral("Ctrl+Alt+J")), qPrintable(box.text));
         QCOMPARE(ini::getValue(ini::iniData.chord), QStringLiteral("Ctrl+Alt+J"));
-        QCOMPARE(app.findChild<QLabel*>(QStringLiteral("chordLabel"))->text(),
-                 QStringLiteral("Ctrl+Alt+J"));
+        QCOMPARE(chordLabel(app), QStringLiteral("Ctrl+Alt+J"));
         QTRY_VERIFY(!window);
         QVERIFY(testSupport::pressKeys({"ctrl+alt+j"}));
         QTRY_COMPARE(pressed.count(), 1);

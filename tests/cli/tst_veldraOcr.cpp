@@ -4,10 +4,14 @@
 #include "tests/support/testMain.h"
 #include "tests/support/textPicture.h"
 #include "tests/translation/fakeTranslator.h"
+#include "tests/trust/pngHeader.h"
 
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
+
+#include <cstdio>
+#include <sys/stat.h>
 
 using namespace testSupport;
 
@@ -19,9 +23,14 @@ struct Run {
     QString err;
 };
 
-Run run(const QStringList& arguments, const QByteArray& input = {}) {
+const QString tool = QStringLiteral(VELDRA_BIN_DIR "/veldra-ocr");
+
+Run run(const QStringList& arguments, const QByteArray& input = {}, const QString& program = tool,
+        const QString& folder = QString()) {
     QProcess tool;
-    tool.start(QStringLiteral(VELDRA_BIN_DIR "/veldra-ocr"), arguments);
+    if (!folder.isEmpty())
+        tool.setWorkingDirectory(folder);
+    tool.start(program, arguments);
     if (!tool.waitForStarted())
         qFatal("veldra-ocr did not start");
     tool.write(input);
@@ -43,8 +52,8 @@ class VeldraOcrTest : public QObject {
     Q_OBJECT
 
     QTemporaryDir m_dir;
-    const QStringList m_lines{QStringLiteral("打开 Settings 菜单，选择 Language 选项"),
-                              QStringLiteral("点击 OK 按钮保存设置")};
+    const QStringList m_lines{QStringLiteral("打开Settings菜单，选择Language选项"),
+                              QStringLiteral("点击OK按钮保存设置")};
     QString m_picture;
 
 private slots:
@@ -59,6 +68,39 @@ private slots:
         const Run r = run({m_picture});
         QCOMPARE(r.err, QString());
         QCOMPARE(r.out, m_lines.join(u'\n') + u'\n');
+        QCOMPARE(r.status, 0);
+    }
+
+    // Tesseract on its own for comparison, and as the fallback when the PP-OCR
+    // files are missing, which standard error mentions.
+    void tesseract_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("withoutPpocr");
+        QTest::addColumn<QString>("error");
+        // Tesseract sets Latin words apart from Chinese ones.
+        const QString out =
+            QStringLiteral("打开 Settings 菜单，选择 Language 选项\n点击 OK 按钮保存设置\n");
+        QTest::addColumn<QString>("out");
+        QTest::newRow("--engine Tesseract")
+            << QStringList{"--engine", "Tesseract"} << false << "" << out;
+        QTest::newRow("PP-OCR missing")
+            << QStringList{} << true
+            << "veldra-ocr: 缺少 PP-OCR 模型文件 ch_PP-OCRv4_det_infer.onnx（DIR），离线OCR 改用 "
+               "Tesseract 识别\n"
+            << out;
+    }
+    void tesseract() {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, withoutPpocr);
+        QFETCH(QString, error);
+        QFETCH(QString, out);
+        const QTemporaryDir empty;
+        if (withoutPpocr)
+            qputenv("VELDRA_PPOCR_DIR", empty.path().toLocal8Bit());
+        const Run r = run(arguments << m_picture);
+        qunsetenv("VELDRA_PPOCR_DIR");
+        QCOMPARE(r.err, error.replace(QStringLiteral("DIR"), empty.path()));
+        QCOMPARE(r.out, out);
         QCOMPARE(r.status, 0);
     }
 
@@ -85,7 +127,8 @@ private slots:
         QTest::addColumn<QString>("error");
         QTest::newRow("unknown engine")
             << QStringList{"--engine", "有道OCR", "x.png"} << 2
-            << "veldra-ocr: 未知的识别引擎“有道OCR”，可选：离线OCR、百度OCR、搜狗OCR、腾讯OCR\n";
+            << "veldra-ocr: "
+               "未知的识别引擎“有道OCR”，可选：离线OCR、Tesseract、百度OCR、搜狗OCR、腾讯OCR\n";
         QTest::newRow("unknown language") << QStringList{"--language", "英语", "x.png"} << 2
                                           << "veldra-ocr: 未知的识别语言“英语”";
         QTest::newRow("no file") << QStringList{} << 2 << "veldra-ocr: 没有给出图片文件";
@@ -194,6 +237,81 @@ private slots:
         QCOMPARE(r.out, QString());
         QVERIFY2(r.err.contains(QStringLiteral("谷歌翻译失败，请检查网络连接")), qPrintable(r.err));
         QCOMPARE(r.status, 1);
+    }
+
+    // Pictures the tool must refuse or read in spite of their name or size.
+    void boundedInput_data() {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("30000 × 30000, refused by its header") << "huge" << 1 << ""
+                                                              << "图片太大：30000 × 30000 像素";
+        QTest::newRow("no text in it") << "blank" << 1 << ""
+                                       << "未识别到文字";
+        QTest::newRow("name starting with a dash, after --") << "dash" << 0 << "LINES"
+                                                             << "";
+        QTest::newRow("name not valid UTF-8") << "raw" << 0 << "LINES"
+                                              << "";
+    }
+    void boundedInput() {
+        QFETCH(QString, input);
+        QFETCH(int, status);
+        QFETCH(QString, out);
+        QFETCH(QString, error);
+        Run r;
+        if (input == "huge") {
+            const QString path = m_dir.filePath(QStringLiteral("huge.png"));
+            QVERIFY(writePngHeader(path, 30000, 30000));
+            r = run({path});
+        } else if (input == "blank") {
+            const QString path = m_dir.filePath(QStringLiteral("blank.png"));
+            QImage blank(300, 80, QImage::Format_RGB32);
+            blank.fill(Qt::white);
+            QVERIFY(blank.save(path));
+            r = run({path});
+        } else if (input == "dash") {
+            QVERIFY(QFile::copy(m_picture, m_dir.filePath(QStringLiteral("-lines.png"))) ||
+                    QFile::exists(m_dir.filePath(QStringLiteral("-lines.png"))));
+            r = run({QStringLiteral("--"), QStringLiteral("-lines.png")}, {}, tool, m_dir.path());
+        } else {
+            // The bytes reach the tool as they are only through a shell.
+            const QByteArray name = QFile::encodeName(m_dir.path()) + "/\xff\xfe.png";
+            QFile::remove(QFile::decodeName(name));
+            QVERIFY(QFile::copy(m_picture, m_dir.filePath(QStringLiteral("plain.png"))) ||
+                    QFile::exists(m_dir.filePath(QStringLiteral("plain.png"))));
+            QVERIFY(std::rename(
+                        QFile::encodeName(m_dir.filePath(QStringLiteral("plain.png"))).constData(),
+                        name.constData()) == 0);
+            r = run(
+                {QStringLiteral("-c"),
+                 QStringLiteral("exec \"$0\" \"$(printf '%1/\\377\\376.png')\"").arg(m_dir.path()),
+                 tool},
+                {}, QStringLiteral("/bin/sh"));
+            std::remove(name.constData()); // QDir cannot name it to remove it
+        }
+        out.replace(QStringLiteral("LINES"), m_lines.join(u'\n') + u'\n');
+        QCOMPARE(r.out, out);
+        QVERIFY2(error.isEmpty() ? r.err.isEmpty() : r.err.contains(error), qPrintable(r.err));
+        QCOMPARE(r.status, status);
+    }
+
+    void helpNamesTheDashRule() {
+        const Run r = run({QStringLiteral("--help")});
+        QVERIFY2(r.out.contains(QStringLiteral("veldra-ocr -- -name.png")), qPrintable(r.out));
+    }
+
+    // A FIFO in place of the credentials file would block every start.
+    void credentialsFifoDoesNotBlock() {
+        const QString folder = qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/veldra");
+        QVERIFY(QDir().mkpath(folder));
+        const QString fifo = folder + QStringLiteral("/credentials");
+        QFile::remove(fifo);
+        QVERIFY(::mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+        const Run r = run({QStringLiteral("--version")});
+        QFile::remove(fifo);
+        QCOMPARE(r.status, 0);
+        QVERIFY2(r.err.contains(QStringLiteral("不是普通文件")), qPrintable(r.err));
     }
 };
 

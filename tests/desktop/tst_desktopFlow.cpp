@@ -1,14 +1,15 @@
 // The main window at home on the desktop: the recognition history (written,
 // searched, copied, deleted, off), the tray icon and its menu driving the same
 // flows, closing into the tray, and notifications while the window is hidden.
-// Runs under dbus-run-session with a fake notification service; the test's own
-// tray host comes up after the first case, which sees the desktop without one.
+// Runs on a private session bus with a fake notification service; the test's
+// own tray host comes up after the first case, which sees the display without one.
 #include "app/moduleSetUp.h"
 #include "recognizer/ocr.h"
 #include "settings/historyLog.h"
 #include "settings/ini.h"
 #include "tests/recognizer/fakeBaidu.h"
 #include "tests/support/messageBoxWatcher.h"
+#include "tests/support/privateBus.h"
 #include "tests/support/testMain.h"
 #include "ui/historyWindow.h"
 #include "ui/mainPanel.h"
@@ -82,7 +83,7 @@ class DesktopFlowTest : public QObject {
 
 private slots:
     void initTestCase() {
-        QVERIFY2(QDBusConnection::sessionBus().isConnected(), "run under dbus-run-session");
+        QVERIFY2(QDBusConnection::sessionBus().isConnected(), "no private session bus");
         startHelper(m_notifications, QStringLiteral(VELDRA_FAKE_NOTIFICATIONS),
                     {QStringLiteral("answer")});
         m_baidu = std::make_unique<FakeBaidu>();
@@ -299,5 +300,15 @@ private slots:
     }
 };
 
-VELDRA_TEST_MAIN_WITH(DesktopFlowTest, ini::init)
+namespace {
+
+void setUp() {
+    if (!testSupport::startPrivateBus())
+        qFatal("no private D-Bus session bus (dbus-daemon)");
+    ini::init();
+}
+
+} // namespace
+
+VELDRA_TEST_MAIN_WITH(DesktopFlowTest, setUp)
 #include "tst_desktopFlow.moc"

@@ -8,6 +8,8 @@
 
 using testSupport::FakeService;
 
+Q_DECLARE_METATYPE(http::Failure::Kind)
+
 namespace {
 
 void setUpModules() {
@@ -99,23 +101,27 @@ private slots:
         const QString reason = failureOf(
             [&] { http::get(http::serviceUrl("https", service.host(), "/hello")); }, &kind);
         QVERIFY2(!reason.isEmpty(), "an unknown certificate was accepted");
-        QCOMPARE(kind, http::Failure::Kind::Network);
+        QCOMPARE(kind, http::Failure::Kind::Certificate);
+        QVERIFY2(reason.contains(QStringLiteral("证书不受信任")), qPrintable(reason));
         QCOMPARE(seen.requests, 0);
     }
 
     void exchangeFailures_data() {
         QTest::addColumn<QString>("situation");
         QTest::addColumn<QString>("reasonContains");
+        QTest::addColumn<http::Failure::Kind>("expectedKind");
         QTest::newRow("connection refused") << "refused"
-                                            << "网络请求失败";
+                                            << "网络请求失败" << http::Failure::Kind::Network;
         QTest::newRow("hung service") << "hung"
-                                      << "超时";
-        QTest::newRow("extra certificate file missing") << "no bundle"
-                                                        << "证书";
+                                      << "超时" << http::Failure::Kind::Timeout;
+        QTest::newRow("extra certificate file missing")
+            << "no bundle"
+            << "证书" << http::Failure::Kind::Certificate;
     }
     void exchangeFailures() {
         QFETCH(QString, situation);
         QFETCH(QString, reasonContains);
+        QFETCH(http::Failure::Kind, expectedKind);
         FakeService service(FakeService::Scheme::Https);
         service.server().Post("/ocr",
                               [&](const httplib::Request&, httplib::Response&) { service.hang(); });
@@ -135,7 +141,7 @@ private slots:
         const QString reason = failureOf(
             [&] { http::postForm(http::serviceUrl("https", host, "/ocr"), "a=1"); }, &kind);
         QVERIFY2(!reason.isEmpty(), "no failure");
-        QCOMPARE(kind, http::Failure::Kind::Network);
+        QCOMPARE(kind, expectedKind);
         QVERIFY2(reason.contains(reasonContains), qPrintable(reason));
     }
 

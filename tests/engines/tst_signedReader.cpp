@@ -186,7 +186,9 @@ private slots:
         for (int i = 0; i < 5; ++i)
             QVERIFY(signedReader::Recognise(m_picture).has_value());
         for (const std::string& body : fake.bodies()) {
-            const QString nonce = parseForm(body).at(2).second;
+            const Pairs fields = parseForm(body);
+            QVERIFY2(fields.size() == 5, body.c_str());
+            const QString nonce = fields[2].second;
             QVERIFY2(QRegularExpression("^[0-9a-zA-Z]{32}$").match(nonce).hasMatch(),
                      qPrintable(nonce));
             QCOMPARE(QSet<QChar>(nonce.begin(), nonce.end()).size(), 32);
@@ -195,25 +197,34 @@ private slots:
         QCOMPARE(nonces.size(), 5);
     }
 
+    // The stamp is the second of the call, so two calls within one second
+    // share it. Each stamp is checked against the clock around its call, which
+    // holds however slow the machine is; equal stamps are checked when a pair
+    // happened to fall within one second.
     void callsInOneSecondShareTheTimeStamp() {
         TencentFake fake;
         fake.reply(200, linesReply({"a"}));
-        // Retried when the pair happens to straddle a second.
         for (int attempt = 0; attempt < 5; ++attempt) {
             const qint64 before = QDateTime::currentSecsSinceEpoch();
             signedReader::ocrTencent(m_picture);
+            const qint64 between = QDateTime::currentSecsSinceEpoch();
             signedReader::ocrTencent(m_picture);
-            if (QDateTime::currentSecsSinceEpoch() != before)
-                continue;
+            const qint64 after = QDateTime::currentSecsSinceEpoch();
             const QList<std::string> bodies = fake.bodies();
+            QVERIFY2(bodies.size() >= 2, "the service did not get both calls");
             const Pairs first = parseForm(bodies[bodies.size() - 2]);
             const Pairs second = parseForm(bodies.last());
-            QCOMPARE(first[1].second, QString::number(before));
-            QCOMPARE(second[1].second, first[1].second);
+            QVERIFY(first.size() == 5 && second.size() == 5);
+            const qint64 firstStamp = first[1].second.toLongLong();
+            const qint64 secondStamp = second[1].second.toLongLong();
+            QVERIFY2(firstStamp >= before && firstStamp <= between, qPrintable(first[1].second));
+            QVERIFY2(secondStamp >= between && secondStamp <= after, qPrintable(second[1].second));
             QVERIFY(second[2].second != first[2].second);
-            return;
+            if (before == after) {
+                QCOMPARE(secondStamp, firstStamp);
+                return;
+            }
         }
-        QFAIL("no two calls fell within one second");
     }
 
     void wrongKeyIsRefused() {

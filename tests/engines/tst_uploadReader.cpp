@@ -152,7 +152,8 @@ class UploadReaderTest : public QObject {
         QCOMPARE(watcher.boxes().size(), 1);
         const MessageBoxWatcher::Box& box = watcher.boxes().first();
         QCOMPARE(box.title, QStringLiteral("警告"));
-        QCOMPARE(box.text, QStringLiteral("获取结果失败"));
+        // The fixed text, and the cause under it.
+        QVERIFY2(box.text.startsWith(QStringLiteral("获取结果失败\n原因：")), qPrintable(box.text));
         QCOMPARE(box.icon, QMessageBox::Critical);
         QVERIFY(!box.hasOwner);
     }

@@ -1,7 +1,8 @@
 // Notices through the desktop's notification service on a private session bus
-// (the test runs under dbus-run-session), and the fallback when the service is
+// of the test's own, and the fallback when the service is
 // missing, refuses or never answers.
 #include "platform/notifier.h"
+#include "tests/support/privateBus.h"
 #include "tests/support/testMain.h"
 
 #include <QDBusConnection>
@@ -52,8 +53,7 @@ class NotifierTest : public QObject {
 
 private slots:
     void initTestCase() {
-        QVERIFY2(QDBusConnection::sessionBus().isConnected(),
-                 "no session bus: run this test under dbus-run-session");
+        QVERIFY2(QDBusConnection::sessionBus().isConnected(), "no private session bus");
     }
     void cleanup() { stopService(); }
 
@@ -109,6 +109,8 @@ private slots:
 
 int main(int argc, char** argv) {
     testSupport::isolate();
+    if (!testSupport::startPrivateBus())
+        qFatal("no private D-Bus session bus (dbus-daemon)");
     QCoreApplication app(argc, argv); // needs no display
     NotifierTest tc;
     return QTest::qExec(&tc, argc, argv);

@@ -2,6 +2,7 @@
 // (libcapture.so beside this program, leaving our picture on the clipboard) to
 // the answer, and no byte sent anywhere.
 #include "app/moduleSetUp.h"
+#include "engines/localReader.h"
 #include "engines/offlineReader.h"
 #include "recognizer/ocr.h"
 #include "recognizer/screenshot.h"
@@ -35,7 +36,9 @@ QImage blank(int width, int height) {
     return picture;
 }
 
-enum class Data { Installed, EnglishOnly };
+// What is installed: everything; PP-OCR missing; PP-OCR missing and
+// Tesseract's Chinese data too.
+enum class Data { Installed, NoPpocr, NoPpocrEnglishOnly };
 
 } // namespace
 
@@ -48,6 +51,7 @@ class OfflineDispatchTest : public QObject {
     FakeService m_anyService; // every online host points here
     std::atomic<int> m_sent{0};
     QTemporaryDir m_englishOnly;
+    QTemporaryDir m_noModels;
 
 private slots:
     void initTestCase() {
@@ -62,12 +66,17 @@ private slots:
         for (const char* name : {"VELDRA_BAIDU_HOST", "VELDRA_SOGOU_HOST", "VELDRA_TENCENT_HOST"})
             qputenv(name, m_anyService.host().toUtf8());
         setUpModules();
-        qputenv("VELDRA_FAKE_PICTURE", ""); // the dialog leaves the clipboard as it is
+        // The dialog answers "region chosen" and leaves our picture on the clipboard.
+        qputenv("VELDRA_FAKE_CAPTURE_ANSWER", "1");
         QVERIFY(QFile::link(offlineReader::dataFolder() + QStringLiteral("/eng.traineddata"),
                             m_englishOnly.filePath(QStringLiteral("eng.traineddata"))));
     }
 
-    void cleanup() { qunsetenv("TESSDATA_PREFIX"); }
+    void cleanup() {
+        qunsetenv("TESSDATA_PREFIX");
+        qunsetenv("VELDRA_PPOCR_DIR");
+        localReader::takeNotice();
+    }
 
     void exits_data() {
         QTest::addColumn<QImage>("picture"); // null: nothing on the clipboard
@@ -78,10 +87,16 @@ private slots:
         const QStringList mixed{QStringLiteral("打开 Settings 菜单，选择 Language 选项"),
                                 QStringLiteral("点击 OK 按钮保存设置")};
         const QImage text = textPicture(mixed, chineseFont, 14);
-        const QString network = QStringLiteral("可能的失败原因|1.网络连接失败");
+        // Not the network: an offline failure says what failed.
+        const QString network = QStringLiteral("可能的失败原因|离线识别失败");
 
-        QTest::newRow("lines") << text << "中英" << Data::Installed << lines(mixed)
+        // The recogniser sees no space beside a Chinese character.
+        QTest::newRow("lines") << text << "中英" << Data::Installed
+                               << lines({QStringLiteral("打开Settings菜单，选择Language选项"),
+                                         QStringLiteral("点击OK按钮保存设置")})
                                << QStringList();
+        QTest::newRow("PP-OCR missing: Tesseract reads, no box")
+            << text << "中英" << Data::NoPpocr << lines(mixed) << QStringList();
         QTest::newRow("English at 12 pixels")
             << textPicture({QStringLiteral("Settings saved to the configuration file.")}, latinFont,
                            12)
@@ -100,7 +115,7 @@ private slots:
             << text << "日语" << Data::Installed << emptyResult()
             << QStringList{QStringLiteral("警告|缺少日语识别数据，请安装 tesseract-ocr-jpn")};
         QTest::newRow("Chinese data missing")
-            << text << "中英" << Data::EnglishOnly << emptyResult()
+            << text << "中英" << Data::NoPpocrEnglishOnly << emptyResult()
             << QStringList{QStringLiteral(
                    "警告|缺少中英识别数据，请安装 tesseract-ocr-chi-sim（识别数据目录：FOLDER）")};
         QTest::newRow("unknown language name")
@@ -112,7 +127,9 @@ private slots:
         QFETCH(Data, data);
         QFETCH(LineList, answer);
         QFETCH(QStringList, boxes);
-        if (data == Data::EnglishOnly)
+        if (data != Data::Installed)
+            qputenv("VELDRA_PPOCR_DIR", m_noModels.path().toLocal8Bit());
+        if (data == Data::NoPpocrEnglishOnly)
             qputenv("TESSDATA_PREFIX", m_englishOnly.path().toLocal8Bit());
         boxes.replaceInStrings(QStringLiteral("FOLDER"), m_englishOnly.path());
         if (picture.isNull())
@@ -125,7 +142,7 @@ private slots:
 
         QStringList shown;
         for (const auto& box : watcher.boxes()) {
-            shown << box.title + u'|' + box.text;
+            shown << box.title + u'|' + box.text.section(QStringLiteral("\n原因："), 0, 0);
             QVERIFY(box.hasOwner);
             QCOMPARE(box.icon, QMessageBox::Warning);
         }
@@ -133,6 +150,18 @@ private slots:
         QCOMPARE(got, answer);
         QVERIFY(!QFile::exists(recognizer::screenshotPath()));
         QCOMPARE(m_sent.load(), 0);
+    }
+
+    // Tesseract alone, by its own name, for comparisons.
+    void tesseractByName() {
+        const QStringList mixed{QStringLiteral("打开 Settings 菜单，选择 Language 选项")};
+        QGuiApplication::clipboard()->setImage(textPicture(mixed, chineseFont, 16));
+        MessageBoxWatcher watcher;
+        QCOMPARE(recognizer::ocr(&m_window, localReader::tesseractName, QStringLiteral("中英")),
+                 lines(mixed));
+        QCOMPARE(recognizer::lastRecognition().engine, localReader::tesseractName);
+        QCOMPARE(localReader::lastReader(), localReader::tesseractName);
+        QVERIFY(watcher.boxes().isEmpty());
     }
 
     void lastRecognitionNamesTheEngine() {

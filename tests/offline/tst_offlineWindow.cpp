@@ -2,6 +2,7 @@
 // online keys, its model loaded after the window is shown, the answer in the
 // text area and on the clipboard, and the status bar saying what happened.
 #include "app/moduleSetUp.h"
+#include "engines/localReader.h"
 #include "engines/offlineReader.h"
 #include "presets/presets.h"
 #include "settings/ini.h"
@@ -38,7 +39,8 @@ T* child(App& app, const char* name) {
 }
 
 void recognise(App& app, const QImage& picture) {
-    qputenv("VELDRA_FAKE_PICTURE", ""); // the dialog leaves our picture on the clipboard
+    // The dialog answers "region chosen" and leaves our picture on the clipboard.
+    qputenv("VELDRA_FAKE_CAPTURE_ANSWER", "1");
     QGuiApplication::clipboard()->setImage(picture);
     child<QPushButton>(app, "recognize")->click();
 }
@@ -48,8 +50,8 @@ void recognise(App& app, const QImage& picture) {
 class OfflineWindowTest : public QObject {
     Q_OBJECT
 
-    const QStringList m_lines{QStringLiteral("打开 Settings 菜单，选择 Language 选项"),
-                              QStringLiteral("点击 OK 按钮保存设置")};
+    const QStringList m_lines{QStringLiteral("打开Settings菜单，选择Language选项"),
+                              QStringLiteral("点击OK按钮保存设置")};
 
 private slots:
     // First, while no model has been loaded in this process.
@@ -62,7 +64,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&app));
         QCOMPARE(child<QComboBox>(app, "engine")->currentText(), presets::ocrName::baiduOcr);
         QTest::qWait(300);
-        QVERIFY(!offlineReader::isLoaded(QStringLiteral("中英")));
+        QVERIFY(!localReader::isLoaded(QStringLiteral("中英")));
 
         recognise(app, textPicture(m_lines, chineseFont, 16));
         const QString status = app.statusBar()->currentMessage();
@@ -75,9 +77,9 @@ private slots:
 
         // Choosing the offline engine loads its model, and so does another language.
         child<QComboBox>(app, "engine")->setCurrentText(offlineReader::engineName);
-        QTRY_VERIFY(offlineReader::isLoaded(QStringLiteral("中英")));
+        QTRY_VERIFY(localReader::isLoaded(QStringLiteral("中英")));
         child<QComboBox>(app, "language")->setCurrentText(QStringLiteral("英文"));
-        QTRY_VERIFY(offlineReader::isLoaded(QStringLiteral("英文")));
+        QTRY_VERIFY(localReader::isLoaded(QStringLiteral("英文")));
         child<QComboBox>(app, "language")->setCurrentText(QStringLiteral("中英"));
         child<QComboBox>(app, "engine")->setCurrentText(presets::ocrName::baiduOcr);
     }
@@ -91,7 +93,7 @@ private slots:
         App app;
         QVERIFY(QTest::qWaitForWindowExposed(&app));
         QCOMPARE(child<QComboBox>(app, "engine")->currentText(), offlineReader::engineName);
-        QTRY_VERIFY(offlineReader::isLoaded(QStringLiteral("中英")));
+        QTRY_VERIFY(localReader::isLoaded(QStringLiteral("中英")));
 
         MessageBoxWatcher boxes;
         QVERIFY(child<QCheckBox>(app, "copyResult")->isChecked());
@@ -135,6 +137,33 @@ private slots:
                  QStringLiteral("typed by the user"));
         QVERIFY(child<QPushButton>(app, "recognize")->isEnabled());
         child<QComboBox>(app, "language")->setCurrentText(QStringLiteral("中英"));
+    }
+
+    // Without the PP-OCR files Tesseract reads, and the status bar says why,
+    // once.
+    void missingModelsSaidOnce() {
+        const QTemporaryDir empty;
+        qputenv("VELDRA_PPOCR_DIR", empty.path().toLocal8Bit());
+        setUpModules();
+        App app;
+        QVERIFY(QTest::qWaitForWindowExposed(&app));
+        child<QComboBox>(app, "engine")->setCurrentText(offlineReader::engineName);
+        MessageBoxWatcher boxes;
+        const QString notice =
+            QStringLiteral("；缺少 PP-OCR 模型文件 ch_PP-OCRv4_det_infer.onnx（%1），离线OCR 改用 "
+                           "Tesseract 识别")
+                .arg(empty.path());
+        recognise(app, textPicture(m_lines, chineseFont, 16));
+        QVERIFY(!child<QPlainTextEdit>(app, "text")->toPlainText().isEmpty());
+        const QString first = app.statusBar()->currentMessage();
+        QVERIFY2(first.startsWith(QStringLiteral("离线OCR 识别完成，共 2 行")) &&
+                     first.endsWith(notice),
+                 qPrintable(first));
+        recognise(app, textPicture(m_lines, chineseFont, 16));
+        const QString second = app.statusBar()->currentMessage();
+        QVERIFY2(second.endsWith(QStringLiteral("图片未离开本机")), qPrintable(second));
+        QVERIFY(boxes.boxes().isEmpty());
+        qunsetenv("VELDRA_PPOCR_DIR");
     }
 
     // A choice the user made wins over the first-start default.

@@ -87,6 +87,7 @@ FakeBaidu::FakeBaidu() {
                         m_issued.contains(token)
                             ? R"({"error_code":111,"error_msg":"Access token expired"})"
                             : R"({"error_code":110,"error_msg":"Access token invalid or no longer valid"})";
+                res.status = m_status;
                 res.set_content(body.toStdString(), "application/json;charset=utf-8");
             }
         }
@@ -134,6 +135,11 @@ void FakeBaidu::expireTokens() {
 void FakeBaidu::refuseEveryToken(int code) {
     std::lock_guard<std::mutex> guard(m_lock);
     m_refuseCode = code;
+}
+
+void FakeBaidu::answerStatus(int status) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_status = status;
 }
 
 void FakeBaidu::hangRecognitions() {

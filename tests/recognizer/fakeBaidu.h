@@ -50,6 +50,8 @@ public:
     void expireTokens();             // tokens issued so far answer 111 from now on
     void refuseEveryToken(int code); // every recognition answers this error_code
     void hangRecognitions();
+    // Recognitions answer with this HTTP status (and the body as set).
+    void answerStatus(int status);
 
     QList<TokenRequest> tokenRequests() const;
     QList<Recognition> recognitions() const;
@@ -62,6 +64,7 @@ private:
     qint64 m_lifetime = 2592000;
     int m_refuseCode = 0;
     bool m_hang = false;
+    int m_status = 200;
     QStringList m_valid;
     QStringList m_issued;
     QList<TokenRequest> m_tokenRequests;

@@ -6,8 +6,13 @@
 // variable is empty, as the real dialog does when the user cancels. Each call
 // adds one to VELDRA_FAKE_CAPTURE_CALLS, since the library itself is unloaded
 // after every call, and VELDRA_FAKE_CAPTURE_SAW records how many of the
-// program's windows were visible while the dialog ran.
+// program's windows were visible while the dialog ran. VELDRA_FAKE_CAPTURE_ANSWER,
+// when set, is answered as it stands and the clipboard left alone (0: the user
+// cancelled, -1: the dialog cannot run). With VELDRA_FAKE_CAPTURE_LOG set, each
+// call also adds a line to that file, so a test can count the captures of
+// another process.
 #include <QClipboard>
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMimeData>
@@ -17,11 +22,18 @@
 extern "C" __attribute__((visibility("default"))) int ShowDlg() {
     const int calls = qEnvironmentVariableIntValue("VELDRA_FAKE_CAPTURE_CALLS");
     qputenv("VELDRA_FAKE_CAPTURE_CALLS", QByteArray::number(calls + 1));
+    if (const QString log = qEnvironmentVariable("VELDRA_FAKE_CAPTURE_LOG"); !log.isEmpty()) {
+        QFile file(log);
+        if (file.open(QIODevice::Append))
+            file.write("capture\n");
+    }
     int visible = 0;
     for (const QWindow* window : QGuiApplication::topLevelWindows())
         visible += window->isVisible() ? 1 : 0;
     qputenv("VELDRA_FAKE_CAPTURE_SAW", QByteArray::number(visible));
 
+    if (qEnvironmentVariableIsSet("VELDRA_FAKE_CAPTURE_ANSWER"))
+        return qEnvironmentVariableIntValue("VELDRA_FAKE_CAPTURE_ANSWER");
     const QList<QByteArray> size = qgetenv("VELDRA_FAKE_PICTURE").split('x');
     if (size.size() != 2)
         return 0;

@@ -57,8 +57,6 @@ class BaiduClientTest : public QObject {
     }
 
 private slots:
-    void initTestCase() { http::setTimeLimits({1000, 1500}); }
-
     void init() {
         m_fake = std::make_unique<FakeBaidu>();
         m_fake->useInDeployment();
@@ -69,6 +67,7 @@ private slots:
     void cleanup() {
         m_client.reset();
         m_fake.reset();
+        http::setTimeLimits({});
     }
 
     void sendsPictureAndOptionsWithOneToken() {
@@ -90,6 +89,7 @@ private slots:
 
         const auto sent = m_fake->recognitions();
         QCOMPARE(sent.size(), 2);
+        QCOMPARE(m_fake->issuedTokens().size(), 1);
         for (const auto& r : sent) {
             QCOMPARE(r.token, m_fake->issuedTokens().first());
             QCOMPARE(r.contentType, QStringLiteral("application/x-www-form-urlencoded"));
@@ -119,6 +119,7 @@ private slots:
         QCOMPARE(m_fake->tokenRequests().size(), 2);
         const auto sent = m_fake->recognitions();
         QCOMPARE(sent.size(), 3); // the refused one and its retry
+        QCOMPARE(m_fake->issuedTokens().size(), 2);
         QCOMPARE(sent[1].token, m_fake->issuedTokens()[0]);
         QCOMPARE(sent[2].token, m_fake->issuedTokens()[1]);
         // The new token is kept.
@@ -210,6 +211,8 @@ private slots:
 
     void hungServiceFailsInTime() {
         m_fake->hangRecognitions();
+        // Short limits only here: on a busy machine an answer may take longer.
+        http::setTimeLimits({1000, 1500});
         bool threw = false;
         const QString reason =
             failureOf([&] { m_client->generalBasic(picture, defaultOptions()); }, &threw);

@@ -122,6 +122,17 @@ void placeMarker() {
     file.write(marker);
 }
 
+// A file of someone else's that a link at the temporary path points to.
+QString victimPath() {
+    return QFileInfo(recognizer::screenshotPath()).dir().filePath(QStringLiteral("victim.txt"));
+}
+
+bool writeVictim() {
+    QFile file(victimPath());
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write("not ours") == 8 &&
+           file.setPermissions(file.permissions() | QFileDevice::ReadOther);
+}
+
 FileState fileState() {
     const QString path = recognizer::screenshotPath();
     if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
@@ -133,7 +144,7 @@ FileState fileState() {
 }
 
 // How a row breaks the acquisition.
-enum class Trap { None, PathIsFolder, SavedFileUnreadable, SogouDown };
+enum class Trap { None, PathIsFolder, PathIsLink, SogouDown };
 
 } // namespace
 
@@ -158,8 +169,10 @@ class OcrTest : public QObject {
 
     QStringList boxes() const {
         QStringList shown;
+        // The fixed text; the cause under it is checked where it matters.
         for (const auto& box : m_boxes->boxes())
-            shown << box.title + QLatin1Char('|') + box.text;
+            shown << box.title + QLatin1Char('|') +
+                         box.text.section(QStringLiteral("\n原因："), 0, 0);
         return shown;
     }
 
@@ -179,7 +192,6 @@ private slots:
         QVERIFY2(QFile::exists(QCoreApplication::applicationDirPath() +
                                QStringLiteral("/libcapture.so")),
                  "the test double of the capture library is missing");
-        http::setTimeLimits({1000, 2000});
     }
 
     void init() {
@@ -203,6 +215,7 @@ private slots:
     }
 
     void cleanup() {
+        http::setTimeLimits({});
         m_boxes.reset();
         removeTraps();
         m_baidu.reset();
@@ -237,12 +250,15 @@ private slots:
             << "200x60" << sogou << zh << Trap::PathIsFolder << lines_ << empty
             << QStringList{saveRead} << FileState::Left;
 
-        QTest::newRow("saved file not a picture (Sogou)")
-            << "200x60" << sogou << zh << Trap::SavedFileUnreadable << lines_ << empty
-            << QStringList{saveRead, network} << FileState::Deleted;
-        QTest::newRow("saved file not a picture (Baidu)")
-            << "200x60" << baidu << zh << Trap::SavedFileUnreadable << lines_ << empty
-            << QStringList{saveRead, network} << FileState::Deleted;
+        // A link left at the path is replaced; the file it names is never written.
+        QTest::newRow("link at the path (Sogou)")
+            << "200x60" << sogou << zh << Trap::PathIsLink << lines_
+            << lines({QStringLiteral("搜狗一"), QStringLiteral("搜狗二")}) << QStringList()
+            << FileState::Deleted;
+        QTest::newRow("link at the path (Baidu)")
+            << "200x60" << baidu << zh << Trap::PathIsLink << lines_
+            << lines({QStringLiteral("百度一"), QStringLiteral("百度二")}) << QStringList()
+            << FileState::Deleted;
 
         QTest::newRow("too small 15x15 (Baidu)") << "15x15" << baidu << zh << Trap::None << lines_
                                                  << small << QStringList() << FileState::Deleted;
@@ -314,8 +330,9 @@ private slots:
         case Trap::PathIsFolder:
             QVERIFY(QDir().mkpath(path));
             break;
-        case Trap::SavedFileUnreadable: // whatever is written vanishes
-            QVERIFY(QFile::link(QStringLiteral("/dev/null"), path));
+        case Trap::PathIsLink:
+            QVERIFY(writeVictim());
+            QVERIFY(QFile::link(victimPath(), path));
             break;
         case Trap::SogouDown:
             placeMarker();
@@ -335,7 +352,8 @@ private slots:
         QCOMPARE(result, expected);
         QCOMPARE(boxes(), expectedBoxes);
         for (const auto& box : m_boxes->boxes()) {
-            if (box.title == QStringLiteral("警告") && box.text == QStringLiteral("获取结果失败"))
+            if (box.title == QStringLiteral("警告") &&
+                box.text.startsWith(QStringLiteral("获取结果失败")))
                 continue; // the Sogou engine's own box
             QVERIFY(box.hasOwner);
             QCOMPARE(box.icon, QMessageBox::Warning);
@@ -344,10 +362,14 @@ private slots:
         case Trap::PathIsFolder:
             QVERIFY(QFileInfo(path).isDir()); // left in place
             break;
-        case Trap::SavedFileUnreadable:
-            QVERIFY(!QFileInfo(path).isSymLink());
-            QVERIFY(QFile::exists(QStringLiteral("/dev/null")));
+        case Trap::PathIsLink: {
+            QCOMPARE(fileState(), file);
+            QFile victim(victimPath());
+            QVERIFY(victim.open(QIODevice::ReadOnly));
+            QCOMPARE(victim.readAll(), QByteArray("not ours"));
+            QCOMPARE(victim.permissions() & QFileDevice::ReadOther, QFileDevice::ReadOther);
             break;
+        }
         default:
             QCOMPARE(fileState(), file);
         }
@@ -355,16 +377,16 @@ private slots:
             QCOMPARE(servicesAsked(), 0);
     }
 
-    void earlierClipboardPictureIsUsed() {
+    // A cancelled dialog leaves an older picture on the clipboard; the user
+    // did not choose it, so it is not sent.
+    void earlierClipboardPictureIsNotSent() {
         QImage older(120, 40, QImage::Format_RGB32);
         older.fill(Qt::gray);
         QGuiApplication::clipboard()->setImage(older);
-        QCOMPARE(recognise(QString(), baidu).size(), 2);
-        const auto sent = m_baidu->recognitions();
-        QCOMPARE(sent.size(), 1);
-        QCOMPARE(pictureSize(QByteArray::fromBase64(
-                     fieldValue(sent[0].fields, QStringLiteral("image")).toLatin1())),
-                 QSize(120, 40));
+        QCOMPARE(recognise(QString(), baidu), emptyResult());
+        QVERIFY(recognizer::lastRecognition().cancelled);
+        QCOMPARE(servicesAsked(), 0);
+        QVERIFY(boxes().isEmpty());
     }
 
     void savedFileIsWhatEnginesGet() {
@@ -426,8 +448,9 @@ private slots:
         QStringList codes;
         for (const auto& row : recognizer::languageDic) {
             recognise(QStringLiteral("100x30"), baidu, row.first);
-            codes << fieldValue(m_baidu->recognitions().last().fields,
-                                QStringLiteral("language_type"));
+            const auto sent = m_baidu->recognitions();
+            QVERIFY2(!sent.isEmpty(), qPrintable(row.first + QStringLiteral(": nothing sent")));
+            codes << fieldValue(sent.last().fields, QStringLiteral("language_type"));
         }
         QCOMPARE(recognizer::languageDic.keys(),
                  QStringList({"中英", "中文", "英文", "葡萄牙语", "法语", "德语", "意大利语",
@@ -451,6 +474,7 @@ private slots:
         const LineList result = recognise(picture, sogou);
         QCOMPARE(m_baidu->recognitions().size(), toBaidu ? 1 : 0);
         QCOMPARE(m_sogou->requests().size(), toBaidu ? 0 : 1);
+        QVERIFY2(!result.isEmpty(), "no lines recognised");
         QCOMPARE(result.first().words,
                  toBaidu ? QStringLiteral("百度一") : QStringLiteral("搜狗一"));
         const QStringList size = picture.split('x');
@@ -504,6 +528,8 @@ private slots:
 
     void hungServiceEndsWithNetworkWarning() {
         m_baidu->hangRecognitions();
+        // Short limits only here: on a busy machine an answer may take longer.
+        http::setTimeLimits({1000, 2000});
         QCOMPARE(recognise(QStringLiteral("200x60"), baidu), emptyResult());
         QCOMPARE(boxes(), QStringList{network});
         QVERIFY(!QFile::exists(recognizer::screenshotPath()));

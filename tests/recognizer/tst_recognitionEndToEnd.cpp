@@ -102,24 +102,26 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         window.raise();
         QTest::qWait(100);
-        window.findChild<QComboBox*>(QStringLiteral("engine"))
-            ->setCurrentText(presets::ocrName::baiduOcr);
-        window.findChild<QComboBox*>(QStringLiteral("language"))
-            ->setCurrentText(QStringLiteral("英文"));
+        auto* engine = window.findChild<QComboBox*>(QStringLiteral("engine"));
+        auto* language = window.findChild<QComboBox*>(QStringLiteral("language"));
+        auto* recognize = window.findChild<QPushButton*>(QStringLiteral("recognize"));
+        auto* text = window.findChild<QPlainTextEdit*>(QStringLiteral("text"));
+        QVERIFY2(engine && language && recognize && text, "the main window lacks a widget");
+        engine->setCurrentText(presets::ocrName::baiduOcr);
+        language->setCurrentText(QStringLiteral("英文"));
         testSupport::MessageBoxWatcher boxes;
 
         bool played = false;
         {
             DragPlayer player(QStringLiteral(
                 "mousemove 200 200 mousedown 1 mousemove 300 250 mousemove 399 299 mouseup 1"));
-            window.findChild<QPushButton*>(QStringLiteral("recognize"))->click();
+            recognize->click();
             played = player.played();
         }
 
         QVERIFY2(played, "the capture dialog never came up");
         QVERIFY(boxes.boxes().isEmpty());
-        QCOMPARE(window.findChild<QPlainTextEdit*>(QStringLiteral("text"))->toPlainText(),
-                 QStringLiteral("第一行\nsecond line"));
+        QCOMPARE(text->toPlainText(), QStringLiteral("第一行\nsecond line"));
         QVERIFY(window.isVisible());
 
         const auto sent = m_baidu->recognitions();

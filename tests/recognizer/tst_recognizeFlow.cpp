@@ -105,6 +105,7 @@ private slots:
     void languageChoiceReachesBaidu() {
         child<QComboBox>("language")->setCurrentText(QStringLiteral("日语"));
         recognise(QStringLiteral("120x40"));
+        QVERIFY2(!m_baidu->recognitions().isEmpty(), "nothing reached the service");
         QCOMPARE(fieldValue(m_baidu->recognitions().last().fields, QStringLiteral("language_type")),
                  QStringLiteral("JAP"));
         child<QComboBox>("language")->setCurrentText(QStringLiteral("中英"));

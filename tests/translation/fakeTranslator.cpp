@@ -1,5 +1,8 @@
 #include "tests/translation/fakeTranslator.h"
 
+#include <chrono>
+#include <thread>
+
 #include "presets/presets.h"
 
 #include <QJsonArray>
@@ -101,6 +104,10 @@ FakeTranslator::FakeTranslator() {
             break;
         case Mode::Hang:
             m_service.hang();
+            break;
+        case Mode::Slow:
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            res.set_content(translationAnswer(r).toStdString(), "application/json");
             break;
         }
     });

@@ -15,7 +15,17 @@ namespace testSupport {
 // translation among them, as the service sends for transliterations.
 class FakeTranslator {
 public:
-    enum class Mode { Translate, RateLimited, ServerError, BrokenBody, HtmlPage, WrongShape, Hang };
+    // Slow: every answer comes after a second.
+    enum class Mode {
+        Translate,
+        RateLimited,
+        ServerError,
+        BrokenBody,
+        HtmlPage,
+        WrongShape,
+        Hang,
+        Slow
+    };
 
     struct Request {
         QString client, source, target, dt;

@@ -42,7 +42,9 @@ class LingoRelayTest : public QObject {
         QCOMPARE(m_boxes->boxes().size(), 1);
         const auto box = m_boxes->boxes().first();
         QCOMPARE(box.title, QStringLiteral("警告"));
-        QCOMPARE(box.text, QStringLiteral("谷歌翻译失败，请检查网络连接"));
+        // The fixed text first, the cause under it.
+        QVERIFY2(box.text.startsWith(QStringLiteral("谷歌翻译失败，请检查网络连接\n原因：")),
+                 qPrintable(box.text));
         QCOMPARE(box.icon, QMessageBox::Critical);
         QVERIFY(!box.hasOwner);
     }
@@ -60,8 +62,6 @@ class LingoRelayTest : public QObject {
     }
 
 private slots:
-    void initTestCase() { http::setTimeLimits({1000, 1500}); } // hung services fail fast
-
     void init() {
         m_fake = std::make_unique<FakeTranslator>();
         m_fake->use();
@@ -70,6 +70,7 @@ private slots:
     void cleanup() {
         m_boxes.reset();
         m_fake.reset();
+        http::setTimeLimits({});
     }
 
     void tranSetupLabelsInOrder() {
@@ -255,6 +256,9 @@ private slots:
     void serviceFailures() {
         QFETCH(FakeTranslator::Mode, mode);
         m_fake->setMode(mode);
+        // Short limits only here: on a busy machine an answer may take longer.
+        if (mode == FakeTranslator::Mode::Hang)
+            http::setTimeLimits({1000, 1500});
         verifyFailureShown(lingoRelay::googleTranEn2Cn(
             QStringLiteral("Hello"), QStringLiteral("英语"), QStringLiteral("中文")));
         QCOMPARE(m_fake->requests().size(), 1);
@@ -285,6 +289,35 @@ private slots:
         presets::setUp();
         verifyFailureShown(lingoRelay::googleTranEn2Cn(
             QStringLiteral("Hello"), QStringLiteral("英语"), QStringLiteral("中文")));
+    }
+
+    // One deadline for the whole translation, however many pieces: a slow
+    // service ends it part-way instead of taking a request's limit per piece.
+    void deadlineCoversEveryPiece() {
+        m_fake->setMode(FakeTranslator::Mode::Slow); // a second per answer
+        const QString text = QString(6 * translation::pieceLimit - 10, QLatin1Char('a'));
+        http::Operation operation;
+        operation.limitTo(std::chrono::milliseconds(2500), QStringLiteral("测试的 2.5 秒"));
+        const http::OperationScope scope(&operation);
+
+        const lingoRelay::Outcome outcome =
+            lingoRelay::translate(text, QStringLiteral("英语"), QStringLiteral("中文"));
+
+        QVERIFY(!outcome.ok);
+        QVERIFY2(outcome.cause.contains(QStringLiteral("测试的 2.5 秒")),
+                 qPrintable(outcome.cause));
+        QVERIFY2(m_fake->requests().size() < 6, "every piece was sent after the deadline");
+        QVERIFY(m_boxes->boxes().isEmpty());
+    }
+
+    void cancelledOperationSendsNothingMore() {
+        http::Operation operation;
+        operation.cancel();
+        const http::OperationScope scope(&operation);
+        const lingoRelay::Outcome outcome = lingoRelay::translate(
+            QStringLiteral("hello"), QStringLiteral("英语"), QStringLiteral("中文"));
+        QVERIFY(outcome.cancelled);
+        QVERIFY(m_fake->requests().isEmpty());
     }
 };
 

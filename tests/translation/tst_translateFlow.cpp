@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTimer>
 
 #include <memory>
 
@@ -41,8 +42,8 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Show && qobject_cast<QMessageBox*>(watched)) {
-            buttonEnabledDuringBox =
-                m_app->findChild<QPushButton*>(QStringLiteral("translate"))->isEnabled();
+            auto* button = m_app->findChild<QPushButton*>(QStringLiteral("translate"));
+            buttonEnabledDuringBox = !button || button->isEnabled(); // missing fails too
             m_app->translate();
         }
         return false;
@@ -139,25 +140,94 @@ private slots:
     }
 
     void failureShowsOneBoxAndNoOverlap() {
+        typeAndTranslate(QStringLiteral("before"), QStringLiteral("英文→中文"));
+        QCOMPARE(widget<QPlainTextEdit>("result")->toPlainText(), QStringLiteral("BEFORE"));
         m_fake->setMode(FakeTranslator::Mode::RateLimited);
         testSupport::MessageBoxWatcher boxes;
         Reentry reentry(m_app.get()); // installed last, so it sees the box first
         typeAndTranslate(QStringLiteral("hello"), QStringLiteral("英文→中文"));
 
-        QCOMPARE(widget<QPlainTextEdit>("result")->toPlainText(),
-                 QStringLiteral("谷歌翻译失败，请检查网络连接"));
+        // The previous translation stays; the failure is told, not written over it.
+        QCOMPARE(widget<QPlainTextEdit>("result")->toPlainText(), QStringLiteral("BEFORE"));
         QCOMPARE(boxes.boxes().size(), 1);
         QCOMPARE(boxes.boxes().first().title, QStringLiteral("警告"));
-        QCOMPARE(m_fake->requests().size(), 1);
+        QVERIFY(boxes.boxes().first().text.startsWith(
+            QStringLiteral("谷歌翻译失败，请检查网络连接\n")));
+        QCOMPARE(m_fake->requests().size(), 2);
         QVERIFY(!reentry.buttonEnabledDuringBox);
         QVERIFY(widget<QPushButton>("translate")->isEnabled());
-        QCOMPARE(m_app->statusBar()->currentMessage(), QStringLiteral("翻译失败"));
+        QVERIFY(m_app->statusBar()->currentMessage().startsWith(QStringLiteral("翻译失败")));
 
         // Not busy any more: the next click is a new translation.
         m_fake->setMode(FakeTranslator::Mode::Translate);
         typeAndTranslate(QStringLiteral("again"), QStringLiteral("英文→中文"));
         QCOMPARE(widget<QPlainTextEdit>("result")->toPlainText(), QStringLiteral("AGAIN"));
-        QCOMPARE(m_fake->requests().size(), 2);
+        QCOMPARE(m_fake->requests().size(), 3);
+    }
+
+    void failureNamesItsCause_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("cause");
+        QTest::addColumn<int>("requests");
+        QTest::newRow("HTTP 429") << "429"
+                                  << "HTTP 429" << 1;
+        QTest::newRow("HTTP 500") << "500"
+                                  << "HTTP 500" << 1;
+        QTest::newRow("broken answer") << "broken"
+                                       << "无法解读" << 1;
+        QTest::newRow("certificate not trusted") << "certificate"
+                                                 << "证书不受信任" << 0;
+        QTest::newRow("over the length bound") << "long"
+                                               << "文字太长：100001 个字符" << 0;
+    }
+    void failureNamesItsCause() {
+        QFETCH(QString, fault);
+        QFETCH(QString, cause);
+        QFETCH(int, requests);
+        widget<QPlainTextEdit>("result")->setPlainText(QStringLiteral("PREVIOUS"));
+        QString text = QStringLiteral("hello");
+        if (fault == "429")
+            m_fake->setMode(FakeTranslator::Mode::RateLimited);
+        else if (fault == "500")
+            m_fake->setMode(FakeTranslator::Mode::ServerError);
+        else if (fault == "broken")
+            m_fake->setMode(FakeTranslator::Mode::BrokenBody);
+        else if (fault == "certificate") {
+            qunsetenv("VELDRA_CA_BUNDLE");
+            presets::setUp();
+        } else
+            text = QString(100001, QLatin1Char('a'));
+        widget<QPlainTextEdit>("text")->setPlainText(text);
+        testSupport::MessageBoxWatcher boxes;
+
+        QTest::mouseClick(widget<QPushButton>("translate"), Qt::LeftButton);
+
+        QCOMPARE(widget<QPlainTextEdit>("result")->toPlainText(), QStringLiteral("PREVIOUS"));
+        QCOMPARE(boxes.boxes().size(), 1);
+        QVERIFY2(boxes.boxes().first().text.contains(cause),
+                 qPrintable(boxes.boxes().first().text));
+        QVERIFY2(m_app->statusBar()->currentMessage().contains(cause),
+                 qPrintable(m_app->statusBar()->currentMessage()));
+        QCOMPARE(m_fake->requests().size(), requests);
+    }
+
+    void hungServiceCanBeCancelled() {
+        m_fake->setMode(FakeTranslator::Mode::Hang);
+        widget<QPlainTextEdit>("result")->setPlainText(QStringLiteral("PREVIOUS"));
+        testSupport::MessageBoxWatcher boxes;
+        bool cancelShown = false;
+        QTimer::singleShot(800, m_app.get(), [&] {
+            auto* cancel = widget<QPushButton>("cancel");
+            cancelShown = cancel->isVisible();
+            QTest::mouseClick(cancel, Qt::LeftButton);
+        });
+        typeAndTranslate(QStringLiteral("hello"), QStringLiteral("英文→中文"));
+
+        QVERIFY(cancelShown);
+        QCOMPARE(widget<QPlainTextEdit>("result")->toPlainText(), QStringLiteral("PREVIOUS"));
+        QVERIFY(boxes.boxes().isEmpty());
+        QVERIFY(m_app->statusBar()->currentMessage().contains(QStringLiteral("已取消")));
+        QVERIFY(widget<QPushButton>("translate")->isEnabled());
     }
 
     void emptyTextAsksNothing() {

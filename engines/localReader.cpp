@@ -1,0 +1,108 @@
+#include "engines/localReader.h"
+
+#include "engines/offlineReader.h"
+#include "engines/ppocrReader.h"
+
+#include <QImage>
+#include <QSet>
+#include <QThreadPool>
+
+#include <mutex>
+
+namespace localReader {
+
+namespace {
+
+struct Notices {
+    std::mutex lock;
+    QSet<QString> given;
+    QString pending;
+};
+
+// Never destroyed: a pool thread may still be loading while statics go away.
+Notices& notices() {
+    static Notices* instance = new Notices;
+    return *instance;
+}
+
+void note(const QString& reason) {
+    Notices& n = notices();
+    std::lock_guard<std::mutex> guard(n.lock);
+    if (!n.given.contains(reason)) {
+        n.given.insert(reason);
+        n.pending = reason;
+    }
+}
+
+thread_local QString lastCall;
+
+// Whether PP-OCR can read `languageFlag` now (loading it if need be).
+bool ppocrReady(const QString& languageFlag) {
+    if (!prefersPpocr(languageFlag))
+        return false;
+    try {
+        ppocrReader::load();
+        return true;
+    } catch (const ppocrReader::Unavailable& e) {
+        note(e.message());
+        return false;
+    }
+}
+
+} // namespace
+
+bool prefersPpocr(const QString& languageFlag) {
+    offlineReader::tesseractLanguages(languageFlag); // throws for an unknown name
+    return languageFlag == QStringLiteral("中英") || languageFlag == QStringLiteral("中文") ||
+           languageFlag == QStringLiteral("英文");
+}
+
+LineList read(const QImage& picture, const QString& languageFlag) {
+    lastCall = tesseractName;
+    if (picture.isNull())
+        throw std::runtime_error("empty picture");
+    if (!ppocrReady(languageFlag))
+        return offlineReader::ocrOffline(picture, languageFlag);
+    lastCall = ppocrName;
+    LineList lines;
+    for (const QString& text : ppocrReader::read(picture))
+        lines.append(LineRecord{offlineReader::joinChinese(text)});
+    return lines;
+}
+
+QString lastReader() {
+    return lastCall;
+}
+
+QString takeNotice() {
+    Notices& n = notices();
+    std::lock_guard<std::mutex> guard(n.lock);
+    QString reason;
+    reason.swap(n.pending);
+    return reason;
+}
+
+void preload(const QString& languageFlag) noexcept {
+    try {
+        if (!ppocrReady(languageFlag))
+            offlineReader::preload(languageFlag);
+    } catch (...) {
+        // The recognition tries again and reports what is wrong.
+    }
+}
+
+void preloadInBackground(const QString& languageFlag) {
+    QThreadPool::globalInstance()->start([languageFlag] { preload(languageFlag); });
+}
+
+bool isLoaded(const QString& languageFlag) {
+    try {
+        if (prefersPpocr(languageFlag) && ppocrReader::isLoaded())
+            return true;
+    } catch (const std::invalid_argument&) {
+        return false;
+    }
+    return offlineReader::isLoaded(languageFlag);
+}
+
+} // namespace localReader

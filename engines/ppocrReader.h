@@ -1,0 +1,56 @@
+#pragma once
+
+#include "engines/lineList.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <stdexcept>
+
+class QImage;
+
+// The PP-OCR reader: the DB text detector and the CRNN recogniser (PP-OCRv4
+// mobile, Chinese and English) run in this process through ONNX Runtime. The
+// models are loaded once and every call is serialised on them.
+namespace ppocrReader {
+
+// The model files, in the order they are loaded.
+inline const QStringList modelFiles{QStringLiteral("ch_PP-OCRv4_det_infer.onnx"),
+                                    QStringLiteral("ch_PP-OCRv4_rec_infer.onnx"),
+                                    QStringLiteral("ppocr_keys_v1.txt")};
+
+// The reader cannot be used: a model file is missing or unreadable, or this
+// build has no PP-OCR. The message says which, in words for the user.
+class Unavailable : public std::runtime_error {
+public:
+    explicit Unavailable(const QString& message);
+    QString message() const;
+};
+
+// $VELDRA_PPOCR_DIR, else share/veldra/ppocr beside the program's bin folder
+// (the installed layout, mirrored by the build tree).
+QString modelFolder();
+
+// Loads the models from modelFolder() unless they are loaded from there.
+// Blocks; any thread. Throws Unavailable; a failed folder is not tried again
+// until the folder changes.
+void load();
+
+bool isLoaded();
+
+// The lines of a picture in reading order; loads the models first. Pictures
+// larger than the detector's bound are scaled down for detection; the lines
+// are read from the picture itself. Throws Unavailable, or
+// std::invalid_argument for a null picture.
+QStringList read(const QImage& picture);
+
+// Where the last read() on this thread spent its time, in nanoseconds.
+struct Timing {
+    qint64 load = 0;
+    qint64 detect = 0;
+    qint64 recognise = 0;
+    int lines = 0; // lines given to the recogniser
+};
+Timing lastTiming();
+
+} // namespace ppocrReader

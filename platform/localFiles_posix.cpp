@@ -1,0 +1,101 @@
+#include "platform/localFiles.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace localFiles {
+
+namespace {
+
+QString reasonFor(int error) {
+    if (error == ENOSPC || error == EDQUOT)
+        return QStringLiteral("磁盘空间已满");
+    if (error == EACCES || error == EPERM)
+        return QStringLiteral("没有访问权限");
+    if (error == ENOENT)
+        return QStringLiteral("文件不存在");
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Closes the descriptor when the scope ends.
+struct Descriptor {
+    int fd;
+    ~Descriptor() {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+} // namespace
+
+void writePrivateFile(const QString& path, const QByteArray& bytes) {
+    const QByteArray name = QFile::encodeName(path);
+    // Whatever stands at the path is replaced, never written through: opening a
+    // link there would truncate, fill and chmod the file it points to.
+    if (::unlink(name.constData()) != 0 && errno != ENOENT)
+        throw Failure(QStringLiteral("无法写入 %1：%2").arg(path, reasonFor(errno)));
+    Descriptor file{
+        ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600)};
+    if (file.fd < 0)
+        throw Failure(QStringLiteral("无法写入 %1：%2").arg(path, reasonFor(errno)));
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(file.fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            throw Failure(
+                QStringLiteral("无法写入 %1：%2").arg(path, reasonFor(n < 0 ? errno : ENOSPC)));
+        done += n;
+    }
+    const int fd = file.fd;
+    file.fd = -1;
+    if (::close(fd) != 0)
+        throw Failure(QStringLiteral("无法写入 %1：%2").arg(path, reasonFor(errno)));
+}
+
+QByteArray readFile(const QByteArray& nativePath, qint64 limit) {
+    // O_NONBLOCK: a FIFO must not hold the program; regular files ignore it.
+    Descriptor file{::open(nativePath.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
+    if (file.fd < 0)
+        throw Failure(reasonFor(errno));
+    struct stat info {};
+    if (::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode))
+        throw Failure(QStringLiteral("不是普通文件"));
+    if (info.st_size > limit)
+        throw Failure(
+            QStringLiteral("文件太大：%1 字节，上限 %2 字节").arg(qint64(info.st_size)).arg(limit));
+    QByteArray bytes;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(file.fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw Failure(reasonFor(errno));
+        if (n == 0)
+            break;
+        if (bytes.size() + n > limit)
+            throw Failure(QStringLiteral("文件太大：上限 %1 字节").arg(limit));
+        bytes.append(buffer, int(n));
+    }
+    return bytes;
+}
+
+bool processExists(qint64 pid) {
+    if (pid <= 0)
+        return false;
+    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
+}
+
+uint currentUserId() {
+    return ::getuid();
+}
+
+} // namespace localFiles

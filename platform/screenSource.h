@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QImage>
+#include <QRect>
+#include <QString>
+
+#include <memory>
+
+// Where the capture dialog's frozen picture of the desktop comes from: the X
+// server's root window, or the desktop's screenshot portal on Wayland, where
+// an X grab returns black. One source per file; `forSession` picks one.
+namespace screenSource {
+
+struct Shot {
+    // The desktop area asked for; a portal may deliver more pixels per unit
+    // than the area has (a scaled compositor), but the same proportions.
+    QImage picture;
+    // Empty on success; otherwise a Chinese message that says what happened
+    // and what the user can do, and `picture` is null.
+    QString error;
+};
+
+class ScreenSource {
+public:
+    virtual ~ScreenSource() = default;
+    // `bounds` in the Qt platform's own screen coordinates: X root pixels on
+    // xcb, the compositor's logical pixels on Wayland. Blocks, with a time
+    // limit, but keeps the program's event loop running.
+    virtual Shot grab(const QRect& bounds) = 0;
+};
+
+std::unique_ptr<ScreenSource> makeX11Source();
+std::unique_ptr<ScreenSource> makePortalSource();
+
+// The portal in a Wayland session (XDG_SESSION_TYPE=wayland or WAYLAND_DISPLAY
+// set), whatever platform Qt runs on; the X root otherwise.
+// VELDRA_SCREEN_SOURCE=x11|portal forces one.
+std::unique_ptr<ScreenSource> forSession();
+
+} // namespace screenSource

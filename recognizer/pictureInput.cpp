@@ -1,0 +1,69 @@
+#include "recognizer/pictureInput.h"
+
+#include "platform/localFiles.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QMimeData>
+
+namespace pictureInput {
+
+void checkSize(const QSize& size) {
+    const qint64 pixels = qint64(size.width()) * size.height();
+    if (size.width() > maximumSide || size.height() > maximumSide || pixels > maximumPixels)
+        throw Refused(QStringLiteral("图片太大：%1 × %2 像素（约 %3 万像素），"
+                                     "上限为 %4 万像素、每边 %5 像素")
+                          .arg(size.width())
+                          .arg(size.height())
+                          .arg(pixels / 10000)
+                          .arg(maximumPixels / 10000)
+                          .arg(maximumSide));
+}
+
+QImage decode(const QByteArray& bytes, const QString& shownName) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (!size.isValid())
+        throw Refused(
+            QStringLiteral("无法读取图片：%1（%2）").arg(shownName, reader.errorString()));
+    checkSize(size);
+    QImage picture;
+    if (!reader.read(&picture))
+        throw Refused(
+            QStringLiteral("无法读取图片：%1（%2）").arg(shownName, reader.errorString()));
+    return picture;
+}
+
+QImage readFile(const QByteArray& nativePath) {
+    QByteArray bytes;
+    try {
+        bytes = localFiles::readFile(nativePath, maximumFileBytes);
+    } catch (const localFiles::Failure& e) {
+        throw Refused(
+            QStringLiteral("无法读取图片：%1（%2）")
+                .arg(QString::fromLocal8Bit(nativePath), QString::fromStdString(e.what())));
+    }
+    return decode(bytes, QString::fromLocal8Bit(nativePath));
+}
+
+QImage fromMimeData(const QMimeData& data) {
+    for (const QString& format : data.formats()) {
+        if (format.startsWith(QLatin1String("image/")) &&
+            QImageReader::supportedMimeTypes().contains(format.toLatin1())) {
+            const QByteArray bytes = data.data(format);
+            if (!bytes.isEmpty())
+                return decode(bytes, QStringLiteral("剪贴板图片"));
+        }
+    }
+    if (!data.hasImage())
+        return QImage();
+    const QImage picture = qvariant_cast<QImage>(data.imageData());
+    if (!picture.isNull())
+        checkSize(picture.size());
+    return picture;
+}
+
+} // namespace pictureInput

@@ -1,0 +1,269 @@
+// "离线OCR" as the dispatcher uses it: PP-OCR for Chinese and English on
+// pictures of screen text rendered here, Tesseract for the other languages,
+// and Tesseract with a notice (once per cause) when the PP-OCR files are not
+// usable.
+#include "engines/localReader.h"
+#include "engines/offlineReader.h"
+#include "engines/ppocrReader.h"
+#include "tests/support/testMain.h"
+#include "tests/support/textPicture.h"
+
+#include <QFile>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThreadPool>
+
+using namespace testSupport;
+
+namespace {
+
+QStringList words(const LineList& lines) {
+    QStringList out;
+    for (const LineRecord& line : lines)
+        out << line.words;
+    return out;
+}
+
+// The recogniser sees no space between a Chinese character and a Latin one;
+// the text shown keeps the spaces between Latin words only.
+QStringList asRead(QStringList lines) {
+    static const QRegularExpression besideHan(
+        QStringLiteral("(?<=[\\x{3000}-\\x{9FFF}\\x{FF00}-\\x{FFEF}]) +| +(?=[\\x{3000}-\\x{9FFF}"
+                       "\\x{FF00}-\\x{FFEF}])"));
+    for (QString& line : lines)
+        line.remove(besideHan);
+    return lines;
+}
+
+QImage dark(QImage picture) {
+    picture.invertPixels();
+    return picture;
+}
+
+// Two pictures next to each other on one white row, `gap` pixels apart.
+QImage sideBySide(const QImage& left, const QImage& right, int gap) {
+    QImage row(left.width() + gap + right.width(), std::max(left.height(), right.height()),
+               QImage::Format_RGB32);
+    row.fill(Qt::white);
+    QPainter painter(&row);
+    painter.drawImage(0, 0, left);
+    painter.drawImage(left.width() + gap, 0, right);
+    return row;
+}
+
+QImage blank(int width, int height, QColor colour) {
+    QImage picture(width, height, QImage::Format_RGB32);
+    picture.fill(colour);
+    return picture;
+}
+
+const QStringList chinese{QStringLiteral("今天天气很好，我们去公园散步。"),
+                          QStringLiteral("设置已保存到配置文件中")};
+const QStringList english{QStringLiteral("The quick brown fox jumps over the lazy dog."),
+                          QStringLiteral("Settings saved to the configuration file.")};
+const QStringList mixed{QStringLiteral("打开 Settings 菜单，选择 Language 选项"),
+                        QStringLiteral("点击 OK 按钮保存设置")};
+
+enum class Damage { Missing, Corrupt, Empty };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Damage)
+
+class LocalReaderTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_models;
+
+    void requirePpocr() {
+        if (!VELDRA_PPOCR_BUILT)
+            QSKIP("this build has no PP-OCR (scripts/setup.sh installs it)");
+    }
+
+private slots:
+    void cleanup() {
+        qunsetenv("VELDRA_PPOCR_DIR");
+        localReader::takeNotice();
+    }
+
+    void readerPerLanguage_data() {
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<bool>("ppocr");
+        QTest::newRow("中英") << "中英" << true;
+        QTest::newRow("中文") << "中文" << true;
+        QTest::newRow("英文") << "英文" << true;
+        for (const char* other :
+             {"葡萄牙语", "法语", "德语", "意大利语", "西班牙语", "俄语", "日语", "韩语"})
+            QTest::newRow(other) << QString::fromUtf8(other) << false;
+    }
+    void readerPerLanguage() {
+        QFETCH(QString, language);
+        QFETCH(bool, ppocr);
+        QCOMPARE(localReader::prefersPpocr(language), ppocr);
+    }
+
+    void unknownLanguage() {
+        QVERIFY_EXCEPTION_THROWN(localReader::prefersPpocr(QStringLiteral("火星文")),
+                                 std::invalid_argument);
+        QVERIFY_EXCEPTION_THROWN(
+            localReader::read(textPicture(english, latinFont, 16), QStringLiteral("火星文")),
+            std::invalid_argument);
+    }
+
+    void knownAnswers_data() {
+        QTest::addColumn<QImage>("picture");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("中文, 16 px") << textPicture(chinese, chineseFont, 16) << "中文" << chinese;
+        QTest::newRow("中文 under 中英, 13 px")
+            << textPicture(chinese, chineseFont, 13) << "中英" << chinese;
+        QTest::newRow("英文: words keep their spaces")
+            << textPicture(english, latinFont, 14) << "英文" << english;
+        QTest::newRow("mixed") << textPicture(mixed, chineseFont, 16) << "中英" << asRead(mixed);
+        QTest::newRow("dark theme")
+            << dark(textPicture(chinese, chineseFont, 16)) << "中英" << chinese;
+        QTest::newRow("two lines side by side in one row, joined left to right")
+            << sideBySide(textPicture({chinese[1]}, chineseFont, 16),
+                          textPicture({english[1]}, latinFont, 16), 80)
+            << "中英" << QStringList{chinese[1] + u' ' + english[1]};
+    }
+    void knownAnswers() {
+        requirePpocr();
+        QFETCH(QImage, picture);
+        QFETCH(QString, language);
+        QFETCH(QStringList, lines);
+        QCOMPARE(words(localReader::read(picture, language)), lines);
+        QCOMPARE(localReader::lastReader(), localReader::ppocrName);
+        QCOMPARE(localReader::takeNotice(), QString());
+    }
+
+    void noTextNoLines_data() {
+        QTest::addColumn<QImage>("picture");
+        QTest::newRow("white") << blank(500, 250, Qt::white);
+        QTest::newRow("dark") << blank(500, 250, QColor(30, 30, 30));
+        QTest::newRow("a thin rule") << [] {
+            QImage p = blank(500, 250, Qt::white);
+            QPainter(&p).fillRect(20, 120, 460, 1, Qt::gray);
+            return p;
+        }();
+    }
+    void noTextNoLines() {
+        requirePpocr();
+        QFETCH(QImage, picture);
+        QCOMPARE(words(localReader::read(picture, QStringLiteral("中英"))), QStringList());
+        QCOMPARE(localReader::lastReader(), localReader::ppocrName);
+    }
+
+    // A full-resolution picture far beyond the detector's bound is scaled
+    // down for detection; its large text is still read, from the picture itself.
+    void hugePictureIsBounded() {
+        requirePpocr();
+        QImage huge = blank(6000, 3000, Qt::white);
+        {
+            QPainter painter(&huge);
+            painter.drawImage(200, 300, textPicture({chinese[1]}, chineseFont, 72));
+        }
+        QCOMPARE(words(localReader::read(huge, QStringLiteral("中英"))), QStringList{chinese[1]});
+    }
+
+    void nullPicture() {
+        QVERIFY_EXCEPTION_THROWN(localReader::read(QImage(), QStringLiteral("中英")),
+                                 std::runtime_error);
+    }
+
+    // Which file is missing or broken -> what the user is told (once), and
+    // Tesseract reads the picture instead.
+    void fallsBackToTesseract_data() {
+        QTest::addColumn<int>("file"); // index into ppocrReader::modelFiles
+        QTest::addColumn<Damage>("damage");
+        QTest::addColumn<QString>("notice");
+        const QString fallback = QStringLiteral("，离线OCR 改用 Tesseract 识别");
+        QTest::newRow("detector missing")
+            << 0 << Damage::Missing
+            << "缺少 PP-OCR 模型文件 ch_PP-OCRv4_det_infer.onnx（DIR）" + fallback;
+        QTest::newRow("recogniser missing")
+            << 1 << Damage::Missing
+            << "缺少 PP-OCR 模型文件 ch_PP-OCRv4_rec_infer.onnx（DIR）" + fallback;
+        QTest::newRow("character list missing")
+            << 2 << Damage::Missing << "缺少 PP-OCR 模型文件 ppocr_keys_v1.txt（DIR）" + fallback;
+        QTest::newRow("detector damaged")
+            << 0 << Damage::Corrupt
+            << "PP-OCR 模型文件 DIR/ch_PP-OCRv4_det_infer.onnx 无法加载，可能已损坏" + fallback;
+        QTest::newRow("recogniser damaged")
+            << 1 << Damage::Corrupt
+            << "PP-OCR 模型文件 DIR/ch_PP-OCRv4_rec_infer.onnx 无法加载，可能已损坏" + fallback;
+        QTest::newRow("character list empty")
+            << 2 << Damage::Empty << "PP-OCR 字符表 DIR/ppocr_keys_v1.txt 是空的" + fallback;
+    }
+    void fallsBackToTesseract() {
+        requirePpocr();
+        QFETCH(int, file);
+        QFETCH(Damage, damage);
+        QFETCH(QString, notice);
+        const QString installed = ppocrReader::modelFolder();
+        QTemporaryDir folder;
+        for (int i = 0; i < ppocrReader::modelFiles.size(); ++i) {
+            const QString name = ppocrReader::modelFiles[i];
+            if (i != file) {
+                QVERIFY(QFile::link(installed + u'/' + name, folder.filePath(name)));
+            } else if (damage != Damage::Missing) {
+                QFile broken(folder.filePath(name));
+                QVERIFY(broken.open(QIODevice::WriteOnly));
+                broken.write(damage == Damage::Corrupt ? "not a model" : "\n\n");
+            }
+        }
+        qputenv("VELDRA_PPOCR_DIR", folder.path().toLocal8Bit());
+        notice.replace(QStringLiteral("DIR"), folder.path());
+
+        const QImage picture = textPicture(english, latinFont, 16);
+        QCOMPARE(words(localReader::read(picture, QStringLiteral("英文"))), english);
+        QCOMPARE(localReader::lastReader(), localReader::tesseractName);
+        QCOMPARE(localReader::takeNotice(), notice);
+        // Said once: the next recognition falls back without a word.
+        QCOMPARE(words(localReader::read(picture, QStringLiteral("英文"))), english);
+        QCOMPARE(localReader::takeNotice(), QString());
+
+        // With the files back, PP-OCR reads again.
+        qunsetenv("VELDRA_PPOCR_DIR");
+        localReader::read(picture, QStringLiteral("英文"));
+        QCOMPARE(localReader::lastReader(), localReader::ppocrName);
+    }
+
+    // Other languages never try PP-OCR, so nothing is said about it.
+    void otherLanguagesSayNothing() {
+        qputenv("VELDRA_PPOCR_DIR", m_models.path().toLocal8Bit()); // empty: no models
+        try {
+            localReader::read(textPicture(english, latinFont, 16), QStringLiteral("日语"));
+        } catch (const offlineReader::MissingData&) {
+            // Japanese data need not be installed here.
+        }
+        QCOMPARE(localReader::lastReader(), localReader::tesseractName);
+        QCOMPARE(localReader::takeNotice(), QString());
+    }
+
+    void buildWithoutPpocrSaysSo() {
+        if (VELDRA_PPOCR_BUILT)
+            QSKIP("this build has PP-OCR");
+        QCOMPARE(
+            words(localReader::read(textPicture(english, latinFont, 16), QStringLiteral("英文"))),
+            english);
+        QCOMPARE(localReader::takeNotice(),
+                 QStringLiteral("此版本构建时未带 PP-OCR 识别，离线OCR 改用 Tesseract 识别"));
+    }
+
+    // The background load and a recognition share the model: the recognition
+    // waits for the load instead of racing it.
+    void recognitionWaitsForBackgroundLoad() {
+        requirePpocr();
+        localReader::preloadInBackground(QStringLiteral("中文"));
+        QCOMPARE(
+            words(localReader::read(textPicture(chinese, chineseFont, 16), QStringLiteral("中文"))),
+            chinese);
+        QVERIFY(localReader::isLoaded(QStringLiteral("中文")));
+        QThreadPool::globalInstance()->waitForDone();
+    }
+};
+
+VELDRA_TEST_MAIN_WITH(LocalReaderTest, [] {})
+#include "tst_localReader.moc"

@@ -1,0 +1,265 @@
+// The capture dialog in a real Wayland session: headless sway with XWayland,
+// PipeWire and the screenshot portal (wlr and gtk backends) on a private
+// bus, a known picture as the wallpaper, and real input: xdotool for Qt on
+// xcb (XWayland), the compositor's virtual pointer and wtype for Qt on
+// wayland. The region on the clipboard must be exactly the dragged pixels.
+#include "tests/capture/pattern.h"
+#include "tests/support/testMain.h"
+
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <csignal>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+const QString binaries = QStringLiteral(VELDRA_CAPTURE_RUN_DIR);
+const QString sessionScript = QStringLiteral(VELDRA_WAYLAND_SESSION);
+constexpr int outputWidth = 1280; // device pixels of the one output
+constexpr int outputHeight = 800;
+
+// The session runs in a process group of its own, which goes as a whole.
+struct Session {
+    QProcess process;
+    ~Session() {
+        const qint64 pid = process.processId();
+        if (pid <= 0)
+            return;
+        ::kill(pid_t(pid), SIGTERM);
+        if (!process.waitForFinished(8000)) {
+            ::kill(-pid_t(pid), SIGKILL);
+            process.waitForFinished(3000);
+        }
+    }
+};
+
+QImage patternPicture(const QSize& size) {
+    QImage picture(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        for (int x = 0; x < size.width(); ++x)
+            line[x] = capturePattern::at(x, y);
+    }
+    return picture;
+}
+
+QString patternMismatch(const QImage& picture, const QRect& region) {
+    if (picture.size() != region.size())
+        return QStringLiteral("size %1x%2, expected %3x%4")
+            .arg(picture.width())
+            .arg(picture.height())
+            .arg(region.width())
+            .arg(region.height());
+    for (int y = 0; y < region.height(); ++y)
+        for (int x = 0; x < region.width(); ++x) {
+            const QRgb expected = capturePattern::at(region.x() + x, region.y() + y);
+            const QRgb got = picture.pixel(x, y) | 0xff000000;
+            if (got != expected)
+                return QStringLiteral("pixel %1,%2 is #%3, expected #%4")
+                    .arg(x)
+                    .arg(y)
+                    .arg(got & 0xffffff, 6, 16, QLatin1Char('0'))
+                    .arg(expected & 0xffffff, 6, 16, QLatin1Char('0'));
+        }
+    return QString();
+}
+
+QImage presetPicture() {
+    QImage preset(40, 30, QImage::Format_RGB32);
+    preset.fill(qRgb(200, 10, 20));
+    return preset;
+}
+
+} // namespace
+
+class WaylandCaptureTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() {
+        for (const char* tool : {"sway", "Xwayland", "swaybg", "pipewire", "dbus-daemon", "xdotool",
+                                 "wtype", "setpriv"})
+            QVERIFY2(!QStandardPaths::findExecutable(QString::fromLatin1(tool),
+                                                     {QStringLiteral("/usr/bin")})
+                          .isEmpty(),
+                     tool);
+        for (const char* portal :
+             {"xdg-desktop-portal", "xdg-desktop-portal-wlr", "xdg-desktop-portal-gtk"})
+            QVERIFY2(QFile::exists(QStringLiteral("/usr/libexec/") + QString::fromLatin1(portal)),
+                     portal);
+    }
+
+    // Pointer positions are the compositor's logical pixels; the region is
+    // in the output's device pixels. Steps of the virtual pointer (wayland)
+    // or xdotool words (xcb, where XWayland's pixels are logical ones).
+    void region_data() {
+        QTest::addColumn<QString>("platform");
+        QTest::addColumn<int>("scale");
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<QRect>("region");    // null: cancelled, clipboard untouched
+        QTest::addColumn<bool>("fullScreen"); // the pattern in a full-screen window
+
+        const QString vp = QStringLiteral("move 100 120 down move 200 200 move 340 260 ");
+        QTest::newRow("xcb on XWayland")
+            << "xcb" << 1
+            << "mousemove 100 120 mousedown 1 mousemove 200 200 mousemove 340 260 mouseup 1" << 1
+            << QRect(QPoint(100, 120), QPoint(340, 260)) << false;
+        QTest::newRow("xcb on XWayland, output scale 2")
+            << "xcb" << 2
+            << "mousemove 100 120 mousedown 1 mousemove 200 200 mousemove 340 260 mouseup 1" << 1
+            << QRect(QPoint(200, 240), QPoint(680, 520)) << false;
+        QTest::newRow("wayland") << "wayland" << 1 << vp + "up" << 1
+                                 << QRect(QPoint(100, 120), QPoint(340, 260)) << false;
+        QTest::newRow("wayland, drag to the last pixel")
+            << "wayland" << 1 << "move 1000 600 down move 1100 700 move 1279.9 799.9 up" << 1
+            << QRect(QPoint(1000, 600), QPoint(1279, 799)) << false;
+        // Half logical pixels reach the odd device pixels.
+        QTest::newRow("wayland, output scale 2")
+            << "wayland" << 2 << "move 150.5 101.5 down move 200 150 move 277.5 205.5 up" << 1
+            << QRect(QPoint(301, 203), QPoint(555, 411)) << false;
+        QTest::newRow("wayland, keys move and resize, Enter accepts")
+            << "wayland" << 1
+            << vp + "sleep 200 exec 'wtype -s 200 -d 30 -k Right -k Right -k Down -M shift -k "
+                    "Right -m shift' sleep 300 exec 'wtype -s 100 -k Return' sleep 300 up"
+            << 1 << QRect(QPoint(102, 121), QPoint(343, 261)) << false;
+        QTest::newRow("wayland, Esc cancels")
+            << "wayland" << 1 << vp + "exec 'wtype -s 200 -k Escape' sleep 300 up" << 0 << QRect()
+            << false;
+        QTest::newRow("wayland, right click cancels")
+            << "wayland" << 1 << "move 500 500 right" << 0 << QRect() << false;
+        // The program's window covers the output full screen (its pattern
+        // over a plain wallpaper): the overlay must still come on top.
+        QTest::newRow("wayland, above a full-screen program")
+            << "wayland" << 1 << vp + "up" << 1 << QRect(QPoint(100, 120), QPoint(340, 260))
+            << true;
+        QTest::newRow("xcb on XWayland, above a full-screen program")
+            << "xcb" << 1
+            << "mousemove 100 120 mousedown 1 mousemove 200 200 mousemove 340 260 mouseup 1" << 1
+            << QRect(QPoint(100, 120), QPoint(340, 260)) << true;
+    }
+    void region() {
+        QFETCH(QString, platform);
+        QFETCH(int, scale);
+        QFETCH(QString, input);
+        QFETCH(int, outcome);
+        QFETCH(QRect, region);
+        QFETCH(bool, fullScreen);
+
+        // Everything the session's user reads or writes lives here; the
+        // build folder may be closed to that user.
+        QTemporaryDir dir(QStringLiteral("/tmp/veldra-wayland-XXXXXX"));
+        QVERIFY(dir.isValid());
+        const QString bin = dir.filePath(QStringLiteral("bin"));
+        const QString out = dir.filePath(QStringLiteral("out"));
+        QVERIFY(QDir().mkpath(bin) && QDir().mkpath(out));
+        for (const char* name : {"captureDriver", "libcapture.so", "virtualPointer"}) {
+            const QString from = binaries + QLatin1Char('/') + QString::fromLatin1(name);
+            const QString to = bin + QLatin1Char('/') + QString::fromLatin1(name);
+            QVERIFY2(QFile::copy(QFileInfo(from).canonicalFilePath(), to), name);
+            QFile::setPermissions(to, QFile::permissions(to) | QFileDevice::ReadOther |
+                                          QFileDevice::ExeOther);
+        }
+        const QString wallpaper = dir.filePath(QStringLiteral("wallpaper.png"));
+        QImage plain(outputWidth, outputHeight, QImage::Format_RGB32);
+        plain.fill(qRgb(90, 90, 90));
+        QVERIFY((fullScreen ? plain : patternPicture(QSize(outputWidth, outputHeight)))
+                    .save(wallpaper));
+        for (const QString& path : {dir.path(), bin, wallpaper})
+            QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ReadOther |
+                                            QFileDevice::ExeOther);
+
+        Session session;
+        session.process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        session.process.start(
+            QStringLiteral("setsid"),
+            {QStringLiteral("bash"), sessionScript, dir.path(), QString::number(scale), wallpaper,
+             fullScreen ? QStringLiteral("fullscreen") : QStringLiteral("corner")});
+        QElapsedTimer clock;
+        clock.start();
+        while (!session.process.canReadLine() && clock.elapsed() < 30000 &&
+               session.process.state() != QProcess::NotRunning)
+            session.process.waitForReadyRead(200);
+        QCOMPARE(QString::fromLatin1(session.process.readLine()).trimmed(),
+                 QStringLiteral("ready"));
+
+        QFile envFile(dir.filePath(QStringLiteral("session.env")));
+        QVERIFY(envFile.open(QIODevice::ReadOnly));
+        QStringList env{QStringLiteral("PATH=/usr/bin:/bin"), QStringLiteral("HOME=") + dir.path(),
+                        QStringLiteral("LANG=C.UTF-8"),
+                        QStringLiteral("QT_QPA_PLATFORM=") + platform};
+        QString user;
+        for (const QByteArray& line : envFile.readAll().split('\n')) {
+            if (line.startsWith("USER="))
+                user = QString::fromLocal8Bit(line.mid(5));
+            else if (!line.isEmpty())
+                env << QString::fromLocal8Bit(line);
+        }
+        // Sanitizer builds need their options in the clean environment too.
+        for (const char* keep : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
+            if (qEnvironmentVariableIsSet(keep))
+                env << QString::fromLatin1(keep) + QLatin1Char('=') + qEnvironmentVariable(keep);
+        QFile::setPermissions(out, QFileDevice::ReadOther | QFileDevice::WriteOther |
+                                       QFileDevice::ExeOther | QFileDevice::ReadOwner |
+                                       QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+        const QString script = dir.filePath(QStringLiteral("input.sh"));
+        QFile scriptFile(script);
+        QVERIFY(scriptFile.open(QIODevice::WriteOnly));
+        if (platform == QLatin1String("wayland"))
+            scriptFile.write(QStringLiteral("exec %1/virtualPointer %2 %3 %4\n")
+                                 .arg(bin)
+                                 .arg(outputWidth / scale)
+                                 .arg(outputHeight / scale)
+                                 .arg(input)
+                                 .toLocal8Bit());
+        else
+            scriptFile.write(QStringLiteral("exec xdotool %1\n").arg(input).toLocal8Bit());
+        scriptFile.close();
+        QFile::setPermissions(script, QFile::permissions(script) | QFileDevice::ReadOther);
+
+        const QString clipboard = out + QStringLiteral("/clipboard.png");
+        QStringList args;
+        if (::getuid() == 0 && user != QLatin1String("root"))
+            args << QStringLiteral("setpriv") << QStringLiteral("--reuid=") + user
+                 << QStringLiteral("--regid=") + user << QStringLiteral("--init-groups");
+        args << QStringLiteral("env") << QStringLiteral("-i") << env
+             << bin + QStringLiteral("/captureDriver") << QStringLiteral("--out") << clipboard
+             << QStringLiteral("--launcher") << QStringLiteral("direct")
+             << QStringLiteral("--main-window") << QStringLiteral("--input-program")
+             << QStringLiteral("/bin/sh") << QStringLiteral("--input") << script;
+        if (!region.isValid())
+            args << QStringLiteral("--preset");
+        if (fullScreen)
+            args << QStringLiteral("--pattern-window");
+        QProcess driver;
+        driver.start(args.takeFirst(), args);
+        const bool finished = driver.waitForFinished(90000);
+        if (!finished) {
+            driver.kill();
+            driver.waitForFinished(3000);
+        }
+        const QString said = QString::fromLocal8Bit(driver.readAllStandardOutput());
+        const QString errors = QString::fromLocal8Bit(driver.readAllStandardError());
+        QVERIFY2(finished && driver.exitCode() == 0, qPrintable(said + errors));
+        QVERIFY2(said.contains(QStringLiteral("ShowDlg %1").arg(outcome)),
+                 qPrintable(said + errors));
+        QVERIFY2(!said.contains(QLatin1String("box: ")), qPrintable(said));
+
+        const QImage taken(clipboard);
+        if (!region.isValid()) {
+            QCOMPARE(taken.convertToFormat(QImage::Format_RGB32), presetPicture());
+            return;
+        }
+        const QString mismatch = patternMismatch(taken, region);
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+    }
+};
+
+static void noSetUp() {}
+VELDRA_TEST_MAIN_WITH(WaylandCaptureTest, noSetUp)
+#include "tst_waylandCapture.moc"

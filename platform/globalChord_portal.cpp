@@ -32,7 +32,7 @@ const QString shortcutId = QStringLiteral("capture");
 constexpr int createLimitMs = 5000;
 constexpr int bindLimitMs = 60000;
 
-// The shortcuts specification's form: "CTRL+ALT+a".
+// The trigger form the shortcuts portal expects: "CTRL+ALT+a".
 QString triggerOf(int key, int modifiers) {
     QStringList parts;
     if (modifiers & Qt::CTRL)

@@ -16,6 +16,8 @@ namespace {
 QString reasonFor(int error) {
     if (error == ENOSPC || error == EDQUOT)
         return QStringLiteral("磁盘空间已满");
+    if (error == EFBIG)
+        return QStringLiteral("文件大小超出系统限制");
     if (error == EACCES || error == EPERM)
         return QStringLiteral("没有访问权限");
     if (error == ENOENT)

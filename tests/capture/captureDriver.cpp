@@ -158,12 +158,7 @@ protected:
             return;
         const qreal ratio = devicePixelRatioF();
         const QSize size = this->size() * ratio;
-        QImage picture(size, QImage::Format_RGB32);
-        for (int y = 0; y < size.height(); ++y) {
-            auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
-            for (int x = 0; x < size.width(); ++x)
-                line[x] = capturePattern::at(x, y);
-        }
+        QImage picture = capturePattern::picture(size);
         picture.setDevicePixelRatio(ratio);
         QPainter(this).drawImage(0, 0, picture);
     }

@@ -48,30 +48,6 @@ DriverResult runDriver(const QString& program, const QStringList& args,
     return result;
 }
 
-// Empty when every pixel of `picture` is the pattern's pixel of `region`.
-QString patternMismatch(const QImage& picture, const QRect& region) {
-    if (picture.size() != region.size())
-        return QStringLiteral("size %1x%2, expected %3x%4")
-            .arg(picture.width())
-            .arg(picture.height())
-            .arg(region.width())
-            .arg(region.height());
-    for (int y = 0; y < region.height(); ++y)
-        for (int x = 0; x < region.width(); ++x) {
-            const QRgb expected = capturePattern::at(region.x() + x, region.y() + y);
-            const QRgb got = picture.pixel(x, y) | 0xff000000;
-            if (got != expected)
-                return QStringLiteral("pixel %1,%2 is #%3, expected #%4 (pattern at %5,%6)")
-                    .arg(x)
-                    .arg(y)
-                    .arg(got & 0xffffff, 6, 16, QLatin1Char('0'))
-                    .arg(expected & 0xffffff, 6, 16, QLatin1Char('0'))
-                    .arg(region.x() + x)
-                    .arg(region.y() + y);
-        }
-    return QString();
-}
-
 QImage presetPicture() {
     QImage preset(40, 30, QImage::Format_RGB32);
     preset.fill(qRgb(200, 10, 20));
@@ -170,7 +146,7 @@ private slots:
             environment);
         QVERIFY2(result.finished && result.exitCode == 0, qPrintable(result.errors));
         QVERIFY2(!result.picture.isNull(), "no picture on the clipboard");
-        const QString mismatch = patternMismatch(result.picture, region);
+        const QString mismatch = capturePattern::mismatch(result.picture, region);
         QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
     }
 
@@ -240,7 +216,7 @@ private slots:
                          QStringLiteral("mousemove 30 40 mousedown 1 mousemove 90 80 mouseup 1")});
         QVERIFY2(result.finished && result.exitCode == 0, qPrintable(result.errors));
         const QString mismatch =
-            patternMismatch(result.picture, QRect(QPoint(30, 40), QPoint(90, 80)));
+            capturePattern::mismatch(result.picture, QRect(QPoint(30, 40), QPoint(90, 80)));
         QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
     }
 
@@ -276,7 +252,7 @@ private slots:
                       QStringLiteral("mousemove 700 100 mousedown 1 mousemove 760 130 mouseup 1")});
         QVERIFY2(result.finished && result.exitCode == 0, qPrintable(result.errors));
         const QString mismatch =
-            patternMismatch(result.picture, QRect(QPoint(700, 100), QPoint(760, 130)));
+            capturePattern::mismatch(result.picture, QRect(QPoint(700, 100), QPoint(760, 130)));
         QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
     }
 

@@ -62,31 +62,6 @@ bool startBus(Child& bus, const QString& folder, QString& address) {
     return !address.isEmpty();
 }
 
-QImage patternPicture(const QSize& size) {
-    QImage picture(size, QImage::Format_RGB32);
-    for (int y = 0; y < size.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
-        for (int x = 0; x < size.width(); ++x)
-            line[x] = capturePattern::at(x, y);
-    }
-    return picture;
-}
-
-QString patternMismatch(const QImage& picture, const QRect& region) {
-    if (picture.size() != region.size())
-        return QStringLiteral("size %1x%2, expected %3x%4")
-            .arg(picture.width())
-            .arg(picture.height())
-            .arg(region.width())
-            .arg(region.height());
-    for (int y = 0; y < region.height(); ++y)
-        for (int x = 0; x < region.width(); ++x)
-            if ((picture.pixel(x, y) | 0xff000000) !=
-                capturePattern::at(region.x() + x, region.y() + y))
-                return QStringLiteral("pixel %1,%2 differs").arg(x).arg(y);
-    return QString();
-}
-
 QList<QJsonObject> logLines(const QString& path) {
     QList<QJsonObject> lines;
     QFile file(path);
@@ -165,7 +140,7 @@ private slots:
             inTemp ? QDir::tempPath() : work.filePath(QStringLiteral("Pictures"));
         QVERIFY(QDir().mkpath(pictures));
         const QString picture = work.filePath(QStringLiteral("desktop.png"));
-        QVERIFY(patternPicture(QSize(1920, 1080) * scale).save(picture));
+        QVERIFY(capturePattern::picture(QSize(1920, 1080) * scale).save(picture));
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
         Child portal;
@@ -201,7 +176,7 @@ private slots:
         const QImage taken(clipboard);
         if (message.isEmpty()) {
             QVERIFY2(!said.contains(QLatin1String("box: ")), qPrintable(said));
-            const QString mismatch = patternMismatch(taken, region);
+            const QString mismatch = capturePattern::mismatch(taken, region);
             QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
             // A picture made for this request alone is not left behind.
             const QString saved = pictures + QStringLiteral("/screenshot.png");

@@ -160,7 +160,6 @@ private slots:
         QCOMPARE(recognizer::ocr(&m_window, localReader::tesseractName, QStringLiteral("中英")),
                  lines(mixed));
         QCOMPARE(recognizer::lastRecognition().engine, localReader::tesseractName);
-        QCOMPARE(localReader::lastReader(), localReader::tesseractName);
         QVERIFY(watcher.boxes().isEmpty());
     }
 

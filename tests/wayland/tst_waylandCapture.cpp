@@ -37,37 +37,6 @@ struct Session {
     }
 };
 
-QImage patternPicture(const QSize& size) {
-    QImage picture(size, QImage::Format_RGB32);
-    for (int y = 0; y < size.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
-        for (int x = 0; x < size.width(); ++x)
-            line[x] = capturePattern::at(x, y);
-    }
-    return picture;
-}
-
-QString patternMismatch(const QImage& picture, const QRect& region) {
-    if (picture.size() != region.size())
-        return QStringLiteral("size %1x%2, expected %3x%4")
-            .arg(picture.width())
-            .arg(picture.height())
-            .arg(region.width())
-            .arg(region.height());
-    for (int y = 0; y < region.height(); ++y)
-        for (int x = 0; x < region.width(); ++x) {
-            const QRgb expected = capturePattern::at(region.x() + x, region.y() + y);
-            const QRgb got = picture.pixel(x, y) | 0xff000000;
-            if (got != expected)
-                return QStringLiteral("pixel %1,%2 is #%3, expected #%4")
-                    .arg(x)
-                    .arg(y)
-                    .arg(got & 0xffffff, 6, 16, QLatin1Char('0'))
-                    .arg(expected & 0xffffff, 6, 16, QLatin1Char('0'));
-        }
-    return QString();
-}
-
 QImage presetPicture() {
     QImage preset(40, 30, QImage::Format_RGB32);
     preset.fill(qRgb(200, 10, 20));
@@ -167,7 +136,7 @@ private slots:
         const QString wallpaper = dir.filePath(QStringLiteral("wallpaper.png"));
         QImage plain(outputWidth, outputHeight, QImage::Format_RGB32);
         plain.fill(qRgb(90, 90, 90));
-        QVERIFY((fullScreen ? plain : patternPicture(QSize(outputWidth, outputHeight)))
+        QVERIFY((fullScreen ? plain : capturePattern::picture(QSize(outputWidth, outputHeight)))
                     .save(wallpaper));
         for (const QString& path : {dir.path(), bin, wallpaper})
             QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ReadOther |
@@ -255,7 +224,7 @@ private slots:
             QCOMPARE(taken.convertToFormat(QImage::Format_RGB32), presetPicture());
             return;
         }
-        const QString mismatch = patternMismatch(taken, region);
+        const QString mismatch = capturePattern::mismatch(taken, region);
         QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
     }
 };

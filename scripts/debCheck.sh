@@ -55,8 +55,22 @@ appstreamcli validate --no-net /usr/share/metainfo/io.github.veldra.Veldra.metai
 home=$(mktemp -d)
 cleanHome() { rm -rf "$home"; purge; }
 trap cleanHome EXIT
-export HOME=$home XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data XDG_CACHE_HOME=$home/cache
+# A runtime folder of its own: the installed program must not hand over to
+# another Veldra of this user.
+mkdir -m 700 "$home/runtime"
+export HOME=$home XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data XDG_CACHE_HOME=$home/cache \
+    XDG_RUNTIME_DIR=$home/runtime
 /usr/bin/veldra-ocr --help >/dev/null
+# The offline engine from the installed layout: its models and run time found.
+convert -size 400x80 xc:white -font DejaVu-Sans -pointsize 32 -fill black \
+    -annotate +20+50 'Hello Veldra 2026' "$home/hello.png"
+read=$(/usr/bin/veldra-ocr "$home/hello.png" 2>"$home/ocr.err") ||
+    { echo "debCheck: veldra-ocr failed: $(cat "$home/ocr.err")" >&2; exit 1; }
+echo "$read" | grep -q 'Veldra' || { echo "debCheck: veldra-ocr read '$read'" >&2; exit 1; }
+if [ -e "$dir/lib/veldra/libonnxruntime.so.1" ] && grep -q 'Tesseract' "$home/ocr.err"; then
+    echo "debCheck: the installed PP-OCR reader did not load: $(cat "$home/ocr.err")" >&2
+    exit 1
+fi
 
 # The window must come up and stay up until it is closed. A script of its own,
 # since xvfb-run's shell drops exported functions.

@@ -221,6 +221,15 @@ private slots:
         QCOMPARE(QColor(grabbed.pixel(40, 0)), QColor(Qt::yellow));
         QCOMPARE(QColor(grabbed.pixel(79, 39)), QColor(Qt::yellow));
         QCOMPARE(stored().first().text, QStringLiteral("again"));
+
+        // The same from outside: veldra --recapture.
+        m_baidu->answerLines({QStringLiteral("from outside")});
+        QCOMPARE(m_app->runCommand(QStringLiteral("recapture")), App::CommandOutcome::started);
+        QTRY_COMPARE(child<QPlainTextEdit>(m_app.get(), "text")->toPlainText(),
+                     QStringLiteral("from outside"));
+        QTRY_VERIFY(child<QPushButton>(m_app.get(), "recognize")->isEnabled());
+        m_baidu->answerLines({QStringLiteral("第一行"), QStringLiteral("second line")});
+        QCOMPARE(captures(), before);
     }
 
     void trayEntriesDriveTheSameFlows() {

@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QTimer>
@@ -191,9 +192,22 @@ void CaptureSession::finish(Outcome outcome) {
         return;
     m_finished = true;
     if (outcome == Accepted) {
-        QImage region = m_desktop.copy(m_geometry.selection().translated(-m_bounds.topLeft()));
+        const QRect selection = m_geometry.selection();
+        QImage region = m_desktop.copy(selection.translated(-m_bounds.topLeft()));
         region.setDevicePixelRatio(1.0);
-        QGuiApplication::clipboard()->setImage(region);
+        // The rectangle goes along, so the program can grab it again later.
+        auto* data = new QMimeData;
+        data->setImageData(region);
+        // Heap text, not a literal: the clipboard keeps the name after this
+        // library is unloaded.
+        data->setData(QString::fromLatin1("application/x-veldra-region"),
+                      QString::fromLatin1("%1,%2,%3,%4")
+                          .arg(selection.x())
+                          .arg(selection.y())
+                          .arg(selection.width())
+                          .arg(selection.height())
+                          .toLatin1());
+        QGuiApplication::clipboard()->setMimeData(data);
     }
     m_outcome = outcome;
     for (auto& overlay : m_overlays)

@@ -275,6 +275,7 @@ LineList ocr(QWidget* self, const QString& ocrFlag, const QString& languageFlag)
 LineList recognizeImage(QWidget* self, const QImage& picture, const QString& ocrFlag,
                         const QString& languageFlag) {
     last = {};
+    last.picture = picture;
     try {
         pictureInput::checkSize(picture.size());
     } catch (const pictureInput::Refused& e) {

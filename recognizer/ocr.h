@@ -3,11 +3,11 @@
 #include "engines/lineList.h"
 #include "presets/tongueTable.h"
 
+#include <QImage>
 #include <QString>
 
 #include <chrono>
 
-class QImage;
 class QWidget;
 
 namespace recognizer {
@@ -51,6 +51,7 @@ struct LastRecognition {
     double seconds = 0;
     bool cancelled = false; // by the user, in the capture dialog or later
     QString cause;          // why nothing was recognised; empty otherwise
+    QImage picture;         // the picture recognised, null before one was taken
 };
 const LastRecognition& lastRecognition();
 

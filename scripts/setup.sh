@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 
 packages=(
     build-essential cmake pkg-config clang-format ccache
-    qtbase5-dev qtbase5-dev-tools libqt5x11extras5-dev
+    qtbase5-dev qtbase5-dev-tools libqt5x11extras5-dev libqt5sql5-sqlite
     libcurl4-openssl-dev libssl-dev ca-certificates openssl
     libx11-dev libxtst-dev libxext-dev
     libtesseract-dev libleptonica-dev tesseract-ocr tesseract-ocr-eng tesseract-ocr-chi-sim
@@ -20,6 +20,8 @@ packages=(
     sway xwayland swaybg grim wtype qtwayland5 libwayland-dev
     xdg-desktop-portal xdg-desktop-portal-wlr xdg-desktop-portal-gtk pipewire
     dbus python3-dbus python3-gi procps
+    # The Debian package: cpack's dependency scan and the AppStream check.
+    dpkg-dev appstream
 )
 if [ "${1:-}" = "--bench" ]; then
     # Screen text the team did not write (Chinese man pages, zh_CN catalogues),

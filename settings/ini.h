@@ -8,12 +8,15 @@ namespace ini {
 
 // Names of the settings keys.
 struct IniData {
-    QString chord = QStringLiteral("chord");              // global chord that starts a capture
-    QString engine = QStringLiteral("engine");            // chosen OCR engine
-    QString language = QStringLiteral("language");        // chosen recognition language
-    QString direction = QStringLiteral("direction");      // chosen translation direction
-    QString geometry = QStringLiteral("window/geometry"); // main window geometry
-    QString copyResult = QStringLiteral("copyResult");    // put recognised text on the clipboard
+    QString chord = QStringLiteral("chord");                // global chord that starts a capture
+    QString engine = QStringLiteral("engine");              // chosen OCR engine
+    QString language = QStringLiteral("language");          // chosen recognition language
+    QString direction = QStringLiteral("direction");        // chosen translation direction
+    QString geometry = QStringLiteral("window/geometry");   // main window geometry
+    QString copyResult = QStringLiteral("copyResult");      // put recognised text on the clipboard
+    QString historyOn = QStringLiteral("history/enabled");  // keep recognitions in the history
+    QString historyLimit = QStringLiteral("history/limit"); // entries kept, the oldest dropped
+    QString closeToTray = QStringLiteral("tray/closeToTray"); // closing the window hides it
 };
 extern const IniData iniData;
 

@@ -17,6 +17,7 @@ const Command commands[] = {
     {QLatin1String("show"), false, &App::showFromOutside},
     {QLatin1String("capture"), true, &App::startRecognition},
     {QLatin1String("clipboard"), true, &App::recognizeClipboard},
+    {QLatin1String("recapture"), true, &App::recaptureLastRegion},
 };
 
 } // namespace

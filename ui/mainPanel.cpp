@@ -1,10 +1,14 @@
 #include "ui/mainPanel.h"
 
 #include "platform/httpClient.h"
+#include "platform/notifier.h"
 #include "presets/presets.h"
 #include "resources/pictures.h"
+#include "settings/historyLog.h"
 #include "settings/ini.h"
+#include "ui/historyWindow.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -52,7 +56,11 @@ void App::init() {
     recognizeRow->addWidget(m_engine);
     recognizeRow->addWidget(new QLabel(QStringLiteral("语言"), central));
     recognizeRow->addWidget(m_language);
+    m_recapture = new QPushButton(QStringLiteral("重新识别上次区域"), central);
+    m_recapture->setObjectName(QStringLiteral("recapture"));
+    m_recapture->setToolTip(QStringLiteral("不打开截图框，再次识别上次选定的屏幕区域"));
     recognizeRow->addStretch();
+    recognizeRow->addWidget(m_recapture);
     m_clipboard = new QPushButton(QStringLiteral("识别剪贴板图片"), central);
     m_clipboard->setObjectName(QStringLiteral("recognizeClipboard"));
     m_open = new QPushButton(QStringLiteral("打开图片"), central);
@@ -99,8 +107,18 @@ void App::init() {
     bottomRow->addWidget(m_chordLabel);
     bottomRow->addStretch();
     bottomRow->addWidget(m_copyResult);
-    bottomRow->addWidget(about);
     layout->addLayout(bottomRow);
+
+    auto* desktopRow = new QHBoxLayout;
+    m_closeToTray = new QCheckBox(QStringLiteral("关闭窗口时最小化到托盘"), central);
+    m_closeToTray->setObjectName(QStringLiteral("closeToTray"));
+    auto* historyButton = new QPushButton(QStringLiteral("历史记录"), central);
+    historyButton->setObjectName(QStringLiteral("history"));
+    desktopRow->addWidget(m_closeToTray);
+    desktopRow->addStretch();
+    desktopRow->addWidget(historyButton);
+    desktopRow->addWidget(about);
+    layout->addLayout(desktopRow);
 
     setCentralWidget(central);
     m_progress = new QProgressBar(this);
@@ -122,16 +140,19 @@ void App::init() {
     resize(560, 460);
 
     connect(m_recognize, &QPushButton::clicked, this, &App::startRecognition);
+    connect(m_recapture, &QPushButton::clicked, this, &App::recaptureLastRegion);
     connect(m_clipboard, &QPushButton::clicked, this, &App::recognizeClipboard);
     connect(m_open, &QPushButton::clicked, this, &App::openPicture);
     connect(m_cancel, &QPushButton::clicked, this, &App::cancelOperation);
     connect(m_translate, &QPushButton::clicked, this, &App::translate);
     connect(m_chordButton, &QPushButton::clicked, this, &App::openChordWindow);
     connect(about, &QPushButton::clicked, this, &App::showAbout);
+    connect(historyButton, &QPushButton::clicked, this, &App::showHistory);
 
     initRecognition();
     initTranslation();
     initChord();
+    initDesktop();
     restoreChoices();
     connect(m_engine, &QComboBox::currentTextChanged, this,
             [this](const QString& v) { remember(ini::iniData.engine, v); });
@@ -180,13 +201,24 @@ void App::closeEvent(QCloseEvent* event) {
     }
     m_closeRequested = false;
     saveChoices();
+    if (closeHides()) {
+        // In the tray: closing the history window later must not end the program.
+        QApplication::setQuitOnLastWindowClosed(false);
+        hide();
+        event->ignore();
+        return;
+    }
+    // Closing still ends the program: no window of ours stays behind.
+    QApplication::setQuitOnLastWindowClosed(true);
+    if (m_historyWindow)
+        m_historyWindow->close();
     QMainWindow::closeEvent(event);
 }
 
 void App::beginOperation(const QString& status) {
     m_busy = true;
     m_operation = std::make_unique<http::Operation>();
-    for (QPushButton* button : {m_recognize, m_clipboard, m_open, m_translate})
+    for (QPushButton* button : {m_recognize, m_recapture, m_clipboard, m_open, m_translate})
         button->setEnabled(false);
     m_progress->show();
     m_cancel->setEnabled(true);
@@ -195,7 +227,7 @@ void App::beginOperation(const QString& status) {
 }
 
 void App::endOperation() {
-    for (QPushButton* button : {m_recognize, m_clipboard, m_open, m_translate})
+    for (QPushButton* button : {m_recognize, m_recapture, m_clipboard, m_open, m_translate})
         button->setEnabled(true);
     m_progress->hide();
     m_cancel->hide();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/globalChord.h"
+#include "ui/recognitionReport.h"
 
 #include <QMainWindow>
 #include <QPointer>
@@ -8,6 +9,12 @@
 #include <memory>
 #include <optional>
 
+class HistoryWindow;
+class Notifier;
+class TrayIcon;
+namespace history {
+class Log;
+}
 class QImage;
 class QMimeData;
 class QProgressBar;
@@ -35,6 +42,8 @@ public:
 
 public slots:
     void startRecognition();
+    // The last accepted region again, without the dialog (recaptureFlow.cpp).
+    void recaptureLastRegion();
     // Recognises the picture the user chose on purpose: the one on the
     // clipboard, a picture file (by dialog or by path). Ignored while an
     // operation runs, as the chord and the buttons are.
@@ -46,6 +55,11 @@ public slots:
     void cancelOperation();
     void openChordWindow();
     void showAbout();
+    // Tray and history (desktopFlow.cpp).
+    void showHistory();
+    void showWindow();
+    void toggleWindow();
+    void quit();
     // Brings the window back and to the front (a plain second start).
     void showFromOutside(); // commandFlow.cpp
 
@@ -59,6 +73,10 @@ public:
 signals:
     // The global chord was pressed; connected to startRecognition.
     void chordPressed();
+    // A recognition ended with text or with a failure (not when cancelled).
+    void recognitionEnded(const RecognitionReport& report);
+    // A translation of `text` was made.
+    void translated(const QString& text, const QString& translation);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -81,6 +99,19 @@ private:
     void initRecognition(); // recognizeFlow.cpp
     void initTranslation(); // translateFlow.cpp
     void initChord();       // chordFlow.cpp
+    void initDesktop();     // desktopFlow.cpp
+    // Hides the window for a screen grab and brings it back as it was: shown,
+    // minimised, or hidden (started from the tray, the chord or a command).
+    struct WindowState {
+        bool shown = false;
+        bool minimized = false;
+    };
+    WindowState getOutOfTheWay();          // recognizeFlow.cpp
+    void comeBack(const WindowState& was); // recognizeFlow.cpp
+    // Keeps and announces a finished recognition (desktopFlow.cpp).
+    void keepAndAnnounce(const RecognitionReport& report);
+    bool closeHides() const; // desktopFlow.cpp
+    void updateTrayChoice(); // desktopFlow.cpp
     void restoreChoices();
     void saveChoices();
     void remember(const QString& key, const QVariant& value);
@@ -110,6 +141,7 @@ private:
     QPushButton* m_chordButton = nullptr;
     QLabel* m_chordLabel = nullptr;
     QCheckBox* m_copyResult = nullptr;
+    QPushButton* m_recapture = nullptr;
     QPushButton* m_clipboard = nullptr;
     QPushButton* m_open = nullptr;
     QProgressBar* m_progress = nullptr;
@@ -120,4 +152,10 @@ private:
     GlobalChord* m_globalChord = nullptr;
     std::optional<PendingChord> m_pendingChord; // asked of the desktop, no answer yet
     QPointer<setupUI> m_chordWindow;            // the open key-chord window, if any
+    QCheckBox* m_closeToTray = nullptr;
+    TrayIcon* m_tray = nullptr;
+    std::unique_ptr<history::Log> m_history;
+    QPointer<HistoryWindow> m_historyWindow;
+    std::unique_ptr<Notifier> m_notifier;
+    bool m_quitting = false; // 退出 from the tray: close for real
 };

@@ -6,6 +6,7 @@
 #include "platform/httpClient.h"
 #include "presets/presets.h"
 #include "recognizer/captureLauncher.h"
+#include "recognizer/lastRegion.h"
 #include "recognizer/ocr.h"
 #include "recognizer/pictureInput.h"
 #include "recognizer/screenshot.h"
@@ -93,15 +94,12 @@ void App::startRecognition() {
         return;
     beginOperation(QStringLiteral("正在截图……"));
 
-    hide();
-    letScreenSettle();
+    const WindowState was = getOutOfTheWay();
     const recognizer::CaptureOutcome outcome = recognizer::capture();
-    if (!m_closeRequested) {
-        setWindowState(windowState() & ~Qt::WindowMinimized);
-        show();
-        raise();
-        activateWindow();
-    }
+    comeBack(was);
+    // Kept for 重新识别上次区域, whatever becomes of this picture.
+    if (outcome == recognizer::CaptureOutcome::chosen)
+        recognizer::rememberRegionFromClipboard();
     // Only a chosen region is read from the clipboard: after a cancel it holds
     // whatever it held before, which the user did not choose to send.
     if (outcome != recognizer::CaptureOutcome::chosen || m_operation->isCancelled()) {
@@ -127,6 +125,30 @@ void App::startRecognition() {
     recognizeNow(*picture);
 }
 
+App::WindowState App::getOutOfTheWay() {
+    // Started from the tray, the chord or a command while the window was
+    // hidden or minimised: it stays so, and a notification brings the result.
+    WindowState was;
+    was.shown = isVisible() && !isMinimized();
+    was.minimized = isVisible() && isMinimized();
+    hide();
+    letScreenSettle();
+    return was;
+}
+
+void App::comeBack(const WindowState& was) {
+    if (m_closeRequested)
+        return;
+    if (was.shown) {
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+        show();
+        raise();
+        activateWindow();
+    } else if (was.minimized) {
+        showMinimized();
+    }
+}
+
 void App::recognizeNow(const QImage& picture) {
     statusBar()->showMessage(QStringLiteral("正在识别……"));
     LineList lines;
@@ -142,7 +164,9 @@ void App::recognizeNow(const QImage& picture) {
     const QString text = joinLines(lines);
     if (recognised)
         m_text->setPlainText(text);
-    if (m_copyResult->isChecked() && recognised && lines != tooSmallResult() && !text.isEmpty())
+    const bool copied =
+        m_copyResult->isChecked() && recognised && lines != tooSmallResult() && !text.isEmpty();
+    if (copied)
         QApplication::clipboard()->setText(text);
     QString status = statusFor(lines);
     // Said once: why the offline engine reads with Tesseract instead of PP-OCR.
@@ -150,6 +174,25 @@ void App::recognizeNow(const QImage& picture) {
         status += QStringLiteral("；") + notice;
     statusBar()->showMessage(status);
     endOperation();
+
+    // Kept in the history and announced; a cancel is neither.
+    const recognizer::LastRecognition& last = recognizer::lastRecognition();
+    if (last.cancelled || (!recognised && last.cause.isEmpty()))
+        return;
+    RecognitionReport report;
+    report.engine = last.engine;
+    report.language = m_language->currentText();
+    report.picture = last.picture;
+    if (!recognised)
+        report.failure = last.cause;
+    else if (lines == tooSmallResult())
+        report.failure = text;
+    else {
+        report.text = text;
+        report.lines = lines.size();
+        report.copied = copied;
+    }
+    emit recognitionEnded(report);
 }
 
 void App::refusePicture(const QString& message) {

@@ -40,6 +40,7 @@ void App::translate() {
     if (outcome.ok) {
         m_result->setPlainText(outcome.text);
         statusBar()->showMessage(QStringLiteral("翻译完成"));
+        emit translated(text, outcome.text);
     } else if (outcome.cancelled) {
         statusBar()->showMessage(QStringLiteral("已取消翻译，翻译结果保持原样"));
     } else {

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QMimeData>
 #include <QPainter>
 #include <QWindow>
 
@@ -42,6 +43,14 @@ extern "C" __attribute__((visibility("default"))) int ShowDlg() {
     painter.fillRect(picture.width() / 4, picture.height() / 4, picture.width() / 2,
                      picture.height() / 2, Qt::black);
     painter.end();
-    QGuiApplication::clipboard()->setImage(picture);
+    // VELDRA_FAKE_REGION ("x,y,w,h") goes beside the picture, as the real
+    // library leaves the accepted rectangle.
+    auto* data = new QMimeData;
+    data->setImageData(picture);
+    if (qEnvironmentVariableIsSet("VELDRA_FAKE_REGION"))
+        // Not a literal: its text would go with the unloaded library.
+        data->setData(QString::fromLatin1("application/x-veldra-region"),
+                      qgetenv("VELDRA_FAKE_REGION"));
+    QGuiApplication::clipboard()->setMimeData(data);
     return 1;
 }

@@ -10,6 +10,7 @@
 #include "tests/support/messageBoxWatcher.h"
 #include "tests/support/testMain.h"
 #include "tests/support/textPicture.h"
+#include "tests/support/widgets.h"
 #include "ui/mainPanel.h"
 
 #include <QCheckBox>
@@ -32,10 +33,7 @@ const char* const credentials[] = {"VELDRA_BAIDU_APP_ID", "VELDRA_BAIDU_API_KEY"
 
 template <typename T>
 T* child(App& app, const char* name) {
-    T* found = app.findChild<T*>(QLatin1String(name));
-    if (!found)
-        qFatal("no widget %s", name);
-    return found;
+    return testSupport::widget<T>(&app, name);
 }
 
 void recognise(App& app, const QImage& picture) {

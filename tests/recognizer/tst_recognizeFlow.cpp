@@ -8,6 +8,7 @@
 #include "tests/recognizer/fakeBaidu.h"
 #include "tests/support/messageBoxWatcher.h"
 #include "tests/support/testMain.h"
+#include "tests/support/widgets.h"
 #include "ui/mainPanel.h"
 
 #include <QClipboard>
@@ -30,10 +31,7 @@ class RecognizeFlowTest : public QObject {
 
     template <typename T>
     T* child(const char* name) {
-        T* found = m_app->findChild<T*>(QLatin1String(name));
-        if (!found)
-            qFatal("no widget %s", name);
-        return found;
+        return testSupport::widget<T>(m_app.get(), name);
     }
 
     void recognise(const QString& picture) {

@@ -5,6 +5,7 @@
 #include "settings/ini.h"
 #include "tests/support/messageBoxWatcher.h"
 #include "tests/support/testMain.h"
+#include "tests/support/widgets.h"
 #include "tests/translation/fakeTranslator.h"
 #include "ui/mainPanel.h"
 
@@ -63,10 +64,7 @@ class TranslateFlowTest : public QObject {
 
     template <typename T>
     T* widget(const char* name) {
-        auto* w = m_app->findChild<T*>(QString::fromLatin1(name));
-        if (!w)
-            qFatal("no widget %s", name);
-        return w;
+        return testSupport::widget<T>(m_app.get(), name);
     }
 
     void typeAndTranslate(const QString& text, const QString& direction) {

@@ -11,6 +11,7 @@
 #include "tests/recognizer/fakeBaidu.h"
 #include "tests/support/messageBoxWatcher.h"
 #include "tests/support/testMain.h"
+#include "tests/support/widgets.h"
 #include "tests/trust/pngHeader.h"
 #include "ui/mainPanel.h"
 
@@ -67,10 +68,7 @@ class RecognitionTrustTest : public QObject {
 
     template <typename T>
     T* child(const char* name) {
-        T* found = m_app->findChild<T*>(QLatin1String(name));
-        if (!found)
-            qFatal("no widget %s", name);
-        return found;
+        return testSupport::widget<T>(m_app.get(), name);
     }
     QString text() { return child<QPlainTextEdit>("text")->toPlainText(); }
     QString status() { return m_app->statusBar()->currentMessage(); }

@@ -6,13 +6,17 @@
 #include <QRegularExpression>
 #include <QThreadPool>
 
+#include "platform/httpClient.h"
+
 #include <tesseract/baseapi.h>
+#include <tesseract/ocrclass.h>
 
 #include <omp.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -187,6 +191,15 @@ QString joinChinese(const QString& line) {
 
 namespace {
 
+bool isOver(const http::Operation& operation) {
+    return operation.isCancelled() || operation.remainingMs() == 0;
+}
+
+// Tesseract asks this between words (layout analysis does not ask).
+bool stopAsked(void* operation, int) {
+    return isOver(*static_cast<const http::Operation*>(operation));
+}
+
 LineList recognise(QImage picture, const QString& languageFlag, const QElapsedTimer& clock) {
     const bool chinese = tesseractLanguages(languageFlag).contains(QStringLiteral("chi_sim"));
     if (picture.isNull())
@@ -207,6 +220,15 @@ LineList recognise(QImage picture, const QString& languageFlag, const QElapsedTi
         scale = 1;
     }
 
+    http::Operation* operation = http::currentOperation();
+    tesseract::ETEXT_DESC monitor;
+    if (operation) {
+        monitor.cancel = stopAsked;
+        monitor.cancel_this = operation;
+        const long long left = operation->remainingMs();
+        if (left > 0)
+            monitor.set_deadline_msecs(int(std::min<long long>(left, INT32_MAX)));
+    }
     std::unique_ptr<char[]> text;
     {
         Model& m = model();
@@ -219,10 +241,14 @@ LineList recognise(QImage picture, const QString& languageFlag, const QElapsedTi
         api.SetImage(picture.constBits(), picture.width(), picture.height(), 1,
                      int(picture.bytesPerLine()));
         api.SetSourceResolution(int(96 * scale));
-        text.reset(api.GetUTF8Text());
+        if (api.Recognize(&monitor) == 0 && !(operation && isOver(*operation)))
+            text.reset(api.GetUTF8Text());
         api.Clear();
         lastCall.tesseract = clock.nsecsElapsed() - beforeTesseract;
     }
+    // A cancel or the deadline ends the recognition with the operation's own failure.
+    if (operation && isOver(*operation))
+        operation->check();
     if (!text)
         throw std::runtime_error("Tesseract gave no text");
 

@@ -36,8 +36,10 @@ QString joinChinese(const QString& line);
 
 // The picture file's text lines in reading order: blank lines dropped,
 // trailing white space trimmed. Loads the model first unless it is loaded.
-// Throws MissingData, std::invalid_argument (unknown language name) or
-// std::runtime_error (the picture cannot be read).
+// Stops between words when the http::Operation bound to this thread is
+// cancelled or out of time, throwing its http::Failure. Throws MissingData,
+// std::invalid_argument (unknown language name) or std::runtime_error (the
+// picture cannot be read).
 LineList ocrOffline(const QString& path, const QString& languageFlag);
 
 // The same for a picture in memory: the dispatcher hands over the captured

@@ -1,7 +1,10 @@
 #include "engines/ppocrReader.h"
 
+#include "engines/ppocrNetwork.h"
 #include "engines/ppocrText.h"
+#include "platform/httpClient.h"
 
+#include <QColor>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -9,64 +12,37 @@
 #include <QFileInfo>
 #include <QImage>
 
-#include <onnxruntime_cxx_api.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <memory>
 #include <mutex>
-#include <optional>
+#include <numeric>
 #include <vector>
 
 namespace ppocrReader {
 
 namespace {
 
+using ppocrNetwork::Network;
+using ppocrNetwork::RunControl;
+
 constexpr int recognitionHeight = 48;
+// One recogniser step per this many input pixels.
+constexpr int recognitionStride = 8;
 // A line wider than this (in recogniser pixels) is squeezed rather than grown
 // without bound: 40 line heights.
 constexpr int recognitionWidthLimit = 40 * recognitionHeight;
 // Lines read with less confidence are noise (textures, icons), as PaddleOCR drops them.
 constexpr float dropScore = 0.5f;
-// Measured on this 2-core machine with other work on it (screenTextBench):
-// two threads per run took 2.2 s a picture against 2.4 s for one, for 8 %
-// more processor time; more threads than cores only fight. Threads do not
-// spin while waiting, which would keep burning the cores between runs.
-constexpr int intraOpThreads = 2;
+// Lines go to the recogniser in batches of up to this many, of widths within
+// batchSpread of each other, each padded to the widest.
+constexpr int batchSize = 6;
+constexpr double batchSpread = 1.5;
 
 // ImageNet statistics, per channel in the detector's blue, green, red order.
 constexpr std::array<float, 3> detectionMean{0.485f, 0.456f, 0.406f};
 constexpr std::array<float, 3> detectionDeviation{0.229f, 0.224f, 0.225f};
-
-class Network {
-public:
-    Network(Ort::Env& env, const QString& path, const Ort::SessionOptions& options)
-        : m_session(env, QFile::encodeName(path).constData(), options) {
-        Ort::AllocatorWithDefaultOptions allocator;
-        m_input = m_session.GetInputNameAllocated(0, allocator).get();
-        m_output = m_session.GetOutputNameAllocated(0, allocator).get();
-    }
-
-    // Runs on one planar float picture [1, 3, height, width].
-    Ort::Value run(std::vector<float>& planes, int height, int width) {
-        const std::array<int64_t, 4> shape{1, 3, height, width};
-        const Ort::MemoryInfo memory =
-            Ort::MemoryInfo::CreateCpu(OrtDeviceAllocator, OrtMemTypeCPU);
-        Ort::Value input = Ort::Value::CreateTensor<float>(memory, planes.data(), planes.size(),
-                                                           shape.data(), shape.size());
-        const char* inputName = m_input.c_str();
-        const char* outputName = m_output.c_str();
-        std::vector<Ort::Value> out =
-            m_session.Run(Ort::RunOptions{nullptr}, &inputName, &input, 1, &outputName, 1);
-        return std::move(out.front());
-    }
-
-private:
-    Ort::Session m_session;
-    std::string m_input;
-    std::string m_output;
-};
 
 struct Model {
     std::mutex lock;
@@ -84,23 +60,7 @@ Model& model() {
     return *instance;
 }
 
-Ort::Env& environment() {
-    static Ort::Env* env = new Ort::Env(ORT_LOGGING_LEVEL_ERROR, "veldra");
-    return *env;
-}
-
 thread_local Timing lastCall;
-
-Ort::SessionOptions sessionOptions() {
-    Ort::SessionOptions options;
-    options.SetIntraOpNumThreads(intraOpThreads);
-    options.SetInterOpNumThreads(1);
-    options.SetExecutionMode(ExecutionMode::ORT_SEQUENTIAL);
-    options.SetGraphOptimizationLevel(GraphOptimizationLevel::ORT_ENABLE_ALL);
-    options.AddConfigEntry("session.intra_op.allow_spinning", "0");
-    options.AddConfigEntry("session.inter_op.allow_spinning", "0");
-    return options;
-}
 
 QString fallbackNote() {
     return QStringLiteral("，离线OCR 改用 Tesseract 识别");
@@ -138,12 +98,11 @@ void loadLocked(Model& m) {
             throw Unavailable(
                 QStringLiteral("PP-OCR 字符表 %1 是空的%2").arg(keysPath, fallbackNote()));
 
-        const Ort::SessionOptions options = sessionOptions();
         std::unique_ptr<Network> networks[2];
         for (int i = 0; i < 2; ++i) {
             const QString path = folder + u'/' + modelFiles[i];
             try {
-                networks[i] = std::make_unique<Network>(environment(), path, options);
+                networks[i] = std::make_unique<Network>(path);
             } catch (const Ort::Exception&) {
                 throw Unavailable(QStringLiteral("PP-OCR 模型文件 %1 无法加载，可能已损坏%2")
                                       .arg(path, fallbackNote()));
@@ -161,9 +120,10 @@ void loadLocked(Model& m) {
     }
 }
 
-// Planar floats in blue, green, red order, each channel as (v / 255 - mean) / deviation.
+// Planar floats in blue, green, red order, each channel as (v / 255 - mean) /
+// deviation, written at `offset` into planes `planeWidth` wide and as high as `rgb`.
 void toPlanes(const QImage& rgb, const std::array<float, 3>& mean,
-              const std::array<float, 3>& deviation, std::vector<float>& planes, int planeWidth) {
+              const std::array<float, 3>& deviation, float* planes, int planeWidth) {
     const int w = rgb.width();
     const int h = rgb.height();
     const size_t plane = size_t(planeWidth) * size_t(h);
@@ -179,59 +139,154 @@ void toPlanes(const QImage& rgb, const std::array<float, 3>& mean,
     }
 }
 
-QVector<QRect> detect(Model& m, const QImage& rgb) {
-    const QSize size = ppocrText::detectionSize(rgb.size());
-    const QImage scaled = rgb.size() == size
-                              ? rgb
-                              : rgb.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-                                    .convertToFormat(QImage::Format_RGB888);
-    std::vector<float> planes(size_t(3) * size_t(size.width()) * size_t(size.height()));
-    toPlanes(scaled, detectionMean, detectionDeviation, planes, size.width());
-    Ort::Value out = m.detector->run(planes, size.height(), size.width());
-    const std::vector<int64_t> shape = out.GetTensorTypeAndShapeInfo().GetShape();
-    if (shape.size() != 4 || shape[2] != size.height() || shape[3] != size.width())
-        throw std::runtime_error("unexpected detector output");
-    const QVector<QRect> boxes =
-        ppocrText::textBoxes({out.GetTensorData<float>(), size.width(), size.height()});
-    // Back to the picture's own pixels.
-    const double sx = double(rgb.width()) / size.width();
-    const double sy = double(rgb.height()) / size.height();
-    QVector<QRect> mapped;
-    for (const QRect& b : boxes) {
-        const QRect r(QPoint(int(std::floor(b.left() * sx)), int(std::floor(b.top() * sy))),
-                      QPoint(int(std::ceil((b.right() + 1) * sx)) - 1,
-                             int(std::ceil((b.bottom() + 1) * sy)) - 1));
-        mapped.append(r & rgb.rect());
-    }
-    return mapped;
+// The operation bound to this thread is over: its Failure (cancelled, timed out).
+void throwIfStopped(const http::Operation* operation) {
+    if (operation && (operation->isCancelled() || operation->remainingMs() == 0))
+        operation->check();
 }
 
-std::optional<QString> recognise(Model& m, const QImage& rgb, const QRect& box) {
-    const int width = std::clamp(
-        int(std::ceil(double(box.width()) * recognitionHeight / std::max(1, box.height()))), 8,
-        recognitionWidthLimit);
-    // Smooth scaling may answer in another format; the planes want three bytes a pixel.
-    const QImage line =
-        rgb.copy(box)
-            .scaled(width, recognitionHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-            .convertToFormat(QImage::Format_RGB888);
-    std::vector<float> planes(size_t(3) * size_t(width) * recognitionHeight);
-    // [0, 1] rather than PaddleOCR's [-1, 1]: the same character errors on
-    // screen text, and the spaces between English words were kept where the
-    // other lost some ("saved tothe").
-    constexpr std::array<float, 3> zero{0.f, 0.f, 0.f};
-    constexpr std::array<float, 3> one{1.f, 1.f, 1.f};
-    toPlanes(line, zero, one, planes, width);
-    Ort::Value out = m.recogniser->run(planes, recognitionHeight, width);
-    const std::vector<int64_t> shape = out.GetTensorTypeAndShapeInfo().GetShape();
-    if (shape.size() != 3 || shape[0] != 1)
-        throw std::runtime_error("unexpected recogniser output");
-    float confidence = 0;
-    const QString text = ppocrText::ctcDecode(out.GetTensorData<float>(), int(shape[1]),
-                                              int(shape[2]), m.keys, &confidence);
-    if (text.isEmpty() || confidence < dropScore)
-        return std::nullopt;
-    return text;
+Ort::Value run(Network& network, RunControl& control, const http::Operation* operation,
+               std::vector<float>& planes, int batch, int height, int width) {
+    throwIfStopped(operation);
+    try {
+        return network.run(control, planes, batch, height, width);
+    } catch (const Ort::Exception& e) {
+        if (control.stopped())
+            operation->check();
+        throw std::runtime_error(std::string("PP-OCR: ") + e.what());
+    }
+}
+
+QVector<QRect> detect(Model& m, const QImage& rgb, RunControl& control,
+                      const http::Operation* operation) {
+    const double scale = ppocrText::detectionScale(rgb.size());
+    const QImage scaled = scale == 1.0 ? rgb
+                                       : rgb.scaled((QSizeF(rgb.size()) * scale).toSize(),
+                                                    Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                             .convertToFormat(QImage::Format_RGB888);
+    QVector<QRect> boxes;
+    QVector<int> tileOf;
+    const QVector<QRect> tiles = ppocrText::detectionTiles(scaled.size());
+    for (int t = 0; t < tiles.size(); ++t) {
+        const QRect& tile = tiles[t];
+        const QSize size = ppocrText::detectionSize(tile.size());
+        QImage piece = scaled.copy(tile);
+        if (piece.size() != size)
+            piece = piece.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                        .convertToFormat(QImage::Format_RGB888);
+        std::vector<float> planes(size_t(3) * size_t(size.width()) * size_t(size.height()));
+        toPlanes(piece, detectionMean, detectionDeviation, planes.data(), size.width());
+        Ort::Value out =
+            run(*m.detector, control, operation, planes, 1, size.height(), size.width());
+        const std::vector<int64_t> shape = out.GetTensorTypeAndShapeInfo().GetShape();
+        if (shape.size() != 4 || shape[2] != size.height() || shape[3] != size.width())
+            throw std::runtime_error("unexpected detector output");
+        // Back to the picture's own pixels.
+        const double sx = double(tile.width()) / size.width() / scale;
+        const double sy = double(tile.height()) / size.height() / scale;
+        const double ox = tile.x() / scale;
+        const double oy = tile.y() / scale;
+        for (const QRect& b :
+             ppocrText::textBoxes({out.GetTensorData<float>(), size.width(), size.height()})) {
+            const QRect r(
+                QPoint(int(std::floor(ox + b.left() * sx)), int(std::floor(oy + b.top() * sy))),
+                QPoint(int(std::ceil(ox + (b.right() + 1) * sx)) - 1,
+                       int(std::ceil(oy + (b.bottom() + 1) * sy)) - 1));
+            boxes.append(r & rgb.rect());
+            tileOf.append(t);
+        }
+    }
+    return tiles.size() > 1 ? ppocrText::joinAcrossTiles(boxes, tileOf) : boxes;
+}
+
+// The recogniser's width for a line box at its natural shape.
+int naturalWidth(const QRect& box) {
+    return int(std::ceil(double(box.width()) * recognitionHeight / std::max(1, box.height())));
+}
+
+// Reads the lines `which` at `widths` (one each), batched by width.
+void recognise(Model& m, const QImage& rgb, const QVector<QRect>& boxes, const QVector<int>& which,
+               const QVector<int>& widths, QVector<ppocrText::Reading>& readings,
+               RunControl& control, const http::Operation* operation) {
+    QVector<int> order(which.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return widths[a] < widths[b]; });
+    for (int first = 0; first < order.size();) {
+        int end = first + 1;
+        while (end < order.size() && end - first < batchSize &&
+               widths[order[end]] <= widths[order[first]] * batchSpread)
+            ++end;
+        const int batch = end - first;
+        const int width = widths[order[end - 1]];
+        const size_t image = size_t(3) * size_t(width) * recognitionHeight;
+        std::vector<float> planes(image * size_t(batch));
+        for (int k = 0; k < batch; ++k) {
+            const int i = order[first + k];
+            // Smooth scaling may answer in another format; the planes want three bytes a pixel.
+            const QImage line = rgb.copy(boxes[which[i]])
+                                    .scaled(widths[i], recognitionHeight, Qt::IgnoreAspectRatio,
+                                            Qt::SmoothTransformation)
+                                    .convertToFormat(QImage::Format_RGB888);
+            // Padding in the line's own background (its grown box's corner) reads as blanks.
+            float* at = planes.data() + image * size_t(k);
+            const QColor pad = line.pixelColor(0, 0);
+            const size_t plane = size_t(width) * recognitionHeight;
+            std::fill(at, at + plane, float(pad.blueF()));
+            std::fill(at + plane, at + 2 * plane, float(pad.greenF()));
+            std::fill(at + 2 * plane, at + 3 * plane, float(pad.redF()));
+            // [0, 1] rather than PaddleOCR's [-1, 1]: the same character errors
+            // on screen text, and fewer English words glued together.
+            constexpr std::array<float, 3> zero{0.f, 0.f, 0.f};
+            constexpr std::array<float, 3> one{1.f, 1.f, 1.f};
+            toPlanes(line, zero, one, at, width);
+        }
+        Ort::Value out =
+            run(*m.recogniser, control, operation, planes, batch, recognitionHeight, width);
+        const std::vector<int64_t> shape = out.GetTensorTypeAndShapeInfo().GetShape();
+        if (shape.size() != 3 || shape[0] != batch)
+            throw std::runtime_error("unexpected recogniser output");
+        const size_t perLine = size_t(shape[1]) * size_t(shape[2]);
+        for (int k = 0; k < batch; ++k)
+            readings[which[order[first + k]]] =
+                ppocrText::ctcRead(out.GetTensorData<float>() + perLine * size_t(k), int(shape[1]),
+                                   int(shape[2]), m.keys);
+        first = end;
+    }
+}
+
+QVector<ppocrText::Line> readAll(Model& m, const QImage& rgb, const QVector<QRect>& boxes,
+                                 RunControl& control, const http::Operation* operation) {
+    QVector<ppocrText::Reading> readings(boxes.size());
+    QVector<int> all(boxes.size());
+    std::iota(all.begin(), all.end(), 0);
+    QVector<int> widths;
+    for (const QRect& box : boxes)
+        widths.append(std::clamp(naturalWidth(box), recognitionStride, recognitionWidthLimit));
+    recognise(m, rgb, boxes, all, widths, readings, control, operation);
+
+    // Latin text read too wide (large and monospaced fonts) loses its word
+    // spaces, too narrow its letters: such lines are read again at the width
+    // that gives them the spacing the recogniser keeps spaces at.
+    QVector<int> again;
+    QVector<int> againWidths;
+    for (int i = 0; i < boxes.size(); ++i) {
+        const int wanted = std::clamp(ppocrText::rereadWidth(widths[i], readings[i].latinSpacing),
+                                      0, recognitionWidthLimit);
+        if (wanted >= recognitionStride && std::abs(wanted - widths[i]) > widths[i] / 10) {
+            again.append(i);
+            againWidths.append(wanted);
+        }
+    }
+    recognise(m, rgb, boxes, again, againWidths, readings, control, operation);
+    lastCall.reread = int(again.size());
+
+    QVector<ppocrText::Line> lines;
+    for (int i = 0; i < boxes.size(); ++i) {
+        if (!readings[i].text.isEmpty() && readings[i].confidence >= dropScore)
+            lines.append({boxes[i], readings[i].text, readings[i].confidence});
+    }
+    return lines;
 }
 
 } // namespace
@@ -263,27 +318,38 @@ bool isLoaded() {
     return m.detector && m.folder == modelFolder();
 }
 
-QStringList read(const QImage& picture) {
+QVector<ppocrText::Line> readLines(const QImage& picture) {
     if (picture.isNull())
         throw std::invalid_argument("empty picture");
     lastCall = Timing{};
     QElapsedTimer clock;
     clock.start();
+    const http::Operation* operation = http::currentOperation();
     const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
     Model& m = model();
     std::lock_guard<std::mutex> guard(m.lock);
     loadLocked(m);
     lastCall.load = clock.nsecsElapsed();
-    const QVector<QRect> boxes = detect(m, rgb);
-    lastCall.detect = clock.nsecsElapsed() - lastCall.load;
     QVector<ppocrText::Line> lines;
-    for (const QRect& box : boxes) {
-        if (const std::optional<QString> text = recognise(m, rgb, box))
-            lines.append({box, *text});
+    {
+        RunControl control(operation ? std::function<bool()>([operation] {
+            return operation->isCancelled() || operation->remainingMs() == 0;
+        })
+                                     : std::function<bool()>());
+        const struct Release {
+            ~Release() { ppocrNetwork::releaseMemory(); }
+        } release;
+        const QVector<QRect> boxes = detect(m, rgb, control, operation);
+        lastCall.detect = clock.nsecsElapsed() - lastCall.load;
+        lines = readAll(m, rgb, boxes, control, operation);
+        lastCall.lines = int(boxes.size());
+        lastCall.recognise = clock.nsecsElapsed() - lastCall.load - lastCall.detect;
     }
-    lastCall.lines = int(boxes.size());
-    lastCall.recognise = clock.nsecsElapsed() - lastCall.load - lastCall.detect;
-    return ppocrText::inReadingOrder(lines);
+    return lines;
+}
+
+QStringList read(const QImage& picture) {
+    return ppocrText::inReadingOrder(readLines(picture));
 }
 
 Timing lastTiming() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engines/lineList.h"
+#include "engines/ppocrText.h"
 
 #include <QString>
 #include <QStringList>
@@ -38,10 +39,15 @@ void load();
 
 bool isLoaded();
 
-// The lines of a picture in reading order; loads the models first. Pictures
-// larger than the detector's bound are scaled down for detection; the lines
-// are read from the picture itself. Throws Unavailable, or
-// std::invalid_argument for a null picture.
+// The lines of a picture as found, each with its box in picture pixels and
+// its confidence; loads the models first. The detector reads large pictures
+// in overlapping tiles; the lines are read from the picture itself. Stops
+// within a fraction of a second when the http::Operation bound to this thread
+// is cancelled or runs out of time, throwing its http::Failure. Throws
+// Unavailable, or std::invalid_argument for a null picture.
+QVector<ppocrText::Line> readLines(const QImage& picture);
+
+// readLines() as text, in reading order.
 QStringList read(const QImage& picture);
 
 // Where the last read() on this thread spent its time, in nanoseconds.
@@ -49,7 +55,8 @@ struct Timing {
     qint64 load = 0;
     qint64 detect = 0;
     qint64 recognise = 0;
-    int lines = 0; // lines given to the recogniser
+    int lines = 0;  // lines given to the recogniser
+    int reread = 0; // of them, read again at another width
 };
 Timing lastTiming();
 

@@ -24,10 +24,15 @@ bool isLoaded() {
     return false;
 }
 
-QStringList read(const QImage& picture) {
+QVector<ppocrText::Line> readLines(const QImage& picture) {
     if (picture.isNull())
         throw std::invalid_argument("empty picture");
     load();
+    return {};
+}
+
+QStringList read(const QImage& picture) {
+    readLines(picture);
     return {};
 }
 

@@ -1,5 +1,7 @@
 #include "engines/ppocrText.h"
 
+#include <QSet>
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -15,22 +17,79 @@ constexpr double unclipRatio = 1.5;
 constexpr int minimumRegionSide = 3;
 constexpr int minimumBoxSide = 5;
 
-bool isLatin(QChar c) {
-    return c.isLetterOrNumber() && c.unicode() < 0x2E80;
-}
-
 constexpr int detectionStride = 32;
 
 } // namespace
 
+bool isLatin(QChar c) {
+    return c.isLetterOrNumber() && c.unicode() < 0x2E80;
+}
+
+double detectionScale(const QSize& size) {
+    const double pixels = double(size.width()) * size.height();
+    return pixels > detectionPixelBudget ? std::sqrt(detectionPixelBudget / pixels) : 1.0;
+}
+
+namespace {
+
+// Starts of `count` spans of `span` evenly spread over `length`.
+QVector<int> spanStarts(int length, int span, int overlap) {
+    if (length <= span)
+        return {0};
+    const int count = int(std::ceil(double(length - overlap) / (span - overlap)));
+    QVector<int> starts;
+    for (int i = 0; i < count; ++i)
+        starts.append(int(std::lround(double(length - span) * i / (count - 1))));
+    return starts;
+}
+
+} // namespace
+
+QVector<QRect> detectionTiles(const QSize& size) {
+    QVector<QRect> tiles;
+    const int w = std::min(size.width(), detectionTileSide);
+    const int h = std::min(size.height(), detectionTileSide);
+    for (int y : spanStarts(size.height(), h, detectionTileOverlap))
+        for (int x : spanStarts(size.width(), w, detectionTileOverlap))
+            tiles.append(QRect(x, y, w, h));
+    return tiles;
+}
+
 QSize detectionSize(const QSize& size) {
-    const int longer = std::max(size.width(), size.height());
-    const double scale = longer > detectionSideLimit ? double(detectionSideLimit) / longer : 1.0;
-    const auto side = [scale](int pixels) {
-        const int rounded = int(std::lround(pixels * scale / detectionStride)) * detectionStride;
-        return std::clamp(rounded, detectionStride, detectionSideLimit);
+    const auto side = [](int pixels) {
+        return std::max(detectionStride,
+                        int(std::lround(double(pixels) / detectionStride)) * detectionStride);
     };
     return {side(size.width()), side(size.height())};
+}
+
+QVector<QRect> joinAcrossTiles(const QVector<QRect>& boxes, const QVector<int>& tile) {
+    QVector<QRect> joined = boxes;
+    QVector<QSet<int>> tiles;
+    for (int t : tile)
+        tiles.append(QSet<int>{t});
+    const auto oneLine = [&](int a, int b) {
+        if (tiles[a].intersects(tiles[b]) || !joined[a].intersects(joined[b]))
+            return false;
+        const QRect common = joined[a] & joined[b];
+        return 2 * common.height() >= std::min(joined[a].height(), joined[b].height());
+    };
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (int a = 0; a < joined.size(); ++a) {
+            for (int b = a + 1; b < joined.size(); ++b) {
+                if (!oneLine(a, b))
+                    continue;
+                joined[a] |= joined[b];
+                tiles[a] += tiles[b];
+                joined.removeAt(b);
+                tiles.removeAt(b);
+                changed = true;
+                --b;
+            }
+        }
+    }
+    return joined;
 }
 
 QVector<QRect> textBoxes(const ProbabilityMap& map) {
@@ -99,28 +158,55 @@ QVector<QRect> textBoxes(const ProbabilityMap& map) {
     return boxes;
 }
 
-QString ctcDecode(const float* scores, int steps, int classes, const QStringList& keys,
-                  float* confidence) {
-    QString text;
+Reading ctcRead(const float* scores, int steps, int classes, const QStringList& keys,
+                float softSpace) {
+    Reading out;
+    const int spaceClass = int(keys.size()) + 1;
     double sum = 0;
     int kept = 0;
     int previous = 0;
+    QChar lastChar;       // the last character kept, a space included
+    int lastStart = -1;   // the step where it started
+    float spaceSince = 0; // the best space score on blanks since then
+    double spacingSum = 0;
+    int spacingPairs = 0;
     for (int t = 0; t < steps; ++t) {
         const float* row = scores + size_t(t) * size_t(classes);
         const int best = int(std::max_element(row, row + classes) - row);
-        if (best != 0 && best != previous) {
-            if (best <= keys.size())
-                text += keys[best - 1];
-            else
-                text += u' ';
+        if (best == 0) {
+            if (spaceClass < classes)
+                spaceSince = std::max(spaceSince, row[spaceClass]);
+        } else if (best != previous) {
+            const QString key = best <= keys.size() ? keys[best - 1] : QStringLiteral(" ");
+            const QChar first = key.isEmpty() ? QChar() : key.front();
+            if (isLatin(lastChar) && isLatin(first)) {
+                if (spaceSince >= softSpace) {
+                    out.text += u' ';
+                } else {
+                    spacingSum += t - lastStart;
+                    ++spacingPairs;
+                }
+            }
+            out.text += key;
             sum += row[best];
             ++kept;
+            lastChar = key.isEmpty() ? QChar() : key.back();
+            lastStart = t;
+            spaceSince = 0;
         }
         previous = best;
     }
-    if (confidence)
-        *confidence = kept ? float(sum / kept) : 0.f;
-    return text.trimmed();
+    out.confidence = kept ? float(sum / kept) : 0.f;
+    out.text = out.text.trimmed();
+    if (spacingPairs >= 3)
+        out.latinSpacing = spacingSum / spacingPairs;
+    return out;
+}
+
+int rereadWidth(int width, double latinSpacing) {
+    if (latinSpacing <= 0 || (latinSpacing >= crampedSpacing && latinSpacing <= spaceKeptSpacing))
+        return 0;
+    return std::max(8, int(std::lround(width * wantedSpacing / latinSpacing)));
 }
 
 QStringList inReadingOrder(QVector<Line> lines) {

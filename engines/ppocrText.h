@@ -11,11 +11,29 @@
 // the lines read.
 namespace ppocrText {
 
-// The detector's input size for a picture of `size`: sides rounded to
-// multiples of 32, the longer one at most detectionSideLimit (larger pictures
-// are scaled down, keeping their shape).
-constexpr int detectionSideLimit = 1600;
+// Detection reads the picture at detectionScale() in overlapping tiles, so
+// that neither a wide nor a huge picture is shrunk until its text is gone and
+// one run of the detector never needs more than a tile's memory.
+constexpr int detectionTileSide = 1280;
+// More than a line of large screen text, so every line lies whole in a tile.
+constexpr int detectionTileOverlap = 128;
+// Pictures beyond this many pixels are scaled down to it (the largest
+// accepted picture, 50 million pixels, to 0.57), which keeps 16 px text legible.
+constexpr double detectionPixelBudget = 16e6;
+double detectionScale(const QSize& size);
+
+// Tiles covering a picture of `size`, left to right, top to bottom, each at
+// most detectionTileSide a side, neighbours overlapping by detectionTileOverlap.
+QVector<QRect> detectionTiles(const QSize& size);
+
+// The detector's input size for a tile of `size`: sides rounded to
+// multiples of 32, at least 32.
 QSize detectionSize(const QSize& size);
+
+// Boxes found in different tiles that overlap and share a row are one line
+// cut by a tile's edge (or seen twice in the overlap): they become their
+// union. `tile` gives each box's tile. Boxes of one tile stay as found.
+QVector<QRect> joinAcrossTiles(const QVector<QRect>& boxes, const QVector<int>& tile);
 
 // The detector's probability map, one value per pixel of its input, row by row.
 struct ProbabilityMap {
@@ -30,17 +48,44 @@ struct ProbabilityMap {
 // the map. Regions too thin to be text are dropped.
 QVector<QRect> textBoxes(const ProbabilityMap& map);
 
+// Whether `c` is a letter or digit outside the CJK blocks (Latin, Greek,
+// Cyrillic, digits): the characters between which a word space can fall.
+bool isLatin(QChar c);
+
+// Latin spacing, in CTC steps from one character to the next within a word
+// (one step per 8 recogniser pixels). Wider than spaceKeptSpacing the
+// recogniser loses word spaces; a line read outside the band is read again
+// at the width that brings it to wantedSpacing.
+constexpr double spaceKeptSpacing = 2.6;
+constexpr double crampedSpacing = 1.8;
+constexpr double wantedSpacing = 2.3;
+// Between two Latin characters, a blank whose space score reaches this is a
+// space the recogniser ranked second.
+constexpr float softSpaceScore = 0.1f;
+
 // The recogniser's answer for one line: `steps` rows of `classes` scores.
+struct Reading {
+    QString text;
+    float confidence = 0;    // mean score of the characters kept, 0 if none
+    double latinSpacing = 0; // mean steps between Latin neighbours; 0 below three pairs
+};
+
 // Greedy CTC: the best class per step, repeats merged, class 0 (the blank)
 // dropped; class k reads keys[k - 1], and the class after the last key is the
-// space. `confidence` gets the mean score of the characters kept (0 if none).
-QString ctcDecode(const float* scores, int steps, int classes, const QStringList& keys,
-                  float* confidence = nullptr);
+// space. A space also goes between two Latin characters where a blank
+// between them gave the space at least `softSpace`.
+Reading ctcRead(const float* scores, int steps, int classes, const QStringList& keys,
+                float softSpace = softSpaceScore);
+
+// The width to read a line at again, from the width it was read at and the
+// spacing read there; 0 when the spacing is inside the band (or unknown).
+int rereadWidth(int width, double latinSpacing);
 
 // One line read, where it was found.
 struct Line {
     QRect box;
     QString text;
+    float confidence = 0;
 };
 
 // Lines top to bottom; boxes that share a row (each one's vertical middle

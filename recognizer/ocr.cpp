@@ -184,6 +184,11 @@ LineList recognizeShown(QWidget* self, const QImage& picture, const QString& ocr
         return emptyResult();
     }
 
+    // An offline failure has nothing to do with the network.
+    const bool offline =
+        ocrFlag == offlineReader::engineName || ocrFlag == localReader::tesseractName;
+    const QString failed =
+        offline ? QStringLiteral("离线识别失败") : QStringLiteral("1.网络连接失败");
     LineList answer;
     try {
         try {
@@ -208,17 +213,11 @@ LineList recognizeShown(QWidget* self, const QImage& picture, const QString& ocr
         if (e.kind() == http::Failure::Kind::Cancelled)
             last.cancelled = true;
         else
-            warn(self, QStringLiteral("可能的失败原因"),
-                 QStringLiteral("1.网络连接失败") + causeLine(last.cause));
+            warn(self, QStringLiteral("可能的失败原因"), failed + causeLine(last.cause));
     } catch (const std::exception& e) {
         answer = emptyResult();
         last.cause = causeOf(e);
-        // An offline failure has nothing to do with the network.
-        const bool offline =
-            ocrFlag == offlineReader::engineName || ocrFlag == localReader::tesseractName;
-        const QString fixed =
-            offline ? QStringLiteral("离线识别失败") : QStringLiteral("1.网络连接失败");
-        warn(self, QStringLiteral("可能的失败原因"), fixed + causeLine(last.cause));
+        warn(self, QStringLiteral("可能的失败原因"), failed + causeLine(last.cause));
     }
     removeScreenshot();
     return answer;

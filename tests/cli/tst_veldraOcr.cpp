@@ -6,6 +6,7 @@
 #include "tests/translation/fakeTranslator.h"
 #include "tests/trust/pngHeader.h"
 
+#include <QDirIterator>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -102,6 +103,58 @@ private slots:
         QCOMPARE(r.err, error.replace(QStringLiteral("DIR"), empty.path()));
         QCOMPARE(r.out, out);
         QCOMPARE(r.status, 0);
+    }
+
+    // A recognition with a fresh home and the run time's own switch unset:
+    // nothing appears outside our folders (the run time's usage reports
+    // would: a device id, queued events, a debug log in /tmp), and the
+    // temporary folder is left empty.
+    void writesNothingOutsideItsFolders_data() {
+        QTest::addColumn<QString>("engine");
+        QTest::newRow("离线OCR") << "离线OCR";
+        QTest::newRow("Tesseract") << "Tesseract";
+    }
+    void writesNothingOutsideItsFolders() {
+        QFETCH(QString, engine);
+        const QTemporaryDir fresh;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("ORT_DISABLE_TELEMETRY"));
+        const QList<QPair<QString, QString>> folders{{"HOME", "home"},
+                                                     {"XDG_CONFIG_HOME", "config"},
+                                                     {"XDG_DATA_HOME", "data"},
+                                                     {"XDG_CACHE_HOME", "cache"},
+                                                     {"XDG_STATE_HOME", "state"},
+                                                     {"XDG_RUNTIME_DIR", "run"},
+                                                     {"TMPDIR", "tmp"}};
+        for (const auto& [variable, folder] : folders) {
+            QVERIFY(QDir().mkpath(fresh.filePath(folder)));
+            environment.insert(variable, fresh.filePath(folder));
+        }
+        QVERIFY(QFile::setPermissions(fresh.filePath(QStringLiteral("run")),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.start(tool, {QStringLiteral("--engine"), engine, m_picture});
+        QVERIFY(process.waitForStarted());
+        const qint64 pid = process.processId();
+        QVERIFY(process.waitForFinished(120000));
+        QCOMPARE(process.readAllStandardError(), QByteArray());
+        QVERIFY(!process.readAllStandardOutput().isEmpty());
+        QCOMPARE(process.exitCode(), 0);
+
+        QStringList outside;
+        QDirIterator it(fresh.path(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = QDir(fresh.path()).relativeFilePath(it.next());
+            const bool ours = path.startsWith(QStringLiteral("config/veldra")) ||
+                              path.startsWith(QStringLiteral("data/veldra")) ||
+                              path.startsWith(QStringLiteral("run/veldra"));
+            if (!ours && !it.fileInfo().isDir())
+                outside << path;
+        }
+        QCOMPARE(outside, QStringList());
+        QVERIFY(!QFile::exists(QStringLiteral("/tmp/mat-debug-%1.log").arg(pid)));
     }
 
     void severalFilesOneUnreadable() {

@@ -5,6 +5,7 @@
 #include "engines/localReader.h"
 #include "engines/offlineReader.h"
 #include "engines/ppocrReader.h"
+#include "platform/httpClient.h"
 #include "tests/support/testMain.h"
 #include "tests/support/textPicture.h"
 
@@ -13,6 +14,10 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThreadPool>
+
+#include <chrono>
+#include <optional>
+#include <thread>
 
 using namespace testSupport;
 
@@ -138,6 +143,37 @@ private slots:
         QCOMPARE(localReader::takeNotice(), QString());
     }
 
+    // Word spaces where the recogniser tends to lose them: large fonts and
+    // monospace come out wide in its input. Never a space inside Chinese.
+    void spacing_data() {
+        QTest::addColumn<QImage>("picture");
+        QTest::addColumn<QString>("line");
+        const auto row = [](const char* name, const QString& line, const QString& font, int px) {
+            QTest::newRow(name) << textPicture({line}, font, px) << line;
+        };
+        row("English, 20 px", QStringLiteral("second line 2026"), latinFont, 20);
+        row("English, 24 px", QStringLiteral("History line seven"), latinFont, 24);
+        row("English, Liberation Sans 18 px",
+            QStringLiteral("Press the button to save your changes"),
+            QStringLiteral("Liberation Sans"), 18);
+        row("digits", QStringLiteral("1920 1080 60 Hz 24 bit"), latinFont, 20);
+        row("code with punctuation, monospace", QStringLiteral("int main(int argc, char *argv[])"),
+            QStringLiteral("DejaVu Sans Mono"), 18);
+        row("command line, monospace", QStringLiteral("git log --oneline main"),
+            QStringLiteral("Liberation Mono"), 16);
+        row("mixed Chinese and English, 20 px", QStringLiteral("打开Settings菜单选择Language选项"),
+            chineseFont, 20);
+        row("Chinese only, 24 px", chinese[1], chineseFont, 24);
+    }
+    void spacing() {
+        requirePpocr();
+        QFETCH(QImage, picture);
+        QFETCH(QString, line);
+        QCOMPARE(words(localReader::read(picture, QStringLiteral("中英"))), QStringList{line});
+        QCOMPARE(words(localReader::read(dark(picture), QStringLiteral("中英"))),
+                 QStringList{line});
+    }
+
     void noTextNoLines_data() {
         QTest::addColumn<QImage>("picture");
         QTest::newRow("white") << blank(500, 250, Qt::white);
@@ -165,6 +201,67 @@ private slots:
             painter.drawImage(200, 300, textPicture({chinese[1]}, chineseFont, 72));
         }
         QCOMPARE(words(localReader::read(huge, QStringLiteral("中英"))), QStringList{chinese[1]});
+    }
+
+    // Cancel and the deadline of the operation bound to the thread stop a
+    // recognition under way; it ends with the operation's own failure.
+    void stopsWhenTheOperationEnds_data() {
+        QTest::addColumn<QString>("reader");
+        QTest::addColumn<bool>("cancel"); // else the deadline
+        QTest::addColumn<int>("afterMs");
+        for (const QString& reader : {localReader::ppocrName, localReader::tesseractName}) {
+            const QByteArray name = reader.toUtf8();
+            QTest::newRow(name + ", cancelled before") << reader << true << 0;
+            QTest::newRow(name + ", cancelled while reading") << reader << true << 400;
+            QTest::newRow(name + ", out of time while reading") << reader << false << 400;
+        }
+    }
+    void stopsWhenTheOperationEnds() {
+        QFETCH(QString, reader);
+        QFETCH(bool, cancel);
+        QFETCH(int, afterMs);
+        if (reader == localReader::ppocrName)
+            requirePpocr();
+        // A page of text that takes either reader many seconds.
+        QStringList page;
+        for (int i = 0; i < 60; ++i)
+            page << english[i % 2] + u' ' + english[(i + 1) % 2];
+        const QImage picture = textPicture(page, latinFont, 14);
+        localReader::preload(QStringLiteral("英文"));
+        offlineReader::preload(QStringLiteral("英文"));
+
+        std::optional<http::Failure> failure;
+        {
+            http::Operation operation;
+            const http::OperationScope scope(&operation);
+            if (!cancel)
+                operation.limitTo(std::chrono::milliseconds(afterMs),
+                                  QStringLiteral("识别的 30 秒"));
+            else if (afterMs == 0)
+                operation.cancel();
+            std::thread canceller([&] {
+                if (cancel && afterMs > 0) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(afterMs));
+                    operation.cancel();
+                }
+            });
+            try {
+                if (reader == localReader::ppocrName)
+                    localReader::read(picture, QStringLiteral("英文"));
+                else
+                    offlineReader::ocrOffline(picture, QStringLiteral("英文"));
+            } catch (const http::Failure& e) {
+                failure = e;
+            }
+            canceller.join();
+        }
+        QVERIFY2(failure, "the recognition ran to its end");
+        QCOMPARE(failure->kind(),
+                 cancel ? http::Failure::Kind::Cancelled : http::Failure::Kind::Timeout);
+        // The reader is fit for the next recognition.
+        QCOMPARE(
+            words(localReader::read(textPicture(english, latinFont, 14), QStringLiteral("英文"))),
+            english);
     }
 
     void nullPicture() {

@@ -19,7 +19,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QStatusBar>
+#include <QTimer>
 
 #include <memory>
 
@@ -162,6 +164,56 @@ private slots:
         QVERIFY2(second.endsWith(QStringLiteral("图片未离开本机")), qPrintable(second));
         QVERIFY(boxes.boxes().isEmpty());
         qunsetenv("VELDRA_PPOCR_DIR");
+    }
+
+    // 取消 and closing the window stop an offline recognition under way; what
+    // it had read is neither shown, copied nor kept in the history.
+    void cancelledRecognitionLeavesNoTrace_data() {
+        QTest::addColumn<bool>("ppocr"); // else Tesseract, without the PP-OCR files
+        QTest::addColumn<bool>("close");
+        QTest::newRow("PP-OCR, 取消") << true << false;
+        QTest::newRow("Tesseract, 取消") << false << false;
+        QTest::newRow("PP-OCR, window closed") << true << true;
+    }
+    void cancelledRecognitionLeavesNoTrace() {
+        QFETCH(bool, ppocr);
+        QFETCH(bool, close);
+        const QString language = QStringLiteral("中英");
+        const QTemporaryDir empty;
+        if (!ppocr)
+            qputenv("VELDRA_PPOCR_DIR", empty.path().toLocal8Bit());
+        setUpModules();
+        App app;
+        app.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&app));
+        child<QComboBox>(app, "engine")->setCurrentText(offlineReader::engineName);
+        child<QComboBox>(app, "language")->setCurrentText(language);
+        QTRY_VERIFY(localReader::isLoaded(language));
+        child<QPlainTextEdit>(app, "text")->setPlainText(QStringLiteral("typed by the user"));
+        QGuiApplication::clipboard()->clear();
+        QSignalSpy ended(&app, &App::recognitionEnded);
+        // A page that takes many seconds to read.
+        QStringList page;
+        for (int i = 0; i < 60; ++i)
+            page << QStringLiteral("Settings saved to the configuration file, line %1").arg(i);
+        QTimer::singleShot(500, &app, [&] {
+            if (close)
+                app.close();
+            else
+                child<QPushButton>(app, "cancel")->click();
+        });
+        recognise(app, textPicture(page, latinFont, 14));
+        QCOMPARE(child<QPlainTextEdit>(app, "text")->toPlainText(),
+                 QStringLiteral("typed by the user"));
+        QVERIFY(!QGuiApplication::clipboard()->text().contains(QStringLiteral("Settings")));
+        QCOMPARE(ended.count(), 0);
+        if (close)
+            QTRY_VERIFY(!app.isVisible());
+        else
+            QVERIFY2(app.statusBar()->currentMessage().startsWith(QStringLiteral("已取消识别")),
+                     qPrintable(app.statusBar()->currentMessage()));
+        qunsetenv("VELDRA_PPOCR_DIR");
+        localReader::takeNotice();
     }
 
     // A choice the user made wins over the first-start default.

@@ -3,12 +3,18 @@
 #include "engines/ppocrText.h"
 #include "tests/support/testMain.h"
 
+#include <QMap>
+#include <QRegion>
+
+#include <cmath>
 #include <vector>
 
 using namespace ppocrText;
 
 Q_DECLARE_METATYPE(QVector<QRect>)
 Q_DECLARE_METATYPE(QVector<ppocrText::Line>)
+using SpaceScores = QMap<int, float>;
+Q_DECLARE_METATYPE(SpaceScores)
 
 namespace {
 
@@ -27,11 +33,16 @@ struct Map {
     ProbabilityMap view() const { return {values.data(), size.width(), size.height()}; }
 };
 
-// Scores of a decoder input: one step per listed class, that class at `score`.
-std::vector<float> steps(const QVector<int>& best, int classes, float score = 0.9f) {
-    std::vector<float> out(size_t(best.size() * classes), (1.f - score) / float(classes));
-    for (int t = 0; t < best.size(); ++t)
-        out[size_t(t * classes + best[t])] = score;
+// Scores of a decoder input: one step per listed class, that class at 0.9;
+// `space` gives the space class's score on the steps listed there.
+std::vector<float> steps(const QVector<int>& best, int classes,
+                         const QMap<int, float>& space = {}) {
+    std::vector<float> out(size_t(best.size() * classes), 0.1f / float(classes));
+    for (int t = 0; t < best.size(); ++t) {
+        out[size_t(t * classes + best[t])] = 0.9f;
+        if (space.contains(t))
+            out[size_t(t * classes + classes - 1)] = space[t];
+    }
     return out;
 }
 
@@ -78,24 +89,70 @@ private slots:
 
     void emptyMap() { QVERIFY(ppocrText::textBoxes({nullptr, 0, 0}).isEmpty()); }
 
-    void ctcDecode_data() {
+    void ctcRead_data() {
         QTest::addColumn<QVector<int>>("best");
+        QTest::addColumn<QMap<int, float>>("space");
         QTest::addColumn<QString>("text");
-        // Classes: 0 blank, 1..3 the keys "设", "置", "a", 4 the space.
-        QTest::newRow("repeats merge") << QVector<int>{1, 1, 2, 2, 2} << "设置";
-        QTest::newRow("a blank separates a double letter") << QVector<int>{3, 0, 3} << "aa";
-        QTest::newRow("the class after the keys is a space") << QVector<int>{3, 4, 0, 3} << "a a";
-        QTest::newRow("spaces at the ends trimmed") << QVector<int>{4, 1, 0, 4} << "设";
-        QTest::newRow("only blanks") << QVector<int>{0, 0, 0} << "";
+        QTest::addColumn<double>("spacing");
+        // Classes: 0 blank, 1..4 the keys "设", "置", "a", "b", 5 the space.
+        const QMap<int, float> none;
+        QTest::newRow("repeats merge") << QVector<int>{1, 1, 2, 2, 2} << none << "设置" << 0.0;
+        QTest::newRow("a blank separates a double letter")
+            << QVector<int>{3, 0, 3} << none << "aa" << 0.0;
+        QTest::newRow("the class after the keys is a space")
+            << QVector<int>{3, 5, 0, 3} << none << "a a" << 0.0;
+        QTest::newRow("spaces at the ends trimmed")
+            << QVector<int>{5, 1, 0, 5} << none << "设" << 0.0;
+        QTest::newRow("only blanks") << QVector<int>{0, 0, 0} << none << "" << 0.0;
+        QTest::newRow("a runner-up space between letters is a space")
+            << QVector<int>{3, 0, 0, 4} << QMap<int, float>{{2, 0.12f}} << "a b" << 0.0;
+        QTest::newRow("a faint one is not")
+            << QVector<int>{3, 0, 0, 4} << QMap<int, float>{{2, 0.05f}} << "ab" << 0.0;
+        QTest::newRow("never between Chinese characters")
+            << QVector<int>{1, 0, 2} << QMap<int, float>{{1, 0.4f}} << "设置" << 0.0;
+        QTest::newRow("nor between Chinese and Latin")
+            << QVector<int>{1, 0, 3, 0, 2} << QMap<int, float>{{1, 0.4f}, {3, 0.4f}} << "设a置"
+            << 0.0;
+        QTest::newRow("a space on a letter's own step is no boundary")
+            << QVector<int>{3, 3, 4} << QMap<int, float>{{1, 0.4f}} << "ab" << 0.0;
+        // From one Latin start to the next: 3, 3 and 3 steps within words.
+        QTest::newRow("spacing of a word")
+            << QVector<int>{3, 0, 0, 4, 0, 0, 3, 0, 0, 4} << none << "abab" << 3.0;
+        QTest::newRow("spacing skips word boundaries")
+            << QVector<int>{3, 0, 4, 0, 5, 3, 0, 4, 0, 5, 0, 0, 3, 0, 4} << none << "ab ab ab"
+            << 2.0;
+        QTest::newRow("too few pairs: unknown")
+            << QVector<int>{3, 0, 0, 4, 0, 0, 3} << none << "aba" << 0.0;
     }
-    void ctcDecode() {
+    void ctcRead() {
         QFETCH(QVector<int>, best);
+        using Spaces = QMap<int, float>;
+        QFETCH(Spaces, space);
         QFETCH(QString, text);
-        const QStringList keys{QStringLiteral("设"), QStringLiteral("置"), QStringLiteral("a")};
-        const std::vector<float> scores = steps(best, 5);
-        float confidence = -1;
-        QCOMPARE(ppocrText::ctcDecode(scores.data(), int(best.size()), 5, keys, &confidence), text);
-        QVERIFY(text.isEmpty() ? confidence == 0.f : qAbs(confidence - 0.9f) < 1e-4f);
+        QFETCH(double, spacing);
+        const QStringList keys{QStringLiteral("设"), QStringLiteral("置"), QStringLiteral("a"),
+                               QStringLiteral("b")};
+        const std::vector<float> scores = steps(best, 6, space);
+        const Reading read = ppocrText::ctcRead(scores.data(), int(best.size()), 6, keys);
+        QCOMPARE(read.text, text);
+        QCOMPARE(read.latinSpacing, spacing);
+        QVERIFY(text.isEmpty() ? read.confidence == 0.f : qAbs(read.confidence - 0.9f) < 1e-4f);
+    }
+
+    void rereadWidth_data() {
+        QTest::addColumn<double>("spacing");
+        QTest::addColumn<int>("width");
+        QTest::newRow("unknown: as read") << 0.0 << 0;
+        QTest::newRow("inside the band: as read") << 2.3 << 0;
+        QTest::newRow("at its wide edge") << 2.6 << 0;
+        QTest::newRow("at its narrow edge") << 1.8 << 0;
+        QTest::newRow("too wide: squeezed to 2.3") << 3.0 << 230;
+        QTest::newRow("too narrow: widened to 2.3") << 1.5 << 460;
+    }
+    void rereadWidth() {
+        QFETCH(double, spacing);
+        QFETCH(int, width);
+        QCOMPARE(ppocrText::rereadWidth(300, spacing), width);
     }
 
     void readingOrder_data() {
@@ -127,19 +184,96 @@ private slots:
     }
 
     void detectionSize_data() {
-        QTest::addColumn<QSize>("picture");
+        QTest::addColumn<QSize>("tile");
         QTest::addColumn<QSize>("input");
         QTest::newRow("screen region: rounded to 32") << QSize(500, 250) << QSize(512, 256);
         QTest::newRow("a thin strip gets at least 32") << QSize(300, 16) << QSize(288, 32);
-        QTest::newRow("at the bound") << QSize(1600, 900) << QSize(1600, 896);
-        QTest::newRow("a full screen is scaled down") << QSize(3840, 2160) << QSize(1600, 896);
-        QTest::newRow("huge and extreme: both sides bounded")
-            << QSize(100000, 40) << QSize(1600, 32);
+        QTest::newRow("a whole tile") << QSize(1280, 1080) << QSize(1280, 1088);
     }
     void detectionSize() {
-        QFETCH(QSize, picture);
+        QFETCH(QSize, tile);
         QFETCH(QSize, input);
-        QCOMPARE(ppocrText::detectionSize(picture), input);
+        QCOMPARE(ppocrText::detectionSize(tile), input);
+    }
+
+    void detectionScale_data() {
+        QTest::addColumn<QSize>("picture");
+        QTest::addColumn<double>("scale");
+        QTest::newRow("a region at its own size") << QSize(500, 250) << 1.0;
+        QTest::newRow("4K at its own size") << QSize(3840, 2160) << 1.0;
+        QTest::newRow("three screens wide at its own size") << QSize(5760, 1080) << 1.0;
+        QTest::newRow("16000 x 3000 to the budget") << QSize(16000, 3000) << std::sqrt(1.0 / 3);
+    }
+    void detectionScale() {
+        QFETCH(QSize, picture);
+        QFETCH(double, scale);
+        QVERIFY(qAbs(ppocrText::detectionScale(picture) - scale) < 1e-9);
+    }
+
+    // Tiles cover the picture, stay within their bound, and neighbours overlap
+    // by at least a line of large text.
+    void detectionTiles_data() {
+        QTest::addColumn<QSize>("picture");
+        QTest::addColumn<int>("count");
+        QTest::newRow("a region: itself") << QSize(500, 250) << 1;
+        QTest::newRow("exactly a tile") << QSize(1280, 1280) << 1;
+        QTest::newRow("a pixel more") << QSize(1281, 100) << 2;
+        QTest::newRow("full HD") << QSize(1920, 1080) << 2;
+        QTest::newRow("three screens") << QSize(5760, 1080) << 5;
+        QTest::newRow("a long strip") << QSize(9238, 40) << 8;
+        QTest::newRow("tall") << QSize(700, 5000) << 5;
+    }
+    void detectionTiles() {
+        QFETCH(QSize, picture);
+        QFETCH(int, count);
+        const QVector<QRect> tiles = ppocrText::detectionTiles(picture);
+        QCOMPARE(tiles.size(), count);
+        QRegion covered;
+        QVector<int> tops;
+        for (int i = 0; i < tiles.size(); ++i) {
+            const QRect& tile = tiles[i];
+            QVERIFY(QRect(QPoint(), picture).contains(tile));
+            QVERIFY(tile.width() <= detectionTileSide && tile.height() <= detectionTileSide);
+            covered += tile;
+            if (i > 0 && tiles[i - 1].y() == tile.y())
+                QVERIFY(tiles[i - 1].right() - tile.left() + 1 >= detectionTileOverlap);
+            if (!tops.contains(tile.y()))
+                tops.append(tile.y());
+        }
+        for (int k = 1; k < tops.size(); ++k)
+            QVERIFY(tops[k - 1] + tiles[0].height() - tops[k] >= detectionTileOverlap);
+        QVERIFY(covered == QRegion(QRect(QPoint(), picture)));
+    }
+
+    void joinAcrossTiles_data() {
+        QTest::addColumn<QVector<QRect>>("boxes");
+        QTest::addColumn<QVector<int>>("tiles");
+        QTest::addColumn<QVector<QRect>>("joined");
+        QTest::newRow("a line cut by a tile's edge")
+            << QVector<QRect>{QRect(0, 10, 100, 20), QRect(90, 11, 100, 20)} << QVector<int>{0, 1}
+            << QVector<QRect>{QRect(0, 10, 190, 21)};
+        QTest::newRow("seen twice in the overlap")
+            << QVector<QRect>{QRect(50, 10, 100, 20), QRect(50, 10, 100, 20)} << QVector<int>{0, 1}
+            << QVector<QRect>{QRect(50, 10, 100, 20)};
+        QTest::newRow("half a line at a tile's top joins the whole")
+            << QVector<QRect>{QRect(0, 100, 200, 30), QRect(0, 100, 200, 8)} << QVector<int>{0, 2}
+            << QVector<QRect>{QRect(0, 100, 200, 30)};
+        QTest::newRow("one tile's boxes stay as found")
+            << QVector<QRect>{QRect(0, 10, 100, 20), QRect(90, 10, 100, 20)} << QVector<int>{0, 0}
+            << QVector<QRect>{QRect(0, 10, 100, 20), QRect(90, 10, 100, 20)};
+        QTest::newRow("lines of neighbouring rows stay apart")
+            << QVector<QRect>{QRect(0, 0, 100, 20), QRect(50, 15, 100, 20)} << QVector<int>{0, 1}
+            << QVector<QRect>{QRect(0, 0, 100, 20), QRect(50, 15, 100, 20)};
+        QTest::newRow("a long line over three tiles")
+            << QVector<QRect>{QRect(0, 10, 100, 20), QRect(180, 10, 100, 20),
+                              QRect(90, 10, 100, 20)}
+            << QVector<int>{0, 2, 1} << QVector<QRect>{QRect(0, 10, 280, 20)};
+    }
+    void joinAcrossTiles() {
+        QFETCH(QVector<QRect>, boxes);
+        QFETCH(QVector<int>, tiles);
+        QFETCH(QVector<QRect>, joined);
+        QCOMPARE(ppocrText::joinAcrossTiles(boxes, tiles), joined);
     }
 };
 

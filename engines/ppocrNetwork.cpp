@@ -1,0 +1,107 @@
+#include "engines/ppocrNetwork.h"
+
+#include <QFile>
+
+#include <malloc.h>
+
+#include <array>
+#include <chrono>
+#include <cstdlib>
+
+namespace ppocrNetwork {
+
+namespace {
+
+// Measured on this 2-core machine with other work on it (screenTextBench):
+// two threads per run took 2.2 s a picture against 2.4 s for one, for 8 %
+// more processor time; more threads than cores only fight. Threads do not
+// spin while waiting, which would keep burning the cores between runs.
+constexpr int intraOpThreads = 2;
+
+// How often a run asks whether it should stop.
+constexpr std::chrono::milliseconds stopPoll{50};
+
+Ort::SessionOptions sessionOptions() {
+    Ort::SessionOptions options;
+    options.SetIntraOpNumThreads(intraOpThreads);
+    options.SetInterOpNumThreads(1);
+    options.SetExecutionMode(ExecutionMode::ORT_SEQUENTIAL);
+    options.SetGraphOptimizationLevel(GraphOptimizationLevel::ORT_ENABLE_ALL);
+    options.AddConfigEntry("session.intra_op.allow_spinning", "0");
+    options.AddConfigEntry("session.inter_op.allow_spinning", "0");
+    // The arena and the memory pattern keep the largest run's buffers for the
+    // next one: hundreds of megabytes after a full screen, held while idle.
+    options.DisableCpuMemArena();
+    options.DisableMemPattern();
+    return options;
+}
+
+} // namespace
+
+Ort::Env& environment() {
+    static Ort::Env* env = [] {
+        setenv("ORT_DISABLE_TELEMETRY", "1", 1);
+        auto* created = new Ort::Env(ORT_LOGGING_LEVEL_ERROR, "veldra");
+        created->DisableTelemetryEvents();
+        return created;
+    }();
+    return *env;
+}
+
+RunControl::RunControl(std::function<bool()> stop)
+    : m_stop(std::move(stop)) {
+    if (!m_stop)
+        return;
+    m_watcher = std::thread([this] {
+        std::unique_lock<std::mutex> guard(m_lock);
+        while (!m_done) {
+            if (m_stop()) {
+                m_stopped = true;
+                m_options.SetTerminate();
+                return;
+            }
+            m_wake.wait_for(guard, stopPoll);
+        }
+    });
+}
+
+RunControl::~RunControl() {
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_done = true;
+    }
+    m_wake.notify_all();
+    if (m_watcher.joinable())
+        m_watcher.join();
+}
+
+bool RunControl::stopped() const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_stopped;
+}
+
+Network::Network(const QString& path)
+    : m_session(environment(), QFile::encodeName(path).constData(), sessionOptions()) {
+    Ort::AllocatorWithDefaultOptions allocator;
+    m_input = m_session.GetInputNameAllocated(0, allocator).get();
+    m_output = m_session.GetOutputNameAllocated(0, allocator).get();
+}
+
+Ort::Value Network::run(RunControl& control, std::vector<float>& planes, int batch, int height,
+                        int width) {
+    const std::array<int64_t, 4> shape{batch, 3, height, width};
+    const Ort::MemoryInfo memory = Ort::MemoryInfo::CreateCpu(OrtDeviceAllocator, OrtMemTypeCPU);
+    Ort::Value input = Ort::Value::CreateTensor<float>(memory, planes.data(), planes.size(),
+                                                       shape.data(), shape.size());
+    const char* inputName = m_input.c_str();
+    const char* outputName = m_output.c_str();
+    std::vector<Ort::Value> out =
+        m_session.Run(control.options(), &inputName, &input, 1, &outputName, 1);
+    return std::move(out.front());
+}
+
+void releaseMemory() {
+    malloc_trim(0);
+}
+
+} // namespace ppocrNetwork

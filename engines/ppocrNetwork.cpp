@@ -1,12 +1,16 @@
 #include "engines/ppocrNetwork.h"
 
+#include "platform/httpClient.h"
+
 #include <QFile>
+#include <QImage>
 
 #include <malloc.h>
 
 #include <array>
 #include <chrono>
 #include <cstdlib>
+#include <stdexcept>
 
 namespace ppocrNetwork {
 
@@ -48,15 +52,14 @@ Ort::Env& environment() {
     return *env;
 }
 
-RunControl::RunControl(std::function<bool()> stop)
-    : m_stop(std::move(stop)) {
-    if (!m_stop)
+RunControl::RunControl(const http::Operation* operation)
+    : m_operation(operation) {
+    if (!m_operation)
         return;
     m_watcher = std::thread([this] {
         std::unique_lock<std::mutex> guard(m_lock);
         while (!m_done) {
-            if (m_stop()) {
-                m_stopped = true;
+            if (m_operation->isCancelled() || m_operation->remainingMs() == 0) {
                 m_options.SetTerminate();
                 return;
             }
@@ -75,9 +78,9 @@ RunControl::~RunControl() {
         m_watcher.join();
 }
 
-bool RunControl::stopped() const {
-    std::lock_guard<std::mutex> guard(m_lock);
-    return m_stopped;
+void RunControl::throwIfOver() const {
+    if (m_operation && (m_operation->isCancelled() || m_operation->remainingMs() == 0))
+        m_operation->check();
 }
 
 Network::Network(const QString& path)
@@ -95,9 +98,32 @@ Ort::Value Network::run(RunControl& control, std::vector<float>& planes, int bat
                                                        shape.data(), shape.size());
     const char* inputName = m_input.c_str();
     const char* outputName = m_output.c_str();
-    std::vector<Ort::Value> out =
-        m_session.Run(control.options(), &inputName, &input, 1, &outputName, 1);
-    return std::move(out.front());
+    control.throwIfOver();
+    try {
+        std::vector<Ort::Value> out =
+            m_session.Run(control.options(), &inputName, &input, 1, &outputName, 1);
+        return std::move(out.front());
+    } catch (const Ort::Exception& e) {
+        control.throwIfOver(); // the run was terminated
+        throw std::runtime_error(std::string("PP-OCR: ") + e.what());
+    }
+}
+
+void toPlanes(const QImage& rgb, const std::array<float, 3>& mean,
+              const std::array<float, 3>& deviation, float* planes, int planeWidth) {
+    const int w = rgb.width();
+    const int h = rgb.height();
+    const size_t plane = size_t(planeWidth) * size_t(h);
+    for (int y = 0; y < h; ++y) {
+        const uchar* row = rgb.constScanLine(y);
+        for (int x = 0; x < w; ++x) {
+            const size_t at = size_t(y) * size_t(planeWidth) + size_t(x);
+            for (int c = 0; c < 3; ++c) {
+                const float v = float(row[3 * x + (2 - c)]) / 255.f;
+                planes[size_t(c) * plane + at] = (v - mean[size_t(c)]) / deviation[size_t(c)];
+            }
+        }
+    }
 }
 
 void releaseMemory() {

@@ -2,10 +2,11 @@
 
 #include <QString>
 
+#include <array>
+
 #include <onnxruntime_cxx_api.h>
 
 #include <condition_variable>
-#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -14,6 +15,11 @@
 // ONNX Runtime as the PP-OCR reader uses it: one environment with telemetry
 // off, sessions that give their memory back after each run, and runs that a
 // cancel or a deadline ends within a fraction of a second.
+class QImage;
+namespace http {
+class Operation;
+}
+
 namespace ppocrNetwork {
 
 // The process's one environment. Telemetry is switched off before it exists
@@ -21,26 +27,26 @@ namespace ppocrNetwork {
 // would otherwise queue usage events in the user's home for upload.
 Ort::Env& environment();
 
-// Stops the runs made under it once `stop` says so: a watcher thread asks
-// every few milliseconds and terminates the run in progress.
+// Ends the runs made under it once `operation` (may be null) is cancelled or
+// out of time: a watcher thread asks every few milliseconds and terminates the
+// run in progress, which then throws the operation's http::Failure.
 class RunControl {
 public:
-    explicit RunControl(std::function<bool()> stop);
+    explicit RunControl(const http::Operation* operation);
     ~RunControl();
     RunControl(const RunControl&) = delete;
     RunControl& operator=(const RunControl&) = delete;
 
     Ort::RunOptions& options() { return m_options; }
-    // Whether the stop was seen (a run that failed after it was terminated).
-    bool stopped() const;
+    // Throws the operation's Failure once it is over.
+    void throwIfOver() const;
 
 private:
     Ort::RunOptions m_options;
-    std::function<bool()> m_stop;
-    mutable std::mutex m_lock;
+    const http::Operation* m_operation;
+    std::mutex m_lock;
     std::condition_variable m_wake;
     bool m_done = false;
-    bool m_stopped = false;
     std::thread m_watcher;
 };
 
@@ -49,7 +55,8 @@ class Network {
 public:
     Network(const QString& path);
 
-    // Runs on planar floats [batch, 3, height, width].
+    // Runs on planar floats [batch, 3, height, width]; throws the operation's
+    // Failure when it is over, std::runtime_error when the run fails.
     Ort::Value run(RunControl& control, std::vector<float>& planes, int batch, int height,
                    int width);
 
@@ -58,6 +65,12 @@ private:
     std::string m_input;
     std::string m_output;
 };
+
+// Writes `rgb` (three bytes a pixel) as planar floats in blue, green, red
+// order, each channel as (v / 255 - mean) / deviation, into planes
+// `planeWidth` wide and as high as `rgb`.
+void toPlanes(const QImage& rgb, const std::array<float, 3>& mean,
+              const std::array<float, 3>& deviation, float* planes, int planeWidth);
 
 // Gives freed memory back to the system; the window otherwise keeps the
 // peak of its largest recognition for good.

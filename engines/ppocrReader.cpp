@@ -120,45 +120,7 @@ void loadLocked(Model& m) {
     }
 }
 
-// Planar floats in blue, green, red order, each channel as (v / 255 - mean) /
-// deviation, written at `offset` into planes `planeWidth` wide and as high as `rgb`.
-void toPlanes(const QImage& rgb, const std::array<float, 3>& mean,
-              const std::array<float, 3>& deviation, float* planes, int planeWidth) {
-    const int w = rgb.width();
-    const int h = rgb.height();
-    const size_t plane = size_t(planeWidth) * size_t(h);
-    for (int y = 0; y < h; ++y) {
-        const uchar* row = rgb.constScanLine(y);
-        for (int x = 0; x < w; ++x) {
-            const size_t at = size_t(y) * size_t(planeWidth) + size_t(x);
-            for (int c = 0; c < 3; ++c) {
-                const float v = float(row[3 * x + (2 - c)]) / 255.f;
-                planes[size_t(c) * plane + at] = (v - mean[size_t(c)]) / deviation[size_t(c)];
-            }
-        }
-    }
-}
-
-// The operation bound to this thread is over: its Failure (cancelled, timed out).
-void throwIfStopped(const http::Operation* operation) {
-    if (operation && (operation->isCancelled() || operation->remainingMs() == 0))
-        operation->check();
-}
-
-Ort::Value run(Network& network, RunControl& control, const http::Operation* operation,
-               std::vector<float>& planes, int batch, int height, int width) {
-    throwIfStopped(operation);
-    try {
-        return network.run(control, planes, batch, height, width);
-    } catch (const Ort::Exception& e) {
-        if (control.stopped())
-            operation->check();
-        throw std::runtime_error(std::string("PP-OCR: ") + e.what());
-    }
-}
-
-QVector<QRect> detect(Model& m, const QImage& rgb, RunControl& control,
-                      const http::Operation* operation) {
+QVector<QRect> detect(Model& m, const QImage& rgb, RunControl& control) {
     const double scale = ppocrText::detectionScale(rgb.size());
     const QImage scaled = scale == 1.0 ? rgb
                                        : rgb.scaled((QSizeF(rgb.size()) * scale).toSize(),
@@ -175,9 +137,9 @@ QVector<QRect> detect(Model& m, const QImage& rgb, RunControl& control,
             piece = piece.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                         .convertToFormat(QImage::Format_RGB888);
         std::vector<float> planes(size_t(3) * size_t(size.width()) * size_t(size.height()));
-        toPlanes(piece, detectionMean, detectionDeviation, planes.data(), size.width());
-        Ort::Value out =
-            run(*m.detector, control, operation, planes, 1, size.height(), size.width());
+        ppocrNetwork::toPlanes(piece, detectionMean, detectionDeviation, planes.data(),
+                               size.width());
+        Ort::Value out = m.detector->run(control, planes, 1, size.height(), size.width());
         const std::vector<int64_t> shape = out.GetTensorTypeAndShapeInfo().GetShape();
         if (shape.size() != 4 || shape[2] != size.height() || shape[3] != size.width())
             throw std::runtime_error("unexpected detector output");
@@ -207,7 +169,7 @@ int naturalWidth(const QRect& box) {
 // Reads the lines `which` at `widths` (one each), batched by width.
 void recognise(Model& m, const QImage& rgb, const QVector<QRect>& boxes, const QVector<int>& which,
                const QVector<int>& widths, QVector<ppocrText::Reading>& readings,
-               RunControl& control, const http::Operation* operation) {
+               RunControl& control) {
     QVector<int> order(which.size());
     std::iota(order.begin(), order.end(), 0);
     std::stable_sort(order.begin(), order.end(),
@@ -239,10 +201,9 @@ void recognise(Model& m, const QImage& rgb, const QVector<QRect>& boxes, const Q
             // on screen text, and fewer English words glued together.
             constexpr std::array<float, 3> zero{0.f, 0.f, 0.f};
             constexpr std::array<float, 3> one{1.f, 1.f, 1.f};
-            toPlanes(line, zero, one, at, width);
+            ppocrNetwork::toPlanes(line, zero, one, at, width);
         }
-        Ort::Value out =
-            run(*m.recogniser, control, operation, planes, batch, recognitionHeight, width);
+        Ort::Value out = m.recogniser->run(control, planes, batch, recognitionHeight, width);
         const std::vector<int64_t> shape = out.GetTensorTypeAndShapeInfo().GetShape();
         if (shape.size() != 3 || shape[0] != batch)
             throw std::runtime_error("unexpected recogniser output");
@@ -255,22 +216,74 @@ void recognise(Model& m, const QImage& rgb, const QVector<QRect>& boxes, const Q
     }
 }
 
+// Which columns of `box` carry no ink: none of their pixels stands out from
+// the box's most common grey (the background).
+QVector<bool> blankColumns(const QImage& rgb, const QRect& box) {
+    const QImage grey = rgb.copy(box).convertToFormat(QImage::Format_Grayscale8);
+    std::array<int, 256> histogram{};
+    for (int y = 0; y < grey.height(); ++y) {
+        const uchar* row = grey.constScanLine(y);
+        for (int x = 0; x < grey.width(); ++x)
+            ++histogram[row[x]];
+    }
+    const int background =
+        int(std::max_element(histogram.begin(), histogram.end()) - histogram.begin());
+    QVector<bool> blank(grey.width(), true);
+    for (int y = 0; y < grey.height(); ++y) {
+        const uchar* row = grey.constScanLine(y);
+        for (int x = 0; x < grey.width(); ++x)
+            if (std::abs(row[x] - background) > 64)
+                blank[x] = false;
+    }
+    return blank;
+}
+
+// A line longer than one reading allows, cut at word gaps into pieces that
+// are read alone; a line that fits is its own piece.
+void cutLine(const QImage& rgb, const QRect& box, QVector<QRect>& pieces) {
+    const int span = recognitionWidthLimit * box.height() / recognitionHeight;
+    int left = 0;
+    if (box.width() > span) {
+        for (int cut : ppocrText::lineCuts(blankColumns(rgb, box), span)) {
+            pieces.append(QRect(box.left() + left, box.top(), cut - left, box.height()));
+            left = cut;
+        }
+    }
+    pieces.append(QRect(box.left() + left, box.top(), box.width() - left, box.height()));
+}
+
+// Pieces of one line rejoin with a space, as they were cut at gaps, except
+// next to Chinese.
+void appendPiece(QString& line, const QString& piece) {
+    const auto wide = [](QChar c) { return c.unicode() >= 0x2E80; };
+    if (!line.isEmpty() && !piece.isEmpty() && !wide(line.back()) && !wide(piece.front()))
+        line += u' ';
+    line += piece;
+}
+
 QVector<ppocrText::Line> readAll(Model& m, const QImage& rgb, const QVector<QRect>& boxes,
-                                 RunControl& control, const http::Operation* operation) {
-    QVector<ppocrText::Reading> readings(boxes.size());
-    QVector<int> all(boxes.size());
+                                 RunControl& control) {
+    QVector<QRect> pieces;
+    QVector<int> owner;
+    for (int i = 0; i < boxes.size(); ++i) {
+        cutLine(rgb, boxes[i], pieces);
+        while (owner.size() < pieces.size())
+            owner.append(i);
+    }
+    QVector<ppocrText::Reading> readings(pieces.size());
+    QVector<int> all(pieces.size());
     std::iota(all.begin(), all.end(), 0);
     QVector<int> widths;
-    for (const QRect& box : boxes)
-        widths.append(std::clamp(naturalWidth(box), recognitionStride, recognitionWidthLimit));
-    recognise(m, rgb, boxes, all, widths, readings, control, operation);
+    for (const QRect& piece : pieces)
+        widths.append(std::clamp(naturalWidth(piece), recognitionStride, recognitionWidthLimit));
+    recognise(m, rgb, pieces, all, widths, readings, control);
 
     // Latin text read too wide (large and monospaced fonts) loses its word
     // spaces, too narrow its letters: such lines are read again at the width
     // that gives them the spacing the recogniser keeps spaces at.
     QVector<int> again;
     QVector<int> againWidths;
-    for (int i = 0; i < boxes.size(); ++i) {
+    for (int i = 0; i < pieces.size(); ++i) {
         const int wanted = std::clamp(ppocrText::rereadWidth(widths[i], readings[i].latinSpacing),
                                       0, recognitionWidthLimit);
         if (wanted >= recognitionStride && std::abs(wanted - widths[i]) > widths[i] / 10) {
@@ -278,13 +291,27 @@ QVector<ppocrText::Line> readAll(Model& m, const QImage& rgb, const QVector<QRec
             againWidths.append(wanted);
         }
     }
-    recognise(m, rgb, boxes, again, againWidths, readings, control, operation);
+    recognise(m, rgb, pieces, again, againWidths, readings, control);
     lastCall.reread = int(again.size());
 
     QVector<ppocrText::Line> lines;
-    for (int i = 0; i < boxes.size(); ++i) {
-        if (!readings[i].text.isEmpty() && readings[i].confidence >= dropScore)
-            lines.append({boxes[i], readings[i].text, readings[i].confidence});
+    for (int first = 0; first < pieces.size();) {
+        ppocrText::Line line{boxes[owner[first]], QString(), 0};
+        int read = 0;
+        int end = first;
+        for (; end < pieces.size() && owner[end] == owner[first]; ++end) {
+            if (readings[end].text.isEmpty())
+                continue;
+            if (readings[end].confidence >= dropScore)
+                appendPiece(line.text, readings[end].text);
+            line.confidence += readings[end].confidence;
+            ++read;
+        }
+        if (read > 0)
+            line.confidence /= float(read);
+        if (!line.text.isEmpty() && line.confidence >= dropScore)
+            lines.append(line);
+        first = end;
     }
     return lines;
 }
@@ -324,7 +351,6 @@ QVector<ppocrText::Line> readLines(const QImage& picture) {
     lastCall = Timing{};
     QElapsedTimer clock;
     clock.start();
-    const http::Operation* operation = http::currentOperation();
     const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
     Model& m = model();
     std::lock_guard<std::mutex> guard(m.lock);
@@ -332,16 +358,13 @@ QVector<ppocrText::Line> readLines(const QImage& picture) {
     lastCall.load = clock.nsecsElapsed();
     QVector<ppocrText::Line> lines;
     {
-        RunControl control(operation ? std::function<bool()>([operation] {
-            return operation->isCancelled() || operation->remainingMs() == 0;
-        })
-                                     : std::function<bool()>());
+        RunControl control(http::currentOperation());
         const struct Release {
             ~Release() { ppocrNetwork::releaseMemory(); }
         } release;
-        const QVector<QRect> boxes = detect(m, rgb, control, operation);
+        const QVector<QRect> boxes = detect(m, rgb, control);
         lastCall.detect = clock.nsecsElapsed() - lastCall.load;
-        lines = readAll(m, rgb, boxes, control, operation);
+        lines = readAll(m, rgb, boxes, control);
         lastCall.lines = int(boxes.size());
         lastCall.recognise = clock.nsecsElapsed() - lastCall.load - lastCall.detect;
     }

@@ -158,6 +158,36 @@ QVector<QRect> textBoxes(const ProbabilityMap& map) {
     return boxes;
 }
 
+QVector<int> lineCuts(const QVector<bool>& blank, int span) {
+    QVector<int> cuts;
+    const int n = int(blank.size());
+    span = std::max(span, 2);
+    for (int start = 0; n - start > span;) {
+        int bestLength = 0;
+        int cut = start + span;
+        for (int x = start + span / 2; x < start + span;) {
+            if (!blank[x]) {
+                ++x;
+                continue;
+            }
+            int end = x;
+            while (end < n && blank[end])
+                ++end;
+            // A run reaching past the span is cut inside the span.
+            const int usable = std::min(end, start + span) - x;
+            if (usable > bestLength) {
+                bestLength = usable;
+                cut = x + usable / 2;
+            }
+            x = end;
+        }
+        cut = std::max(cut, start + 1);
+        cuts.append(cut);
+        start = cut;
+    }
+    return cuts;
+}
+
 Reading ctcRead(const float* scores, int steps, int classes, const QStringList& keys,
                 float softSpace) {
     Reading out;
@@ -187,7 +217,9 @@ Reading ctcRead(const float* scores, int steps, int classes, const QStringList& 
                     ++spacingPairs;
                 }
             }
-            out.text += key;
+            // A space read twice across a blank is one space.
+            if (key != QStringLiteral(" ") || !out.text.endsWith(u' '))
+                out.text += key;
             sum += row[best];
             ++kept;
             lastChar = key.isEmpty() ? QChar() : key.back();

@@ -63,6 +63,13 @@ constexpr double wantedSpacing = 2.3;
 // space the recogniser ranked second.
 constexpr float softSpaceScore = 0.1f;
 
+// Where to cut a line too wide for one reading into pieces at most `span`
+// columns wide: in the middle of the widest run of blank columns in the later
+// half of each piece (a word gap rather than the gap between two letters),
+// else at the span. `blank` says which columns of the line carry no ink.
+// Each cut starts the next piece.
+QVector<int> lineCuts(const QVector<bool>& blank, int span);
+
 // The recogniser's answer for one line: `steps` rows of `classes` scores.
 struct Reading {
     QString text;

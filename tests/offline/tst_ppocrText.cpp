@@ -101,6 +101,8 @@ private slots:
             << QVector<int>{3, 0, 3} << none << "aa" << 0.0;
         QTest::newRow("the class after the keys is a space")
             << QVector<int>{3, 5, 0, 3} << none << "a a" << 0.0;
+        QTest::newRow("a space read twice is one")
+            << QVector<int>{3, 5, 0, 5, 4} << none << "a b" << 0.0;
         QTest::newRow("spaces at the ends trimmed")
             << QVector<int>{5, 1, 0, 5} << none << "设" << 0.0;
         QTest::newRow("only blanks") << QVector<int>{0, 0, 0} << none << "" << 0.0;
@@ -137,6 +139,30 @@ private slots:
         QCOMPARE(read.text, text);
         QCOMPARE(read.latinSpacing, spacing);
         QVERIFY(text.isEmpty() ? read.confidence == 0.f : qAbs(read.confidence - 0.9f) < 1e-4f);
+    }
+
+    void lineCuts_data() {
+        QTest::addColumn<QString>("line"); // '#' ink, '.' blank
+        QTest::addColumn<int>("span");
+        QTest::addColumn<QVector<int>>("cuts");
+        QTest::newRow("fits: no cut") << "##.##" << 5 << QVector<int>{};
+        QTest::newRow("at the widest gap, not a letter gap")
+            << "###.##...###.#" << 10 << QVector<int>{7};
+        QTest::newRow("a gap in the first half is not taken")
+            << "#....#########" << 10 << QVector<int>{10};
+        QTest::newRow("no gap: cut at the span") << "##########" << 4 << QVector<int>{4, 8};
+        QTest::newRow("several pieces") << "###.###.###.###" << 5 << QVector<int>{3, 7, 11};
+        QTest::newRow("a gap running past the span is cut inside it")
+            << "####......####" << 6 << QVector<int>{5, 9};
+    }
+    void lineCuts() {
+        QFETCH(QString, line);
+        QFETCH(int, span);
+        QFETCH(QVector<int>, cuts);
+        QVector<bool> blank;
+        for (QChar c : line)
+            blank.append(c == u'.');
+        QCOMPARE(ppocrText::lineCuts(blank, span), cuts);
     }
 
     void rereadWidth_data() {

@@ -106,6 +106,9 @@ fi
 echo "== Offline recognition"
 QT_QPA_PLATFORM=offscreen "$bin/offlineBench"
 echo
+echo "== PP-OCR from a region to 16000 x 3000: lines, time, memory"
+"$bin/ppocrLargeBench"
+echo
 echo "== 离线OCR on screen text: PP-OCR and Tesseract"
 # Built once per build folder (a few minutes: one browser start per picture).
 set_dir=${VELDRA_BUILD_DIR:-build}/screen-text

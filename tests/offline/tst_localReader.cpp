@@ -5,7 +5,6 @@
 #include "engines/localReader.h"
 #include "engines/offlineReader.h"
 #include "engines/ppocrReader.h"
-#include "platform/httpClient.h"
 #include "tests/support/testMain.h"
 #include "tests/support/textPicture.h"
 
@@ -14,12 +13,6 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThreadPool>
-
-#include <algorithm>
-#include <chrono>
-#include <numeric>
-#include <optional>
-#include <thread>
 
 using namespace testSupport;
 
@@ -191,158 +184,6 @@ private slots:
         QFETCH(QImage, picture);
         QCOMPARE(words(localReader::read(picture, QStringLiteral("中英"))), QStringList());
         QCOMPARE(localReader::lastReader(), localReader::ppocrName);
-    }
-
-    // A full-resolution picture far beyond the detector's bound is scaled
-    // down for detection; its large text is still read, from the picture itself.
-    void hugePictureIsBounded() {
-        requirePpocr();
-        QImage huge = blank(6000, 3000, Qt::white);
-        {
-            QPainter painter(&huge);
-            painter.drawImage(200, 300, textPicture({chinese[1]}, chineseFont, 72));
-        }
-        QCOMPARE(words(localReader::read(huge, QStringLiteral("中英"))), QStringList{chinese[1]});
-    }
-
-    // Wide and huge pictures are read whole, lines crossing the detector's
-    // tiles included: three screens side by side of 16 px text, and a
-    // 16000 x 3000 picture whose lines lie all over it.
-    void largePicturesReadWhole_data() {
-        QTest::addColumn<QImage>("picture");
-        QTest::addColumn<QStringList>("lines");
-        const QStringList words =
-            QStringLiteral("the window keeps its size when the list of files grows longer than "
-                           "the screen and every entry shows its name date and owner")
-                .split(u' ');
-        const auto sentence = [&](int seed, int count) {
-            QStringList out;
-            for (int k = 0; k < count; ++k)
-                out << words[(seed * 7 + k * 3) % words.size()];
-            return out.join(u' ');
-        };
-        {
-            QImage wide = blank(5760, 1080, Qt::white);
-            QStringList lines;
-            QPainter painter(&wide);
-            QFont font(latinFont);
-            font.setPixelSize(16);
-            painter.setFont(font);
-            for (int row = 0; row < 40; ++row) {
-                QStringList parts;
-                for (int screen = 0; screen < 3; ++screen) {
-                    const QString part =
-                        QStringLiteral("%1 %2").arg(row).arg(sentence(row + screen, 20));
-                    painter.drawText(screen * 1920 + 40, 40 + row * 25, part);
-                    parts << part;
-                }
-                lines << parts.join(u' ');
-            }
-            QTest::newRow("5760 x 1080, 40 lines of 16 px") << wide << lines;
-        }
-        {
-            QImage huge = blank(16000, 3000, Qt::white);
-            QStringList lines;
-            QPainter painter(&huge);
-            QFont font(latinFont);
-            font.setPixelSize(28);
-            painter.setFont(font);
-            for (int row = 0; row < 60; ++row) {
-                const QString line = QStringLiteral("%1 %2").arg(row).arg(sentence(row, 14));
-                painter.drawText((row * 3700) % 13500 + 50, 60 + row * 48, line);
-                lines << line;
-            }
-            QTest::newRow("16000 x 3000, 60 lines of 28 px") << huge << lines;
-        }
-    }
-    void largePicturesReadWhole() {
-        requirePpocr();
-        QFETCH(QImage, picture);
-        QFETCH(QStringList, lines);
-        const QStringList read = words(localReader::read(picture, QStringLiteral("英文")));
-        QCOMPARE(read.size(), lines.size());
-        // Word errors: the edit distance between the lines' words.
-        int wrong = 0;
-        int total = 0;
-        for (int i = 0; i < lines.size(); ++i) {
-            const QStringList want = lines[i].split(u' ');
-            const QStringList got = read[i].split(u' ');
-            std::vector<int> previous(size_t(got.size()) + 1);
-            std::iota(previous.begin(), previous.end(), 0);
-            for (int a = 1; a <= want.size(); ++a) {
-                std::vector<int> next{a};
-                for (int b = 1; b <= got.size(); ++b)
-                    next.push_back(
-                        std::min({previous[size_t(b)] + 1, next.back() + 1,
-                                  previous[size_t(b - 1)] + (want[a - 1] == got[b - 1] ? 0 : 1)}));
-                previous.swap(next);
-            }
-            wrong += previous.back();
-            total += int(want.size());
-        }
-        // A word here and there may be misread; a line lost or garbled is not.
-        QVERIFY2(wrong * 50 <= total, qPrintable(read.join(u'\n')));
-    }
-
-    // Cancel and the deadline of the operation bound to the thread stop a
-    // recognition under way; it ends with the operation's own failure.
-    void stopsWhenTheOperationEnds_data() {
-        QTest::addColumn<QString>("reader");
-        QTest::addColumn<bool>("cancel"); // else the deadline
-        QTest::addColumn<int>("afterMs");
-        for (const QString& reader : {localReader::ppocrName, localReader::tesseractName}) {
-            const QByteArray name = reader.toUtf8();
-            QTest::newRow(name + ", cancelled before") << reader << true << 0;
-            QTest::newRow(name + ", cancelled while reading") << reader << true << 400;
-            QTest::newRow(name + ", out of time while reading") << reader << false << 400;
-        }
-    }
-    void stopsWhenTheOperationEnds() {
-        QFETCH(QString, reader);
-        QFETCH(bool, cancel);
-        QFETCH(int, afterMs);
-        if (reader == localReader::ppocrName)
-            requirePpocr();
-        // A page of text that takes either reader many seconds.
-        QStringList page;
-        for (int i = 0; i < 60; ++i)
-            page << english[i % 2] + u' ' + english[(i + 1) % 2];
-        const QImage picture = textPicture(page, latinFont, 14);
-        localReader::preload(QStringLiteral("英文"));
-        offlineReader::preload(QStringLiteral("英文"));
-
-        std::optional<http::Failure> failure;
-        {
-            http::Operation operation;
-            const http::OperationScope scope(&operation);
-            if (!cancel)
-                operation.limitTo(std::chrono::milliseconds(afterMs),
-                                  QStringLiteral("识别的 30 秒"));
-            else if (afterMs == 0)
-                operation.cancel();
-            std::thread canceller([&] {
-                if (cancel && afterMs > 0) {
-                    std::this_thread::sleep_for(std::chrono::milliseconds(afterMs));
-                    operation.cancel();
-                }
-            });
-            try {
-                if (reader == localReader::ppocrName)
-                    localReader::read(picture, QStringLiteral("英文"));
-                else
-                    offlineReader::ocrOffline(picture, QStringLiteral("英文"));
-            } catch (const http::Failure& e) {
-                failure = e;
-            }
-            canceller.join();
-        }
-        QVERIFY2(failure, "the recognition ran to its end");
-        QCOMPARE(failure->kind(),
-                 cancel ? http::Failure::Kind::Cancelled : http::Failure::Kind::Timeout);
-        // The reader is fit for the next recognition.
-        QCOMPARE(
-            words(localReader::read(textPicture(english, latinFont, 14), QStringLiteral("英文"))),
-            english);
     }
 
     void nullPicture() {

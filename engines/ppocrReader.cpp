@@ -154,6 +154,8 @@ QVector<QRect> detect(Model& m, const QImage& rgb, RunControl& control) {
                 QPoint(int(std::floor(ox + b.left() * sx)), int(std::floor(oy + b.top() * sy))),
                 QPoint(int(std::ceil(ox + (b.right() + 1) * sx)) - 1,
                        int(std::ceil(oy + (b.bottom() + 1) * sy)) - 1));
+            if ((r & rgb.rect()).isEmpty())
+                continue;
             boxes.append(r & rgb.rect());
             tileOf.append(t);
         }

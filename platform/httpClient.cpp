@@ -102,7 +102,7 @@ QString pemFault(const QByteArray& pem) {
         const auto der = QByteArray::fromBase64Encoding(
             body, QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
         // A certificate is a DER SEQUENCE.
-        if (!der || der->size() < 64 || der->at(0) != 0x30)
+        if (!der || der.decoded.size() < 64 || der.decoded.at(0) != 0x30)
             return QStringLiteral("第 %1 个证书已损坏").arg(count);
         at = close + end.size();
     }

@@ -53,6 +53,8 @@ class Screenshot(dbus.service.Object):
         self.picture = picture
         self.folder = folder
         self.count = 0
+        # Made before "ready": it takes longer than the test's time limit.
+        self.huge = huge_png() if mode == "huge" else b""
 
     @dbus.service.method("org.freedesktop.portal.Screenshot", in_signature="sa{sv}",
                          out_signature="o", sender_keyword="sender")
@@ -90,7 +92,7 @@ class Screenshot(dbus.service.Object):
             request.Response(0, {"uri": "file://" + target})
         elif self.mode == "huge":
             with open(target, "wb") as out:
-                out.write(huge_png())
+                out.write(self.huge)
             request.Response(0, {"uri": "file://" + target})
         return False
 
@@ -103,7 +105,7 @@ def chunk(kind, data):
 def huge_png():
     """A sound PNG of 20000 x 20000 white pixels that packs into a few hundred kB."""
     row = b"\0" + b"\xff" * 20000
-    pixels = zlib.compressobj(9)
+    pixels = zlib.compressobj(1)
     data = b"".join(pixels.compress(row) for _ in range(20000)) + pixels.flush()
     header = struct.pack(">IIBBBBB", 20000, 20000, 8, 0, 0, 0, 0)
     return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", data) +

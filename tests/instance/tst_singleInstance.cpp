@@ -266,14 +266,22 @@ private slots:
         QTest::addColumn<QByteArray>("content");
         QTest::newRow("empty") << QByteArray();
         QTest::newRow("garbage") << QByteArray("\x01\xffnot a lock\n");
-        // A live process that is no Veldra (and whose name cannot be checked).
-        QTest::newRow("live process of another program")
-            << QByteArray("1\nveldra\n") + hostName() + '\n';
+        // A live process by the name, which is no Veldra and holds no lock.
+        QTest::newRow("live process named veldra")
+            << QByteArray("PID\nveldra\n") + hostName() + '\n';
     }
     void unheldLockDoesNotBlock() {
         QFETCH(QByteArray, content);
         const auto runtime = privateRuntime();
         const QString log = runtime->filePath(QStringLiteral("captures.log"));
+        QProcess impostor;
+        if (content.startsWith("PID")) {
+            const QString named = runtime->filePath(QStringLiteral("veldra"));
+            QVERIFY(QFile::copy(QStringLiteral("/bin/sleep"), named));
+            impostor.start(named, {QStringLiteral("60")});
+            QVERIFY(impostor.waitForStarted());
+            content.replace("PID", QByteArray::number(impostor.processId()));
+        }
         QFile lock(runtime->filePath(QStringLiteral("veldra-instance.lock")));
         QVERIFY(lock.open(QIODevice::WriteOnly));
         lock.write(content);
@@ -281,6 +289,8 @@ private slots:
         Start first({QStringLiteral("--capture")}, runtime->path(), log);
         QTRY_COMPARE_WITH_TIMEOUT(lines(log), 1, 20000);
         QVERIFY(first.running());
+        impostor.kill();
+        impostor.waitForFinished(5000);
     }
 
     // Without the desktop's runtime folder the socket goes into a folder of

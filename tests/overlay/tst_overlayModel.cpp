@@ -215,7 +215,7 @@ private slots:
             << waylandMixed << QRect(200, 240, 480, 280) << QRect(100, 120, 240, 140);
         QTest::newRow("wayland, on the scale-2 screen")
             << waylandMixed << QRect(2660, 100, 200, 100) << QRect(1330, 50, 100, 50);
-        QTest::newRow("across two screens: the one with more of it"
+        QTest::newRow("across two screens: the one with more of it")
             << xcbMixed << QRect(1870, 100, 200, 100) << QRect(1895, 50, 100, 50);
         QTest::newRow("on no screen: as it is")
             << one << QRect(3000, 0, 10, 10) << QRect(3000, 0, 10, 10);

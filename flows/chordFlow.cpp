@@ -152,9 +152,8 @@ void ChordFlow::store(const Pending& pending) {
             m_globalChord->clear();
         else
             m_globalChord->setChord(pending.previous); // a desktop's answer to this is not awaited
-        m_report.report(
-            FailureReport::Kind::warning, chordBoxTitle,
-            QStringLiteral("无法保存快捷键：%1").arg(QString::fromStdString(e.what())));
+        m_report.report(FailureReport::Kind::warning, chordBoxTitle,
+                        QStringLiteral("无法保存快捷键：%1").arg(QString::fromStdString(e.what())));
         return;
     }
     emit chordChanged(registered);

@@ -52,9 +52,8 @@ QString statusFor(const recognizer::Recognition& r) {
         return QStringLiteral("截图范围太小");
     if (!r.hasLines())
         return QStringLiteral("没有识别到文字，文本框保持原样");
-    const QString where = r.leftMachine
-                              ? QStringLiteral("图片已发送到 %1").arg(hostOf(r.engine))
-                              : QStringLiteral("图片未离开本机");
+    const QString where = r.leftMachine ? QStringLiteral("图片已发送到 %1").arg(hostOf(r.engine))
+                                        : QStringLiteral("图片未离开本机");
     return QStringLiteral("%1 识别完成，共 %2 行，用时 %3 秒，%4")
         .arg(r.engine)
         .arg(r.lines.size())

@@ -32,7 +32,9 @@ App::App() {
     setWindowTitle(presets::appName);
     setWindowIcon(QIcon(img::iconPath));
     m_form.build(this);
-    const QString notice = presets::deploymentNotice();
+    QString notice = ini::startNotice();
+    if (notice.isEmpty())
+        notice = presets::deploymentNotice();
     statusBar()->showMessage(notice.isEmpty() ? QStringLiteral("就绪") : notice);
     // Pictures dropped anywhere, the text areas included, are recognised.
     setAcceptDrops(true);

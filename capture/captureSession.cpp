@@ -1,6 +1,7 @@
 #include "capture/captureSession.h"
 
 #include "capture/desktopGrab.h"
+#include "capture/regionPicture.h"
 #include "capture/screenOverlay.h"
 #include "platform/errorBox.h"
 
@@ -51,7 +52,7 @@ CaptureSession::Outcome CaptureSession::run() {
     m_screens = desktop.screens;
     m_bounds = desktop.bounds;
     m_desktop = desktop.picture;
-    m_geometry = SelectionGeometry(m_bounds);
+    m_geometry = SelectionGeometry(m_bounds, m_screens);
     m_native = std::make_unique<NativePointer>();
 
     const QList<QScreen*> qtScreens = desktopScreens();
@@ -193,8 +194,7 @@ void CaptureSession::finish(Outcome outcome) {
     m_finished = true;
     if (outcome == Accepted) {
         const QRect selection = m_geometry.selection();
-        QImage region = m_desktop.copy(selection.translated(-m_bounds.topLeft()));
-        region.setDevicePixelRatio(1.0);
+        const QImage region = regionPicture(m_desktop, m_bounds, m_screens, selection);
         // The rectangle goes along, so the program can grab it again later.
         auto* data = new QMimeData;
         data->setImageData(region);

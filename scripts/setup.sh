@@ -17,7 +17,7 @@ packages=(
     fonts-wqy-microhei fonts-dejavu-core
     # Wayland: the screenshot portal's tests in a headless sway session, the
     # wlr virtual pointer client (wayland-scanner) and Qt's wayland platform.
-    sway xwayland swaybg grim wtype qtwayland5 libwayland-dev
+    sway xwayland swaybg grim wtype qtwayland5 libwayland-dev wayland-protocols
     xdg-desktop-portal xdg-desktop-portal-wlr xdg-desktop-portal-gtk pipewire
     dbus python3-dbus python3-gi procps
     # The Debian package: cpack's dependency scan and the AppStream check.

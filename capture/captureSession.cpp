@@ -89,12 +89,19 @@ CaptureSession::Outcome CaptureSession::run() {
 void CaptureSession::grabKeyboardSoon() {
     ScreenOverlay* target = m_overlays.front().get();
     QWindow* window = target->windowHandle();
+    // Every screen is covered before input counts: a press on a screen whose
+    // overlay is not up yet would reach the program below.
+    bool grabbed = true;
+    bool painted = true;
+    for (const auto& overlay : m_overlays) {
+        const QWindow* handle = overlay->windowHandle();
+        grabbed = grabbed && handle && handle->isExposed();
+        painted = painted && overlay->hasPainted();
+    }
     // Wayland has no grabs: the compositor gives the keyboard to the new
     // full-screen window, and the pointer to the surface under it.
-    bool grabbed = window && window->isExposed();
     if (grabbed && m_wayland) {
-        // Ready one tick after the first frame, which the compositor then maps.
-        const bool painted = target->hasPainted();
+        // Ready one tick after the first frames, which the compositor then maps.
         grabbed = m_paintedBefore;
         m_paintedBefore = painted;
     } else if (grabbed) {

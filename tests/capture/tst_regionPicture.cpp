@@ -112,8 +112,9 @@ private slots:
                 : bilinear(original, cell, enlargement == QLatin1String("truncated"));
         const int worst = difference(capture::shrink(big, cell), original);
         QVERIFY2(worst >= 0 && worst <= tolerance, qPrintable(QString::number(worst)));
-        // Taking one pixel of each square instead is far off.
-        if (enlargement != QLatin1String("repeated"))
+        // At 2 no pixel of a smoothed square is the original's: taking one
+        // of each square instead is far off.
+        if (cell == 2 && enlargement != QLatin1String("repeated"))
             QVERIFY(difference(big.scaled(original.size()), original) > 20);
     }
 

@@ -134,8 +134,11 @@ private slots:
             << "xcb" << 1
             << "mousemove 100 120 mousedown 1 mousemove 200 200 mousemove 420 333 mouseup 1" << 1
             << QRect(QPoint(100, 120), QPoint(420, 333)) << false << 2 << QSize() << QPoint() << 2;
+        // sway maps the second output's overlay a moment after the first
+        // (a second configure): Qt shows no sign of it, so the hand waits.
         QTest::newRow("two outputs, wayland, on the scale-2 output")
-            << "wayland" << 1 << "move 1350.5 101.5 down move 1400 150 move 1477.5 205.5 up" << 1
+            << "wayland" << 1
+            << "sleep 700 move 1350.5 101.5 down move 1400 150 move 1477.5 205.5 up" << 1
             << QRect(QPoint(1280 + 141, 203), QPoint(1280 + 395, 411)) << false << 2 << QSize()
             << QPoint() << 0;
         QTest::newRow("two outputs, xcb, on the scale-2 output")
@@ -252,8 +255,12 @@ private slots:
         args << QStringLiteral("env") << QStringLiteral("-i") << env
              << bin + QStringLiteral("/captureDriver") << QStringLiteral("--out") << clipboard
              << QStringLiteral("--launcher") << QStringLiteral("direct")
-             << QStringLiteral("--main-window") << QStringLiteral("--input-program")
-             << QStringLiteral("/bin/sh") << QStringLiteral("--input") << script;
+             << QStringLiteral("--input-program") << QStringLiteral("/bin/sh")
+             << QStringLiteral("--input") << script;
+        // With two outputs sway hands the focus to the output pressed on,
+        // which no program can undo: the main window's focus is not checked.
+        if (!scale2)
+            args << QStringLiteral("--main-window");
         if (!region.isValid())
             args << QStringLiteral("--preset");
         if (fullScreen)

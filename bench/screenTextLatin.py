@@ -77,7 +77,8 @@ def catalogue_texts(path, want):
 
 
 def code_blocks(header, size):
-    """Runs of consecutive non-blank lines short enough not to wrap."""
+    """Runs of consecutive lines short enough not to wrap, blank ones kept
+    inside, as a screen shows them."""
     fits = int((screenText.WIDTH - 30) / (0.6 * size))
     try:
         with open(header, encoding="utf-8") as f:
@@ -85,13 +86,17 @@ def code_blocks(header, size):
     except (UnicodeDecodeError, OSError):
         return []
     blocks, current = [], []
-    for line in lines + [""]:
-        if line.strip() and len(line) <= fits and line.isascii():
+    for line in lines + ["\x00"]:
+        if len(line) <= fits and line.isascii() and "\x00" not in line:
             current.append(line)
-        elif current:
-            if len(current) >= 3:
-                blocks.append(current)
-            current = []
+            continue
+        while current and not current[-1].strip():
+            current.pop()
+        while current and not current[0].strip():
+            current.pop(0)
+        if len(current) >= 3:
+            blocks.append(current)
+        current = []
     return blocks
 
 
@@ -141,6 +146,8 @@ def latin(out, count):
                 if not blocks:
                     continue
                 block = blocks[step % len(blocks)][:int(230 / (1.3 * size))]
+                while not block[-1].strip():
+                    block.pop()
                 lines = block
                 body = "<pre>%s</pre>" % html.escape("\n".join(block))
                 style = "pre{margin:0;font:inherit;line-height:1.3}"

@@ -108,12 +108,22 @@ QT_QPA_PLATFORM=offscreen "$bin/offlineBench"
 echo
 echo "== 离线OCR on screen text: PP-OCR and Tesseract"
 # Built once per build folder (a few minutes: one browser start per picture).
+# Each set is built once per build folder (a few minutes: one browser start
+# per picture); the English and mixed one has a tuning and a report half.
 set_dir=${VELDRA_BUILD_DIR:-build}/screen-text
-if [ ! -d "$set_dir" ]; then
-    rm -rf "$set_dir.partial"
-    python3 bench/screenText.py "$set_dir.partial" && mv "$set_dir.partial" "$set_dir"
-fi
-"$bin/screenTextBench" "$set_dir"
+latin_dir=${VELDRA_BUILD_DIR:-build}/screen-text-latin
+for set in "$set_dir" "$latin_dir"; do
+    if [ ! -d "$set" ]; then
+        rm -rf "$set.partial"
+        if [ "$set" = "$latin_dir" ]; then
+            python3 bench/screenText.py --latin "$set.partial"
+        else
+            python3 bench/screenText.py "$set.partial"
+        fi
+        mv "$set.partial" "$set"
+    fi
+done
+"$bin/screenTextBench" "$set_dir" "$latin_dir"
 if [ -x "$bin/onlineBench" ]; then
     echo
     echo "== Online recognition, local cost"

@@ -14,6 +14,9 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTextStream>
 
 #include <cstdio>
@@ -36,47 +39,113 @@ QStringList engineNames() {
             presets::ocrName::uploadReader, presets::ocrName::signedReader};
 }
 
+// One picture's answer for --json: a line of JSON on standard output.
+class JsonReport {
+public:
+    explicit JsonReport(bool wanted, const QString& file, const QString& engine)
+        : m_wanted(wanted) {
+        m_object[QStringLiteral("file")] = file;
+        m_object[QStringLiteral("engine")] = engine;
+    }
+    Q_DISABLE_COPY(JsonReport)
+
+    void fail(const QString& cause) { m_object[QStringLiteral("error")] = cause; }
+    // From here on the recognition's own figures are this picture's.
+    void started() { m_started = true; }
+
+    // Boxes are in the picture's pixels; engines that give no box or no
+    // confidence get null there.
+    void recognised(const LineList& lines) {
+        QJsonArray out;
+        for (const LineRecord& line : lines) {
+            const QRect& b = line.box;
+            out.append(QJsonObject{
+                {QStringLiteral("text"), line.words},
+                {QStringLiteral("box"), b.isNull()
+                                            ? QJsonValue()
+                                            : QJsonObject{{QStringLiteral("x"), b.x()},
+                                                          {QStringLiteral("y"), b.y()},
+                                                          {QStringLiteral("width"), b.width()},
+                                                          {QStringLiteral("height"), b.height()}}},
+                {QStringLiteral("confidence"),
+                 line.confidence < 0 ? QJsonValue() : QJsonValue(line.confidence)},
+                {QStringLiteral("fromCode"), line.fromCode},
+            });
+        }
+        m_object[QStringLiteral("lines")] = out;
+    }
+
+    ~JsonReport() {
+        if (!m_wanted)
+            return;
+        recognizer::LastRecognition last; // nothing of an earlier picture's
+        if (m_started)
+            last = recognizer::lastRecognition();
+        if (!last.engine.isEmpty()) {
+            m_object[QStringLiteral("engine")] = last.engine;
+            if (last.engine == offlineReader::engineName)
+                m_object[QStringLiteral("reader")] = localReader::lastReader();
+            m_object[QStringLiteral("seconds")] = last.seconds;
+        }
+        // Only a recognition that reached an online engine sent the picture.
+        m_object[QStringLiteral("leftMachine")] =
+            !last.engine.isEmpty() && !recognizer::keepsPicture(last.engine);
+        if (!m_object.contains(QStringLiteral("lines")))
+            m_object[QStringLiteral("lines")] = QJsonArray();
+        say(stdout, QString::fromUtf8(QJsonDocument(m_object).toJson(QJsonDocument::Compact)));
+    }
+
+private:
+    bool m_wanted;
+    bool m_started = false;
+    QJsonObject m_object;
+};
+
 // Recognises one picture file, named by the bytes it was given (a name need
-// not be valid UTF-8); its lines go to standard output.
-Status recognizeFile(const QByteArray& nativePath, const QString& engine, const QString& language) {
+// not be valid UTF-8); its lines go to standard output, or with `json` one
+// JSON object for the picture, its failure included.
+Status recognizeFile(const QByteArray& nativePath, const QString& engine, const QString& language,
+                     bool json) {
     const QString file = QString::fromLocal8Bit(nativePath);
+    JsonReport report(json, file, engine);
+    const auto refuse = [&report](const QString& cause) {
+        complain(cause);
+        report.fail(cause);
+        return failed;
+    };
     QImage picture;
     try {
         picture = pictureInput::readFile(nativePath);
     } catch (const pictureInput::Refused& e) {
-        complain(e.message());
-        return failed;
+        return refuse(e.message());
     }
     LineList lines;
+    report.started();
     try {
         lines = recognizer::recognizePicture(picture, engine, language);
         if (const QString notice = localReader::takeNotice(); !notice.isEmpty())
             complain(notice);
     } catch (const offlineReader::MissingData& e) {
-        complain(e.message());
-        return failed;
+        return refuse(e.message());
     } catch (const std::exception& e) {
-        complain(QStringLiteral("%1 识别失败：%2").arg(file, QString::fromStdString(e.what())));
-        return failed;
+        return refuse(
+            QStringLiteral("%1 识别失败：%2").arg(file, QString::fromStdString(e.what())));
     }
-    if (lines == tooSmallResult()) {
-        complain(QStringLiteral("%1：%2").arg(file, lines.front().words));
-        return failed;
-    }
+    if (lines == tooSmallResult())
+        return refuse(QStringLiteral("%1：%2").arg(file, lines.front().words));
     if (lines == emptyResult()) {
         // The engine has already said why on standard error.
-        complain(QStringLiteral("%1 识别失败").arg(file));
-        return failed;
+        return refuse(QStringLiteral("%1 识别失败").arg(file));
     }
     bool anyText = false;
     for (const LineRecord& line : lines)
         anyText = anyText || !line.words.trimmed().isEmpty();
-    if (!anyText) {
-        complain(QStringLiteral("%1：未识别到文字").arg(file));
-        return failed;
-    }
-    for (const LineRecord& line : lines)
-        say(stdout, line.words);
+    if (!anyText)
+        return refuse(QStringLiteral("%1：未识别到文字").arg(file));
+    report.recognised(lines);
+    if (!json)
+        for (const LineRecord& line : lines)
+            say(stdout, line.words);
     return ok;
 }
 
@@ -172,7 +241,12 @@ int main(int argc, char** argv) {
         QStringLiteral("translate"),
         QStringLiteral("翻译：源语言和目标语言取自 %1")
             .arg(tongueTable::language.keys().join(QStringLiteral("、"))));
-    parser.addOptions({engineOption, languageOption, translateOption});
+    const QCommandLineOption jsonOption(
+        QStringLiteral("json"),
+        QStringLiteral("每张图片输出一行 JSON：各行的文字、位置（图片像素，引擎不提供时为 "
+                       "null）、置信度（同上）和是否来自二维码/条码，以及引擎、用时和图片是否"
+                       "离开本机；失败时带 error"));
+    parser.addOptions({engineOption, languageOption, translateOption, jsonOption});
     parser.addPositionalArgument(QStringLiteral("图片"), QStringLiteral("要识别的图片文件"),
                                  QStringLiteral("图片..."));
     if (!parser.parse(QCoreApplication::arguments())) {
@@ -207,9 +281,10 @@ int main(int argc, char** argv) {
     }
     Status status = ok;
     for (int i = 0; i < files.size(); ++i) {
-        if (files.size() > 1)
+        const bool json = parser.isSet(jsonOption);
+        if (files.size() > 1 && !json)
             say(stdout, QStringLiteral("==> %1 <==").arg(files.at(i)));
-        if (recognizeFile(paths.at(i), engine, language) != ok)
+        if (recognizeFile(paths.at(i), engine, language, json) != ok)
             status = failed;
     }
     return status;

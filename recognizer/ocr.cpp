@@ -1,5 +1,6 @@
 #include "recognizer/ocr.h"
 
+#include "engines/codeReader.h"
 #include "engines/localReader.h"
 #include "engines/offlineReader.h"
 #include "engines/signedReader.h"
@@ -148,7 +149,9 @@ LineList readWith(const QString& ocrFlag, const Screenshot& shot) {
     for (const Engine& engine : engines)
         if (ocrFlag == *engine.name) {
             last.engine = *engine.name;
-            return engine.read(shot);
+            // Codes are read here, whatever the engine: none of them reads them.
+            const LineList text = engine.read(shot);
+            return codeReader::withCodes(codeReader::read(shot.picture), text);
         }
     throw std::invalid_argument("no such OCR engine: " + ocrFlag.toStdString());
 }
@@ -313,6 +316,10 @@ LineList recognizePicture(const QImage& picture, const QString& ocrFlag,
 
 const LastRecognition& lastRecognition() {
     return last;
+}
+
+bool keepsPicture(const QString& engine) {
+    return engine == offlineReader::engineName || engine == localReader::tesseractName;
 }
 
 } // namespace recognizer

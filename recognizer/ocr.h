@@ -55,6 +55,9 @@ struct LastRecognition {
 };
 const LastRecognition& lastRecognition();
 
+// Whether the picture stays on this machine with `engine` (a LastRecognition::engine).
+bool keepsPicture(const QString& engine);
+
 // Module set-up, after presets and the HTTP layer: creates the Baidu client
 // from the deployment's credentials and the request options. Calling it again
 // starts both afresh.

@@ -1,41 +1,19 @@
 // QR codes and barcodes in a region: alone, beside text, damaged, light on
 // dark, and merged with an engine's lines.
 #include "engines/codeReader.h"
+#include "tests/support/codePicture.h"
 #include "tests/support/testMain.h"
 
 #include <QFont>
 #include <QImage>
 #include <QPainter>
 
-#include <ZXing/BitMatrix.h>
-#include <ZXing/CharacterSet.h>
-#include <ZXing/MultiFormatWriter.h>
-
 Q_DECLARE_METATYPE(LineList)
 
 namespace {
 
-// A code drawn with `module` pixels a module, black on white, no quiet zone.
-QImage symbol(ZXing::BarcodeFormat format, const QString& text, int module) {
-    const bool linear = format != ZXing::BarcodeFormat::QRCode;
-    ZXing::MultiFormatWriter writer(format);
-    writer.setMargin(0).setEccLevel(8);
-    if (!linear)
-        writer.setEncoding(ZXing::CharacterSet::UTF8);
-    const ZXing::BitMatrix m = writer.encode(text.toStdWString(), 0, linear ? 1 : 0);
-    QImage out(m.width() * module, linear ? 60 : m.height() * module, QImage::Format_RGB32);
-    out.fill(Qt::white);
-    QPainter p(&out);
-    for (int y = 0; y < (linear ? 1 : m.height()); ++y)
-        for (int x = 0; x < m.width(); ++x)
-            if (m.get(x, y))
-                p.fillRect(x * module, y * module, module, linear ? out.height() : module,
-                           Qt::black);
-    return out;
-}
-
 QImage qr(const QString& text) {
-    return symbol(ZXing::BarcodeFormat::QRCode, text, 4);
+    return testSupport::codePicture(text);
 }
 
 // A screen-like region of `size` with the codes at their places and some text.
@@ -104,8 +82,8 @@ private slots:
         QTest::newRow("light on dark")
             << dark << QStringList{url} << QRect(QPoint(30, 30), code.size());
 
-        const QImage bar =
-            symbol(ZXing::BarcodeFormat::Code128, QStringLiteral("VELDRA-2026-X"), 2);
+        const QImage bar = testSupport::codePicture(QStringLiteral("VELDRA-2026-X"), 2,
+                                                    ZXing::BarcodeFormat::Code128);
         QTest::newRow("barcode") << region({bar.width() + 60, 120}, {{{30, 30}, bar}})
                                  << QStringList{QStringLiteral("VELDRA-2026-X")}
                                  << QRect(QPoint(30, 30), bar.size());

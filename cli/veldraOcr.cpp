@@ -1,7 +1,8 @@
 // veldra-ocr: the program's recognition and translation for scripts and
-// terminals. Same engines, settings and environment; no windows, no boxes (the
-// error-box layer writes to standard error without a QApplication).
+// terminals. Same engines, settings and environment; no windows, no boxes:
+// failures go to standard error.
 #include "app/moduleSetUp.h"
+#include "core/failureReport.h"
 #include "engines/localReader.h"
 #include "engines/offlineReader.h"
 #include "presets/presets.h"
@@ -12,6 +13,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
@@ -43,7 +45,8 @@ QStringList engineNames() {
 class JsonReport {
 public:
     explicit JsonReport(bool wanted, const QString& file, const QString& engine)
-        : m_wanted(wanted) {
+        : m_wanted(wanted)
+        , m_engine(engine) {
         m_object[QStringLiteral("file")] = file;
         m_object[QStringLiteral("engine")] = engine;
     }
@@ -51,7 +54,10 @@ public:
 
     void fail(const QString& cause) { m_object[QStringLiteral("error")] = cause; }
     // From here on the recognition's own figures are this picture's.
-    void started() { m_started = true; }
+    void started() {
+        m_started = true;
+        m_clock.start();
+    }
 
     // Boxes are in the picture's pixels; engines that give no box or no
     // confidence get null there.
@@ -78,26 +84,29 @@ public:
     ~JsonReport() {
         if (!m_wanted)
             return;
-        recognizer::LastRecognition last; // nothing of an earlier picture's
-        if (m_started)
-            last = recognizer::lastRecognition();
-        if (!last.engine.isEmpty()) {
-            m_object[QStringLiteral("engine")] = last.engine;
-            if (last.engine == offlineReader::engineName)
+        if (m_started) {
+            if (m_engine == offlineReader::engineName)
                 m_object[QStringLiteral("reader")] = localReader::lastReader();
-            m_object[QStringLiteral("seconds")] = last.seconds;
+            m_object[QStringLiteral("seconds")] = double(m_clock.nsecsElapsed()) / 1e9;
         }
-        // Only a recognition that reached an online engine sent the picture.
-        m_object[QStringLiteral("leftMachine")] =
-            !last.engine.isEmpty() && !recognizer::keepsPicture(last.engine);
+        // Only a picture handed to an online engine left the machine.
+        const bool offline =
+            m_engine == offlineReader::engineName || m_engine == localReader::tesseractName;
+        m_object[QStringLiteral("leftMachine")] = m_started && !m_tooSmall && !offline;
         if (!m_object.contains(QStringLiteral("lines")))
             m_object[QStringLiteral("lines")] = QJsonArray();
         say(stdout, QString::fromUtf8(QJsonDocument(m_object).toJson(QJsonDocument::Compact)));
     }
 
+    // Refused by the size rule: no engine saw the picture.
+    void tooSmall() { m_tooSmall = true; }
+
 private:
     bool m_wanted;
+    QString m_engine;
+    QElapsedTimer m_clock;
     bool m_started = false;
+    bool m_tooSmall = false;
     QJsonObject m_object;
 };
 
@@ -122,7 +131,7 @@ Status recognizeFile(const QByteArray& nativePath, const QString& engine, const 
     LineList lines;
     report.started();
     try {
-        lines = recognizer::recognizePicture(picture, engine, language);
+        lines = recognizer::recognizePicture(stderrReport(), picture, engine, language);
         if (const QString notice = localReader::takeNotice(); !notice.isEmpty())
             complain(notice);
     } catch (const offlineReader::MissingData& e) {
@@ -131,8 +140,10 @@ Status recognizeFile(const QByteArray& nativePath, const QString& engine, const 
         return refuse(
             QStringLiteral("%1 识别失败：%2").arg(file, QString::fromStdString(e.what())));
     }
-    if (lines == tooSmallResult())
+    if (lines == tooSmallResult()) {
+        report.tooSmall();
         return refuse(QStringLiteral("%1：%2").arg(file, lines.front().words));
+    }
     if (lines == emptyResult()) {
         // The engine has already said why on standard error.
         return refuse(QStringLiteral("%1 识别失败").arg(file));
@@ -194,7 +205,8 @@ Status translate(const QStringList& arguments) {
         while (text.endsWith(u'\n'))
             text.chop(1);
     }
-    const QString result = lingoRelay::googleTranEn2Cn(text, arguments[0], arguments[1]);
+    const QString result =
+        lingoRelay::googleTranEn2Cn(text, arguments[0], arguments[1], stderrReport());
     if (result == lingoRelay::failureText)
         return failed; // the reason went to standard error
     say(stdout, result);

@@ -52,13 +52,13 @@ QStringList sendLines(const QStringList& lines, const QString& source, const QSt
                                  QCryptographicHash::Md5)
             .toHex();
     const http::Fields fields{
-        {QStringLiteral("q"), q},           {QStringLiteral("from"), source},
-        {QStringLiteral("to"), target},     {QStringLiteral("appid"), d.baiduFanyiAppId},
-        {QStringLiteral("salt"), salt},     {QStringLiteral("sign"), QString::fromLatin1(sign)},
+        {QStringLiteral("q"), q},       {QStringLiteral("from"), source},
+        {QStringLiteral("to"), target}, {QStringLiteral("appid"), d.baiduFanyiAppId},
+        {QStringLiteral("salt"), salt}, {QStringLiteral("sign"), QString::fromLatin1(sign)},
     };
-    const http::Response response = http::postForm(
-        httpsUrl(d.baiduFanyiHost, QStringLiteral("/api/trans/vip/translate")),
-        http::formEncode(fields));
+    const http::Response response =
+        http::postForm(httpsUrl(d.baiduFanyiHost, QStringLiteral("/api/trans/vip/translate")),
+                       http::formEncode(fields));
     if (response.status != 200)
         throw statusRefusal(response.status, response.body);
     const QJsonObject answer = readJson(response.body).object();
@@ -117,17 +117,18 @@ public:
                           const QString& targetName) const override {
         const presets::Deployment& d = presets::deployment();
         if (d.baiduFanyiAppId.isEmpty() || d.baiduFanyiKey.isEmpty())
-            throw http::Failure(http::Failure::Kind::Setup,
-                                QStringLiteral("需要百度翻译开放平台的 APP ID 和密钥（"
-                                               "VELDRA_BAIDU_FANYI_APP_ID、VELDRA_BAIDU_FANYI_KEY）"));
+            throw http::Failure(
+                http::Failure::Kind::Setup,
+                QStringLiteral("需要百度翻译开放平台的 APP ID 和密钥（"
+                               "VELDRA_BAIDU_FANYI_APP_ID、VELDRA_BAIDU_FANYI_KEY）"));
         const QString source = codeFor(baiduCodes(), serviceName, sourceName);
         const QString target = codeFor(baiduCodes(), serviceName, targetName);
         BatchLimits limits;
         limits.maxCost = 5000; // the service takes about 6,000 bytes per request
         limits.maxItems = 100;
         limits.cost = [](const QString& t) { return int(t.toUtf8().size()) + 1; };
-        return translateInBatches(
-            texts, limits, [&](const QStringList& b) { return batch(b, source, target); });
+        return translateInBatches(texts, limits,
+                                  [&](const QStringList& b) { return batch(b, source, target); });
     }
 };
 

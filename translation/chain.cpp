@@ -4,15 +4,6 @@
 
 namespace translation {
 
-namespace {
-
-bool lasting(const http::Failure& f) {
-    const auto* refusal = dynamic_cast<const Refusal*>(&f);
-    return f.kind() == http::Failure::Kind::Parse || (refusal && refusal->lasting());
-}
-
-} // namespace
-
 QStringList choices() {
     return {automatic,
             QStringLiteral("谷歌翻译"),
@@ -79,8 +70,8 @@ SkipWindow& skipWindow() {
 }
 
 ChainResult runChain(const std::vector<std::unique_ptr<Translator>>& order,
-                     const QStringList& texts, const QString& sourceName,
-                     const QString& targetName, SkipWindow* skips) {
+                     const QStringList& texts, const QString& sourceName, const QString& targetName,
+                     SkipWindow* skips) {
     ChainResult result;
     const auto now = SkipWindow::Clock::now();
     std::vector<const Translator*> tried;
@@ -123,7 +114,7 @@ ChainResult runChain(const std::vector<std::unique_ptr<Translator>>& order,
             }
             const QString cause = QString::fromStdString(f.what());
             result.causes << t->name() + QStringLiteral("：") + cause;
-            if (skips && lasting(f))
+            if (skips && lastingRefusal(f))
                 skips->refused(t->name(), cause, SkipWindow::Clock::now());
         } catch (const std::exception& e) {
             result.causes << t->name() + QStringLiteral("：") + QString::fromStdString(e.what());

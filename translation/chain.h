@@ -64,7 +64,7 @@ struct ChainResult {
 // its window are left out (unless that leaves none) and lasting refusals are
 // recorded there.
 ChainResult runChain(const std::vector<std::unique_ptr<Translator>>& order,
-                     const QStringList& texts, const QString& sourceName,
-                     const QString& targetName, SkipWindow* skips);
+                     const QStringList& texts, const QString& sourceName, const QString& targetName,
+                     SkipWindow* skips);
 
 } // namespace translation

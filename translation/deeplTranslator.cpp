@@ -27,10 +27,10 @@ QStringList batch(const QStringList& texts, const QString& source, const QString
         {QStringLiteral("source_lang"), source},
         {QStringLiteral("target_lang"), target},
     };
-    const http::Response response = http::postBody(
-        httpsUrl(host(d), QStringLiteral("/v2/translate")), "application/json",
-        QJsonDocument(request).toJson(QJsonDocument::Compact),
-        {"Authorization: DeepL-Auth-Key " + d.deeplKey.toUtf8()});
+    const http::Response response =
+        http::postBody(httpsUrl(host(d), QStringLiteral("/v2/translate")), "application/json",
+                       QJsonDocument(request).toJson(QJsonDocument::Compact),
+                       {"Authorization: DeepL-Auth-Key " + d.deeplKey.toUtf8()});
     if (response.status != 200) {
         Refusal refusal = statusRefusal(response.status, response.body);
         // 456: the plan's characters are used up until the next period.
@@ -66,8 +66,8 @@ public:
         limits.maxCost = 60000; // the request may be 128 KiB
         limits.maxItems = 50;   // texts per request
         limits.cost = [](const QString& t) { return int(t.toUtf8().size()) + 4; };
-        return translateInBatches(
-            texts, limits, [&](const QStringList& b) { return batch(b, source, target); });
+        return translateInBatches(texts, limits,
+                                  [&](const QStringList& b) { return batch(b, source, target); });
     }
 };
 

@@ -32,8 +32,8 @@ QStringList dictBatch(const QStringList& texts, const QString& source, const QSt
                        "&tl=" + http::formEncode(target);
     for (const QString& text : texts)
         query += "&q=" + http::formEncode(text);
-    const http::Response response = http::get(
-        httpsUrl(presets::deployment().googleDictHost, QString::fromLatin1(query)));
+    const http::Response response =
+        http::get(httpsUrl(presets::deployment().googleDictHost, QString::fromLatin1(query)));
     if (response.status != 200)
         throw statusRefusal(response.status, response.body);
     const QJsonDocument doc = readJson(response.body);
@@ -100,11 +100,6 @@ QStringList gtxBatch(const QStringList& texts, const QString& source, const QStr
     return out;
 }
 
-bool lasting(const http::Failure& f) {
-    const auto* refusal = dynamic_cast<const Refusal*>(&f);
-    return f.kind() == http::Failure::Kind::Parse || (refusal && refusal->lasting());
-}
-
 class Google : public Translator {
 public:
     QString name() const override { return serviceName; }
@@ -134,9 +129,7 @@ public:
                 const QString both = QStringLiteral("dict-chrome-ex 接口：%1；gtx 接口：%2")
                                          .arg(QString::fromStdString(first.what()),
                                               QString::fromStdString(second.what()));
-                if (lasting(first) && lasting(second))
-                    throw Refusal(both, 0, true);
-                throw http::Failure(second.kind(), both);
+                throw Refusal(both, 0, lastingRefusal(first) && lastingRefusal(second));
             }
         }
     }

@@ -27,7 +27,8 @@ bool privateAddress(const QString& host) {
     bool v4 = false;
     const quint32 ip = address.toIPv4Address(&v4);
     if (v4)
-        return (ip >> 24) == 10 || (ip >> 20) == ((172u << 4) | 1) || (ip >> 16) == ((192u << 8) | 168);
+        return (ip >> 24) == 10 || (ip >> 20) == ((172u << 4) | 1) ||
+               (ip >> 16) == ((192u << 8) | 168);
     return (address.toIPv6Address()[0] & 0xFE) == 0xFC; // unique local, fc00::/7
 }
 
@@ -37,13 +38,13 @@ QString libreEndpoint(const QString& configured) {
     const QUrl url(configured, QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
     auto refuse = [&](const QString& why) {
-        throw http::Failure(http::Failure::Kind::Setup,
-                            QStringLiteral("地址 %1 不能用：%2（VELDRA_LIBRETRANSLATE_URL）")
-                                .arg(url.isValid() ? url.toString(QUrl::RemoveUserInfo) : QString(),
-                                     why));
+        throw http::Failure(
+            http::Failure::Kind::Setup,
+            QStringLiteral("地址 %1 不能用：%2（VELDRA_LIBRETRANSLATE_URL）")
+                .arg(url.isValid() ? url.toString(QUrl::RemoveUserInfo) : QString(), why));
     };
-    if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("https") &&
-                                                  scheme != QLatin1String("http")))
+    if (!url.isValid() || url.host().isEmpty() ||
+        (scheme != QLatin1String("https") && scheme != QLatin1String("http")))
         refuse(QStringLiteral("应为 https://主机[:端口][/路径]"));
     if (!url.userInfo().isEmpty() || url.hasQuery() || url.hasFragment())
         refuse(QStringLiteral("不能带用户名、查询或片段"));
@@ -108,9 +109,8 @@ public:
         BatchLimits limits;
         limits.maxCost = 5000;
         limits.maxItems = 20;
-        return translateInBatches(texts, limits, [&](const QStringList& b) {
-            return batch(url, b, source, target);
-        });
+        return translateInBatches(
+            texts, limits, [&](const QStringList& b) { return batch(url, b, source, target); });
     }
 };
 

@@ -67,8 +67,8 @@ Outcome failed(const QString& cause) {
     return outcome;
 }
 
-Outcome run(const QStringList& paragraphs, const QString& srcLanguage,
-            const QString& distLanguage, const QString& service) {
+Outcome run(const QStringList& paragraphs, const QString& srcLanguage, const QString& distLanguage,
+            const QString& service) {
     int length = 0;
     for (const QString& p : paragraphs)
         length += p.size();
@@ -161,8 +161,8 @@ QString failureMessage(const Outcome& outcome) {
            (outcome.causes.size() > 1 ? QStringLiteral("\n") : QString()) + causes;
 }
 
-QString googleTranEn2Cn(const QString& str, const QString& srcLanguage,
-                        const QString& distLanguage, const QString& service) {
+QString googleTranEn2Cn(const QString& str, const QString& srcLanguage, const QString& distLanguage,
+                        const QString& service) {
     const Outcome outcome = translate(str, srcLanguage, distLanguage, service);
     if (outcome.ok)
         return outcome.text;

@@ -59,8 +59,8 @@ QString failureMessage(const Outcome& outcome);
 
 // translate(); on failure it shows an error box with no owner
 // (failureMessage()), waits for it to close and returns failureText.
-QString googleTranEn2Cn(const QString& str, const QString& srcLanguage,
-                        const QString& distLanguage, const QString& service = autoService);
+QString googleTranEn2Cn(const QString& str, const QString& srcLanguage, const QString& distLanguage,
+                        const QString& service = autoService);
 
 // The two language names of a direction label, as keys of the table:
 // "英文→中文" gives {"英语", "中文"}. A label without one arrow gives names

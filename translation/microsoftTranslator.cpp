@@ -18,8 +18,8 @@ QStringList batch(const QStringList& texts, const QString& source, const QString
                              "&to=" + http::formEncode(target) + "&isEnterpriseClient=false";
     const http::Response response = http::postBody(
         httpsUrl(presets::deployment().microsoftTranslateHost, QString::fromLatin1(query)),
-        "application/json", QJsonDocument(QJsonArray::fromStringList(texts)).toJson(
-                                QJsonDocument::Compact));
+        "application/json",
+        QJsonDocument(QJsonArray::fromStringList(texts)).toJson(QJsonDocument::Compact));
     if (response.status != 200)
         throw statusRefusal(response.status, response.body);
     const QJsonDocument doc = readJson(response.body);
@@ -27,7 +27,8 @@ QStringList batch(const QStringList& texts, const QString& source, const QString
         unreadable(QStringLiteral("不是译文列表"));
     QStringList out;
     for (const QJsonValue& item : doc.array()) {
-        const QJsonArray translations = item.toObject().value(QLatin1String("translations")).toArray();
+        const QJsonArray translations =
+            item.toObject().value(QLatin1String("translations")).toArray();
         const QJsonValue text = translations.at(0).toObject().value(QLatin1String("text"));
         if (!text.isString())
             unreadable(QStringLiteral("缺少 translations[0].text"));
@@ -47,8 +48,8 @@ public:
         BatchLimits limits;
         limits.maxCost = 10000;
         limits.maxItems = 100;
-        return translateInBatches(
-            texts, limits, [&](const QStringList& b) { return batch(b, source, target); });
+        return translateInBatches(texts, limits,
+                                  [&](const QStringList& b) { return batch(b, source, target); });
     }
 };
 

@@ -107,7 +107,9 @@ QList<Piece> splitText(const QString& text, int limit) {
 
 QStringList translateInBatches(const QStringList& texts, const BatchLimits& limits,
                                const std::function<QStringList(const QStringList&)>& send) {
-    const auto cost = [&](const QString& t) { return limits.cost ? limits.cost(t) : int(t.size()); };
+    const auto cost = [&](const QString& t) {
+        return limits.cost ? limits.cost(t) : int(t.size());
+    };
     QList<QList<Slot>> perText;
     QStringList pending;
     QList<int> pendingCost;
@@ -161,7 +163,8 @@ QStringList translateInBatches(const QStringList& texts, const BatchLimits& limi
             return;
         const QStringList answer = send(batch);
         if (answer.size() != batch.size())
-            unreadable(QStringLiteral("送出 %1 段，译文 %2 段").arg(batch.size()).arg(answer.size()));
+            unreadable(
+                QStringLiteral("送出 %1 段，译文 %2 段").arg(batch.size()).arg(answer.size()));
         translated << answer;
         batch.clear();
         batchCost = 0;

@@ -53,9 +53,14 @@ bool operationOver(const http::Failure& failure) {
            operation->remainingMs() == 0;
 }
 
+bool lastingRefusal(const http::Failure& failure) {
+    if (const auto* refusal = dynamic_cast<const Refusal*>(&failure))
+        return refusal->lasting();
+    return failure.kind() == http::Failure::Kind::Parse;
+}
+
 void unreadable(const QString& what) {
-    throw http::Failure(http::Failure::Kind::Parse,
-                        QStringLiteral("回答无法解读（%1）").arg(what));
+    throw http::Failure(http::Failure::Kind::Parse, QStringLiteral("回答无法解读（%1）").arg(what));
 }
 
 QJsonDocument readJson(const QByteArray& body) {

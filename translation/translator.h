@@ -66,6 +66,10 @@ Refusal statusRefusal(long status, const QByteArray& body);
 // is to be tried.
 bool operationOver(const http::Failure& failure);
 
+// Whether the same request would be refused again in the next minutes: a
+// lasting Refusal, or an answer that could not be read.
+bool lastingRefusal(const http::Failure& failure);
+
 // Throws Failure(Parse) "…的回答无法解读（what）".
 [[noreturn]] void unreadable(const QString& what);
 

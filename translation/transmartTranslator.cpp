@@ -14,11 +14,12 @@ const QString serviceName = QStringLiteral("腾讯交互翻译");
 
 QStringList batch(const QStringList& texts, const QString& source, const QString& target) {
     const QJsonObject request{
-        {QStringLiteral("header"), QJsonObject{{QStringLiteral("fn"), QStringLiteral("auto_translation")}}},
+        {QStringLiteral("header"),
+         QJsonObject{{QStringLiteral("fn"), QStringLiteral("auto_translation")}}},
         {QStringLiteral("type"), QStringLiteral("plain")},
-        {QStringLiteral("source"), QJsonObject{{QStringLiteral("lang"), source},
-                                               {QStringLiteral("text_list"),
-                                                QJsonArray::fromStringList(texts)}}},
+        {QStringLiteral("source"),
+         QJsonObject{{QStringLiteral("lang"), source},
+                     {QStringLiteral("text_list"), QJsonArray::fromStringList(texts)}}},
         {QStringLiteral("target"), QJsonObject{{QStringLiteral("lang"), target}}},
     };
     const http::Response response =
@@ -34,9 +35,10 @@ QStringList batch(const QStringList& texts, const QString& source, const QString
         const QString code = header.value(QLatin1String("ret_code")).toString();
         if (!code.isEmpty() && code != QLatin1String("succ")) {
             const QString message = header.value(QLatin1String("message")).toString();
-            throw Refusal(QStringLiteral("拒绝了请求（%1%2）")
-                              .arg(code, message.isEmpty() ? QString() : QStringLiteral("：") + message),
-                          0, false);
+            throw Refusal(
+                QStringLiteral("拒绝了请求（%1%2）")
+                    .arg(code, message.isEmpty() ? QString() : QStringLiteral("：") + message),
+                0, false);
         }
         unreadable(QStringLiteral("缺少 auto_translation"));
     }
@@ -59,8 +61,8 @@ public:
         const QString target = codeFor(transmartCodes(), serviceName, targetName);
         BatchLimits limits;
         limits.maxCost = 5000;
-        return translateInBatches(
-            texts, limits, [&](const QStringList& b) { return batch(b, source, target); });
+        return translateInBatches(texts, limits,
+                                  [&](const QStringList& b) { return batch(b, source, target); });
     }
 };
 

@@ -174,7 +174,8 @@ private slots:
     void help() {
         const Run r = run({QStringLiteral("--help")});
         QCOMPARE(r.status, 0);
-        for (const char* part : {"--engine", "--language", "--translate", "--translator", "离线OCR", "中英", "LibreTranslate"})
+        for (const char* part : {"--engine", "--language", "--translate", "--translator", "离线OCR",
+                                 "中英", "LibreTranslate"})
             QVERIFY2(r.out.contains(QString::fromUtf8(part)), part);
     }
 
@@ -215,11 +216,13 @@ private slots:
         QTest::addColumn<QString>("sent");
         QTest::addColumn<QString>("out");
         QTest::newRow("text argument") << QStringList{"--translate", "英语", "中文", "hello world"}
-                                       << QByteArray() << "hello world" << "HELLO WORLD";
+                                       << QByteArray() << "hello world"
+                                       << "HELLO WORLD";
         QTest::newRow("standard input: wrapped lines joined, paragraphs kept")
             << QStringList{"--translate", "英语", "日语"}
             << QByteArray("first line of it\nsecond line\n\nAnother.\n")
-            << "first line of it second line\nAnother." << "FIRST LINE OF IT SECOND LINE\n\nANOTHER.";
+            << "first line of it second line\nAnother."
+            << "FIRST LINE OF IT SECOND LINE\n\nANOTHER.";
     }
     void translates() {
         QFETCH(QStringList, arguments);
@@ -229,7 +232,8 @@ private slots:
         FakeTranslator translator;
         translator.use();
         const Run r = run(arguments, input);
-        QVERIFY2(r.err.startsWith(QStringLiteral("veldra-ocr: 翻译服务：谷歌翻译，用时 ")), qPrintable(r.err));
+        QVERIFY2(r.err.startsWith(QStringLiteral("veldra-ocr: 翻译服务：谷歌翻译，用时 ")),
+                 qPrintable(r.err));
         QCOMPARE(r.out, out + u'\n');
         QCOMPARE(r.status, 0);
         const auto requests = translator.requests();
@@ -250,11 +254,13 @@ private slots:
         Run r = run({QStringLiteral("--translate"), QStringLiteral("英语"), QStringLiteral("中文"),
                      QStringLiteral("hello")});
         QCOMPARE(r.out, QStringLiteral("HELLO\n"));
-        QVERIFY2(r.err.startsWith(QStringLiteral("veldra-ocr: 翻译服务：微软翻译，用时 ")), qPrintable(r.err));
+        QVERIFY2(r.err.startsWith(QStringLiteral("veldra-ocr: 翻译服务：微软翻译，用时 ")),
+                 qPrintable(r.err));
         QCOMPARE(r.status, 0);
 
-        r = run({QStringLiteral("--translate"), QStringLiteral("--translator"), QStringLiteral("腾讯交互翻译"),
-                 QStringLiteral("英语"), QStringLiteral("中文"), QStringLiteral("hello")});
+        r = run({QStringLiteral("--translate"), QStringLiteral("--translator"),
+                 QStringLiteral("腾讯交互翻译"), QStringLiteral("英语"), QStringLiteral("中文"),
+                 QStringLiteral("hello")});
         QCOMPARE(r.out, QStringLiteral("HELLO\n"));
         QVERIFY2(r.err.contains(QStringLiteral("翻译服务：腾讯交互翻译")), qPrintable(r.err));
         QCOMPARE(services.requests(FakeServices::Service::GoogleDict).size(), 1);
@@ -269,11 +275,12 @@ private slots:
         const Run r = run({QStringLiteral("--translate"), QStringLiteral("英语"),
                            QStringLiteral("中文"), QStringLiteral("hello")});
         QCOMPARE(r.out, QString());
-        QVERIFY2(r.err.startsWith(QStringLiteral("veldra-ocr: 谷歌翻译失败，请检查网络连接\n原因：\n谷歌翻译：")),
+        QVERIFY2(r.err.startsWith(QStringLiteral(
+                     "veldra-ocr: 谷歌翻译失败，请检查网络连接\n原因：\n谷歌翻译：")),
                  qPrintable(r.err));
         // One line per service tried, each with its cause.
-        for (const char* line : {"\n谷歌翻译：", "gtx 接口：返回 HTTP 500", "\n微软翻译：网络请求失败：无法连接",
-                                 "\n腾讯交互翻译："})
+        for (const char* line : {"\n谷歌翻译：", "gtx 接口：返回 HTTP 500",
+                                 "\n微软翻译：网络请求失败：无法连接", "\n腾讯交互翻译："})
             QVERIFY2(r.err.contains(QString::fromUtf8(line)), qPrintable(r.err));
         QCOMPARE(r.status, 1);
     }

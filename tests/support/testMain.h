@@ -36,13 +36,13 @@ inline QTemporaryDir& isolate() {
         // Translation tries several services on its own: every one of them
         // points at a closed local port unless a test starts its fake, and
         // no key or server of the user's comes along.
-        for (const char* host : {"VELDRA_TRANSLATE_HOST", "VELDRA_GOOGLE_DICT_HOST",
-                                 "VELDRA_MICROSOFT_TRANSLATE_HOST", "VELDRA_TRANSMART_HOST",
-                                 "VELDRA_BAIDU_FANYI_HOST", "VELDRA_DEEPL_HOST"})
+        for (const char* host :
+             {"VELDRA_TRANSLATE_HOST", "VELDRA_GOOGLE_DICT_HOST", "VELDRA_MICROSOFT_TRANSLATE_HOST",
+              "VELDRA_TRANSMART_HOST", "VELDRA_BAIDU_FANYI_HOST", "VELDRA_DEEPL_HOST"})
             setenv(host, "127.0.0.1:1", 1);
-        for (const char* own : {"VELDRA_BAIDU_FANYI_APP_ID", "VELDRA_BAIDU_FANYI_KEY",
-                                "VELDRA_DEEPL_KEY", "VELDRA_LIBRETRANSLATE_URL",
-                                "VELDRA_LIBRETRANSLATE_KEY"})
+        for (const char* own :
+             {"VELDRA_BAIDU_FANYI_APP_ID", "VELDRA_BAIDU_FANYI_KEY", "VELDRA_DEEPL_KEY",
+              "VELDRA_LIBRETRANSLATE_URL", "VELDRA_LIBRETRANSLATE_KEY"})
             unsetenv(own);
     }
     return home;

@@ -49,7 +49,8 @@ QStringList upper(const QStringList& texts) {
 }
 
 std::string json(const QJsonValue& v) {
-    const QJsonDocument doc = v.isArray() ? QJsonDocument(v.toArray()) : QJsonDocument(v.toObject());
+    const QJsonDocument doc =
+        v.isArray() ? QJsonDocument(v.toArray()) : QJsonDocument(v.toObject());
     return doc.toJson(QJsonDocument::Compact).toStdString();
 }
 
@@ -71,7 +72,7 @@ void FakeServices::route(httplib::Server& server, const char* method, const std:
                          Service service) {
     FakeService& owner = &server == &m_https.server() ? m_https : m_http;
     auto record = [this, service, method, &owner](const httplib::Request& req,
-                                                   httplib::Response& res, const std::string& body) {
+                                                  httplib::Response& res, const std::string& body) {
         Request r;
         r.service = service;
         r.method = QString::fromLatin1(method);
@@ -103,8 +104,7 @@ void FakeServices::route(httplib::Server& server, const char* method, const std:
     }
 }
 
-void FakeServices::answer(Service service, Request& r, httplib::Response& res,
-                          FakeService& owner) {
+void FakeServices::answer(Service service, Request& r, httplib::Response& res, FakeService& owner) {
     const QJsonObject object = QJsonDocument::fromJson(r.body).object();
     bool keyValid = true;
     switch (service) {
@@ -128,7 +128,10 @@ void FakeServices::answer(Service service, Request& r, httplib::Response& res,
         r.texts = QVariant(source.value(QLatin1String("text_list")).toArray().toVariantList())
                       .toStringList();
         r.source = source.value(QLatin1String("lang")).toString();
-        r.target = object.value(QLatin1String("target")).toObject().value(QLatin1String("lang")).toString();
+        r.target = object.value(QLatin1String("target"))
+                       .toObject()
+                       .value(QLatin1String("lang"))
+                       .toString();
         break;
     }
     case Service::Baidu: {
@@ -149,8 +152,8 @@ void FakeServices::answer(Service service, Request& r, httplib::Response& res,
         break;
     }
     case Service::Deepl:
-        r.texts = QVariant(object.value(QLatin1String("text")).toArray().toVariantList())
-                      .toStringList();
+        r.texts =
+            QVariant(object.value(QLatin1String("text")).toArray().toVariantList()).toStringList();
         r.source = object.value(QLatin1String("source_lang")).toString();
         r.target = object.value(QLatin1String("target_lang")).toString();
         keyValid = r.authorization == QStringLiteral("DeepL-Auth-Key ") + deeplKey;
@@ -214,8 +217,9 @@ void FakeServices::answer(Service service, Request& r, httplib::Response& res,
                             "application/json");
             return;
         case Service::Baidu:
-            res.set_content(keyValid ? R"({"error_code":"54003","error_msg":"Invalid Access Limit"})"
-                                     : R"({"error_code":"54001","error_msg":"Invalid Sign"})",
+            res.set_content(keyValid
+                                ? R"({"error_code":"54003","error_msg":"Invalid Access Limit"})"
+                                : R"({"error_code":"54001","error_msg":"Invalid Sign"})",
                             "application/json");
             return;
         case Service::Deepl:
@@ -250,21 +254,25 @@ void FakeServices::answer(Service service, Request& r, httplib::Response& res,
                 {QStringLiteral("detectedLanguage"),
                  QJsonObject{{QStringLiteral("language"), r.source}, {QStringLiteral("score"), 1}}},
                 {QStringLiteral("translations"),
-                 QJsonArray{QJsonObject{{QStringLiteral("text"), t}, {QStringLiteral("to"), r.target}}}}};
+                 QJsonArray{
+                     QJsonObject{{QStringLiteral("text"), t}, {QStringLiteral("to"), r.target}}}}};
         res.set_content(json(a), "application/json");
         break;
     }
     case Service::Transmart:
-        res.set_content(json(QJsonObject{{QStringLiteral("header"),
-                                          QJsonObject{{QStringLiteral("type"), QStringLiteral("auto_translation")},
-                                                      {QStringLiteral("ret_code"), QStringLiteral("succ")}}},
-                                         {QStringLiteral("auto_translation"), QJsonArray::fromStringList(out)}}),
-                        "application/json");
+        res.set_content(
+            json(QJsonObject{
+                {QStringLiteral("header"),
+                 QJsonObject{{QStringLiteral("type"), QStringLiteral("auto_translation")},
+                             {QStringLiteral("ret_code"), QStringLiteral("succ")}}},
+                {QStringLiteral("auto_translation"), QJsonArray::fromStringList(out)}}),
+            "application/json");
         break;
     case Service::Baidu: {
         QJsonArray a;
         for (int i = 0; i < out.size(); ++i)
-            a << QJsonObject{{QStringLiteral("src"), r.texts.at(i)}, {QStringLiteral("dst"), out.at(i)}};
+            a << QJsonObject{{QStringLiteral("src"), r.texts.at(i)},
+                             {QStringLiteral("dst"), out.at(i)}};
         res.set_content(json(QJsonObject{{QStringLiteral("from"), r.source},
                                          {QStringLiteral("to"), r.target},
                                          {QStringLiteral("trans_result"), a}}),
@@ -280,10 +288,12 @@ void FakeServices::answer(Service service, Request& r, httplib::Response& res,
         break;
     }
     case Service::Libre: {
-        const bool one = QJsonDocument::fromJson(r.body).object().value(QLatin1String("q")).isString();
+        const bool one =
+            QJsonDocument::fromJson(r.body).object().value(QLatin1String("q")).isString();
         res.set_content(json(QJsonObject{{QStringLiteral("translatedText"),
-                                          one && !out.isEmpty() ? QJsonValue(out.first())
-                                                                : QJsonValue(QJsonArray::fromStringList(out))}}),
+                                          one && !out.isEmpty()
+                                              ? QJsonValue(out.first())
+                                              : QJsonValue(QJsonArray::fromStringList(out))}}),
                         "application/json");
         break;
     }
@@ -330,8 +340,8 @@ void FakeServices::configure(Service service, bool plainHttp) const {
         qputenv("VELDRA_DEEPL_KEY", deeplKey.toLocal8Bit());
         break;
     case Service::Libre:
-        qputenv("VELDRA_LIBRETRANSLATE_URL", plainHttp ? "http://" + httpHost().toLocal8Bit()
-                                                       : "https://" + host + "/libre/");
+        qputenv("VELDRA_LIBRETRANSLATE_URL",
+                plainHttp ? "http://" + httpHost().toLocal8Bit() : "https://" + host + "/libre/");
         qputenv("VELDRA_LIBRETRANSLATE_KEY", libreKey.toLocal8Bit());
         break;
     default:

@@ -23,12 +23,12 @@ public:
     enum class Service { GoogleDict, Microsoft, Transmart, Baidu, Deepl, Libre };
     enum class Mode {
         Translate,
-        RateLimited,  // HTTP 429
-        Forbidden,    // HTTP 403
-        ServerError,  // HTTP 500
-        Unreadable,   // 200 with a web page
-        OwnRefusal,   // the service's own error form (see ownRefusal())
-        WrongCount,   // one translation fewer than texts sent
+        RateLimited, // HTTP 429
+        Forbidden,   // HTTP 403
+        ServerError, // HTTP 500
+        Unreadable,  // 200 with a web page
+        OwnRefusal,  // the service's own error form (see ownRefusal())
+        WrongCount,  // one translation fewer than texts sent
         Hang,
     };
 

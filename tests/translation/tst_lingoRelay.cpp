@@ -6,8 +6,8 @@
 #include "tests/support/messageBoxWatcher.h"
 #include "tests/support/testMain.h"
 #include "tests/translation/fakeTranslator.h"
-#include "translation/lingoRelay.h"
 #include "translation/chain.h"
+#include "translation/lingoRelay.h"
 #include "translation/textPieces.h"
 
 #include <memory>
@@ -139,11 +139,11 @@ private slots:
                                                   << "fr"
                                                   << "BONJOUR";
         QTest::newRow("empty text: nothing to send") << ""
-                                                << "中文"
-                                                << "英语"
-                                                << "zh-cn"
-                                                << "en"
-                                                << "";
+                                                     << "中文"
+                                                     << "英语"
+                                                     << "zh-cn"
+                                                     << "en"
+                                                     << "";
         QTest::newRow("non-Latin text and codes") << "你好 😀 straße"
                                                   << "中文"
                                                   << "日语"
@@ -186,8 +186,7 @@ private slots:
         const auto requests = m_fake->requests();
         QVERIFY(requests.size() >= 7);
         for (const auto& r : requests) {
-            QVERIFY2(r.text.size() <= pieceLimit,
-                     qPrintable(QString::number(r.text.size())));
+            QVERIFY2(r.text.size() <= pieceLimit, qPrintable(QString::number(r.text.size())));
             QVERIFY(!r.text.trimmed().isEmpty());
             QVERIFY(!r.text.contains(QChar(QChar::ReplacementCharacter)));
             QCOMPARE(r.source, QStringLiteral("en"));

@@ -110,7 +110,7 @@ private slots:
     void chain_data() {
         QTest::addColumn<QStringList>("configured");
         QTest::addColumn<QStringList>("refusing"); // answer 429
-        QTest::addColumn<QString>("answering");     // empty: all fail
+        QTest::addColumn<QString>("answering");    // empty: all fail
         QTest::addColumn<QStringList>("asked");
         QTest::newRow("only gtx refuses: Google's first form answers")
             << QStringList{} << QStringList{} << google << QStringList{google};
@@ -160,7 +160,8 @@ private slots:
                      qPrintable(outcome.causes.at(i)));
         }
         QCOMPARE(lingoRelay::failureMessage(outcome),
-                 QStringLiteral("谷歌翻译失败，请检查网络连接\n原因：\n") + outcome.causes.join(u'\n'));
+                 QStringLiteral("谷歌翻译失败，请检查网络连接\n原因：\n") +
+                     outcome.causes.join(u'\n'));
     }
 
     void refusingServiceSkippedForAWhile() {
@@ -227,7 +228,8 @@ private slots:
         const lingoRelay::Outcome outcome = translateHello();
         QVERIFY(!outcome.ok);
         QVERIFY(!outcome.cancelled);
-        QVERIFY2(outcome.cause.contains(QStringLiteral("测试的 1.5 秒")), qPrintable(outcome.cause));
+        QVERIFY2(outcome.cause.contains(QStringLiteral("测试的 1.5 秒")),
+                 qPrintable(outcome.cause));
         QCOMPARE(asked(), QStringList{google}); // nothing more after the limit
     }
 

@@ -29,13 +29,13 @@ void setUp() {
 }
 
 void forgetConfiguration() {
-    for (const char* host : {"VELDRA_TRANSLATE_HOST", "VELDRA_GOOGLE_DICT_HOST",
-                             "VELDRA_MICROSOFT_TRANSLATE_HOST", "VELDRA_TRANSMART_HOST",
-                             "VELDRA_BAIDU_FANYI_HOST", "VELDRA_DEEPL_HOST"})
+    for (const char* host :
+         {"VELDRA_TRANSLATE_HOST", "VELDRA_GOOGLE_DICT_HOST", "VELDRA_MICROSOFT_TRANSLATE_HOST",
+          "VELDRA_TRANSMART_HOST", "VELDRA_BAIDU_FANYI_HOST", "VELDRA_DEEPL_HOST"})
         qputenv(host, "127.0.0.1:1");
-    for (const char* own : {"VELDRA_BAIDU_FANYI_APP_ID", "VELDRA_BAIDU_FANYI_KEY",
-                            "VELDRA_DEEPL_KEY", "VELDRA_LIBRETRANSLATE_URL",
-                            "VELDRA_LIBRETRANSLATE_KEY"})
+    for (const char* own :
+         {"VELDRA_BAIDU_FANYI_APP_ID", "VELDRA_BAIDU_FANYI_KEY", "VELDRA_DEEPL_KEY",
+          "VELDRA_LIBRETRANSLATE_URL", "VELDRA_LIBRETRANSLATE_KEY"})
         qunsetenv(own);
     presets::setUp();
 }
@@ -55,8 +55,7 @@ Caught translateExpectingFailure(const QString& name) {
     } catch (const http::Failure& f) {
         c.thrown = true;
         c.kind = f.kind();
-        const auto* refusal = dynamic_cast<const translation::Refusal*>(&f);
-        c.lasting = refusal && refusal->lasting();
+        c.lasting = translation::lastingRefusal(f);
         c.reason = QString::fromStdString(f.what());
     }
     return c;
@@ -90,9 +89,9 @@ private slots:
     // takes the languages of the window's directions.
     void codeTablesBuiltFromTheLanguageTable() {
         const std::vector<const translation::CodeTable*> tables{
-            &translation::googleCodes(),       &translation::microsoftCodes(),
-            &translation::transmartCodes(),    &translation::baiduCodes(),
-            &translation::deeplSourceCodes(),  &translation::deeplTargetCodes(),
+            &translation::googleCodes(),      &translation::microsoftCodes(),
+            &translation::transmartCodes(),   &translation::baiduCodes(),
+            &translation::deeplSourceCodes(), &translation::deeplTargetCodes(),
             &translation::libreCodes()};
         for (const auto* table : tables) {
             QStringList names;
@@ -117,23 +116,42 @@ private slots:
         QTest::addColumn<QString>("source");
         QTest::addColumn<QString>("target");
         QTest::newRow("谷歌翻译") << "谷歌翻译" << false << Service::GoogleDict << "GET"
-                                  << "/translate_a/t" << "" << "en" << "zh-cn";
+                                  << "/translate_a/t"
+                                  << ""
+                                  << "en"
+                                  << "zh-cn";
         QTest::newRow("微软翻译") << "微软翻译" << false << Service::Microsoft << "POST"
-                                  << "/translate/translatetext" << "application/json" << "en"
+                                  << "/translate/translatetext"
+                                  << "application/json"
+                                  << "en"
                                   << "zh-Hans";
         QTest::newRow("腾讯交互翻译") << "腾讯交互翻译" << false << Service::Transmart << "POST"
-                                      << "/api/imt" << "application/json" << "en" << "zh";
+                                      << "/api/imt"
+                                      << "application/json"
+                                      << "en"
+                                      << "zh";
         QTest::newRow("百度翻译") << "百度翻译" << false << Service::Baidu << "POST"
                                   << "/api/trans/vip/translate"
-                                  << "application/x-www-form-urlencoded" << "en" << "zh";
-        QTest::newRow("DeepL") << "DeepL" << false << Service::Deepl << "POST" << "/v2/translate"
-                               << "application/json" << "EN" << "ZH-HANS";
+                                  << "application/x-www-form-urlencoded"
+                                  << "en"
+                                  << "zh";
+        QTest::newRow("DeepL") << "DeepL" << false << Service::Deepl << "POST"
+                               << "/v2/translate"
+                               << "application/json"
+                               << "EN"
+                               << "ZH-HANS";
         QTest::newRow("LibreTranslate over https")
-            << "LibreTranslate" << false << Service::Libre << "POST" << "/libre/translate"
-            << "application/json" << "en" << "zh";
+            << "LibreTranslate" << false << Service::Libre << "POST"
+            << "/libre/translate"
+            << "application/json"
+            << "en"
+            << "zh";
         QTest::newRow("LibreTranslate over http on loopback")
-            << "LibreTranslate" << true << Service::Libre << "POST" << "/translate"
-            << "application/json" << "en" << "zh";
+            << "LibreTranslate" << true << Service::Libre << "POST"
+            << "/translate"
+            << "application/json"
+            << "en"
+            << "zh";
     }
     void everyServiceTranslates() {
         QFETCH(QString, name);
@@ -155,7 +173,8 @@ private slots:
         const QStringList result =
             translator->translate(texts, QStringLiteral("英语"), QStringLiteral("中文"));
 
-        QCOMPARE(result, QStringList({"HELLO WORLD", "  ", " GOOD  MORNING, 朋友们 & 100% ", "A+B=C?"}));
+        QCOMPARE(result,
+                 QStringList({"HELLO WORLD", "  ", " GOOD  MORNING, 朋友们 & 100% ", "A+B=C?"}));
         const auto requests = m_fake->requests();
         QCOMPARE(requests.size(), 1); // the texts travel together
         const auto& r = requests.first();
@@ -169,10 +188,12 @@ private slots:
         QCOMPARE(r.texts, QStringList({"Hello world", "good  morning, 朋友们 & 100%", "a+b=c?"}));
         switch (service) {
         case Service::GoogleDict:
-            QCOMPARE(r.query.queryItemValue(QStringLiteral("client")), QStringLiteral("dict-chrome-ex"));
+            QCOMPARE(r.query.queryItemValue(QStringLiteral("client")),
+                     QStringLiteral("dict-chrome-ex"));
             break;
         case Service::Microsoft:
-            QCOMPARE(r.query.queryItemValue(QStringLiteral("isEnterpriseClient")), QStringLiteral("false"));
+            QCOMPARE(r.query.queryItemValue(QStringLiteral("isEnterpriseClient")),
+                     QStringLiteral("false"));
             break;
         case Service::Baidu:
             QVERIFY(r.signatureValid);
@@ -197,9 +218,9 @@ private slots:
                              << "HTTP 403（拒绝访问" << true;
         QTest::newRow("500") << "微软翻译" << Service::Microsoft << Mode::ServerError
                              << "HTTP 500（服务内部出错" << false;
-        QTest::newRow("web page with 200") << "腾讯交互翻译" << Service::Transmart
-                                           << Mode::Unreadable << "回答无法解读（不是 JSON，而是网页）"
-                                           << true;
+        QTest::newRow("web page with 200")
+            << "腾讯交互翻译" << Service::Transmart << Mode::Unreadable
+            << "回答无法解读（不是 JSON，而是网页）" << true;
         QTest::newRow("fewer translations than texts")
             << "DeepL" << Service::Deepl << Mode::WrongCount << "回答无法解读" << true;
         QTest::newRow("TranSmart's return code")
@@ -227,8 +248,9 @@ private slots:
         const Caught c = translateExpectingFailure(name);
         QVERIFY(c.thrown);
         QVERIFY2(c.reason.contains(cause), qPrintable(c.reason));
-        QCOMPARE(c.lasting || c.kind == http::Failure::Kind::Parse, lasting);
-        for (const QString& secret : {FakeServices::baiduKey, FakeServices::deeplKey, FakeServices::libreKey})
+        QCOMPARE(c.lasting, lasting);
+        for (const QString& secret :
+             {FakeServices::baiduKey, FakeServices::deeplKey, FakeServices::libreKey})
             QVERIFY(!c.reason.contains(secret));
     }
 
@@ -237,7 +259,8 @@ private slots:
         QTest::addColumn<QByteArray>("variable");
         QTest::addColumn<QString>("cause");
         QTest::newRow("Baidu: the signature does not match")
-            << "百度翻译" << QByteArray("VELDRA_BAIDU_FANYI_KEY") << "错误 54001（签名错误：请检查密钥）";
+            << "百度翻译" << QByteArray("VELDRA_BAIDU_FANYI_KEY")
+            << "错误 54001（签名错误：请检查密钥）";
         QTest::newRow("DeepL: key refused")
             << "DeepL" << QByteArray("VELDRA_DEEPL_KEY") << "HTTP 403（拒绝访问";
         QTest::newRow("LibreTranslate: key refused")
@@ -259,9 +282,12 @@ private slots:
     void keyedServicesNeedTheirSettings_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("cause");
-        QTest::newRow("百度翻译") << "百度翻译" << "VELDRA_BAIDU_FANYI_APP_ID";
-        QTest::newRow("DeepL") << "DeepL" << "VELDRA_DEEPL_KEY";
-        QTest::newRow("LibreTranslate") << "LibreTranslate" << "VELDRA_LIBRETRANSLATE_URL";
+        QTest::newRow("百度翻译") << "百度翻译"
+                                  << "VELDRA_BAIDU_FANYI_APP_ID";
+        QTest::newRow("DeepL") << "DeepL"
+                               << "VELDRA_DEEPL_KEY";
+        QTest::newRow("LibreTranslate") << "LibreTranslate"
+                                        << "VELDRA_LIBRETRANSLATE_URL";
     }
     void keyedServicesNeedTheirSettings() {
         QFETCH(QString, name);
@@ -289,20 +315,34 @@ private slots:
     void libreAddresses_data() {
         QTest::addColumn<QString>("configured");
         QTest::addColumn<QString>("endpoint"); // empty: refused
-        QTest::newRow("http on loopback") << "http://127.0.0.1:5000" << "http://127.0.0.1:5000/translate";
-        QTest::newRow("http by the name localhost") << "http://localhost:5000/" << "http://localhost:5000/translate";
-        QTest::newRow("http on 192.168/16 with a path") << "http://192.168.1.20:5000/lt/" << "http://192.168.1.20:5000/lt/translate";
-        QTest::newRow("http on 10/8") << "http://10.1.2.3" << "http://10.1.2.3/translate";
-        QTest::newRow("http on 172.16/12") << "http://172.31.0.9" << "http://172.31.0.9/translate";
-        QTest::newRow("http on an IPv6 unique local address") << "http://[fd12::1]:5000" << "http://[fd12::1]:5000/translate";
-        QTest::newRow("https anywhere") << "https://lt.example.org/api/" << "https://lt.example.org/api/translate";
-        QTest::newRow("http to a public name") << "http://lt.example.org" << "";
-        QTest::newRow("http to a public address") << "http://8.8.8.8:5000" << "";
-        QTest::newRow("http just outside 172.16/12") << "http://172.32.0.1" << "";
-        QTest::newRow("user information") << "https://user:secret@lt.example.org" << "";
-        QTest::newRow("query") << "https://lt.example.org/?to=elsewhere" << "";
-        QTest::newRow("another scheme") << "ftp://127.0.0.1/" << "";
-        QTest::newRow("no scheme") << "lt.example.org" << "";
+        QTest::newRow("http on loopback") << "http://127.0.0.1:5000"
+                                          << "http://127.0.0.1:5000/translate";
+        QTest::newRow("http by the name localhost") << "http://localhost:5000/"
+                                                    << "http://localhost:5000/translate";
+        QTest::newRow("http on 192.168/16 with a path") << "http://192.168.1.20:5000/lt/"
+                                                        << "http://192.168.1.20:5000/lt/translate";
+        QTest::newRow("http on 10/8") << "http://10.1.2.3"
+                                      << "http://10.1.2.3/translate";
+        QTest::newRow("http on 172.16/12") << "http://172.31.0.9"
+                                           << "http://172.31.0.9/translate";
+        QTest::newRow("http on an IPv6 unique local address") << "http://[fd12::1]:5000"
+                                                              << "http://[fd12::1]:5000/translate";
+        QTest::newRow("https anywhere") << "https://lt.example.org/api/"
+                                        << "https://lt.example.org/api/translate";
+        QTest::newRow("http to a public name") << "http://lt.example.org"
+                                               << "";
+        QTest::newRow("http to a public address") << "http://8.8.8.8:5000"
+                                                  << "";
+        QTest::newRow("http just outside 172.16/12") << "http://172.32.0.1"
+                                                     << "";
+        QTest::newRow("user information") << "https://user:secret@lt.example.org"
+                                          << "";
+        QTest::newRow("query") << "https://lt.example.org/?to=elsewhere"
+                               << "";
+        QTest::newRow("another scheme") << "ftp://127.0.0.1/"
+                                        << "";
+        QTest::newRow("no scheme") << "lt.example.org"
+                                   << "";
     }
     void libreAddresses() {
         QFETCH(QString, configured);
@@ -333,7 +373,8 @@ private slots:
         while (chinese.size() < 3000)
             chinese += QStringLiteral("汉字很多，");
         QTest::newRow("many short texts, by count") << many << 5000 << 50 << false << 3;
-        QTest::newRow("one long text cut at blanks") << QStringList{words} << 5000 << 50 << false << 3;
+        QTest::newRow("one long text cut at blanks")
+            << QStringList{words} << 5000 << 50 << false << 3;
         QTest::newRow("cost counted in bytes") << QStringList{chinese} << 5000 << 50 << true << 2;
         QTest::newRow("blanks around kept, blank text unsent")
             << QStringList{"  hello  ", "\n", "a\nb"} << 100 << 50 << false << 1;
@@ -350,8 +391,8 @@ private slots:
         if (utf8Cost)
             limits.cost = [](const QString& t) { return int(t.toUtf8().size()); };
         int sent = 0;
-        const QStringList result = translation::translateInBatches(
-            texts, limits, [&](const QStringList& batch) {
+        const QStringList result =
+            translation::translateInBatches(texts, limits, [&](const QStringList& batch) {
                 ++sent;
                 int cost = 0;
                 QStringList out;
@@ -377,8 +418,9 @@ private slots:
         QString text;
         while (text.size() < 2000)
             text += QStringLiteral("一段很长的中文，");
-        const QStringList result = translation::makeByName(QStringLiteral("谷歌翻译"))
-                                       ->translate({text}, QStringLiteral("中文"), QStringLiteral("英语"));
+        const QStringList result =
+            translation::makeByName(QStringLiteral("谷歌翻译"))
+                ->translate({text}, QStringLiteral("中文"), QStringLiteral("英语"));
         QCOMPARE(result, QStringList{text});
         const auto requests = m_fake->requests(Service::GoogleDict);
         QVERIFY(requests.size() > 5);
@@ -391,9 +433,10 @@ private slots:
         FakeTranslator gtx;
         gtx.use();
         m_fake->setMode(Service::GoogleDict, Mode::RateLimited);
-        const QStringList result = translation::makeByName(QStringLiteral("谷歌翻译"))
-                                       ->translate({QStringLiteral("first one"), QStringLiteral("second")},
-                                                   QStringLiteral("英语"), QStringLiteral("中文"));
+        const QStringList result =
+            translation::makeByName(QStringLiteral("谷歌翻译"))
+                ->translate({QStringLiteral("first one"), QStringLiteral("second")},
+                            QStringLiteral("英语"), QStringLiteral("中文"));
         QCOMPARE(result, QStringList({"FIRST ONE", "SECOND"}));
         QCOMPARE(m_fake->requests(Service::GoogleDict).size(), 1);
         QCOMPARE(gtx.requests().size(), 1); // both lines in one request

@@ -29,6 +29,8 @@ void report(const QString& text) {
 
 int runApp(int& argc, char** argv) {
     ini::init();
+    if (!ini::startNotice().isEmpty())
+        report(ini::startNotice());
     QApplication application(argc, argv);
     // After the application object, so "-style" on the command line does not last.
     QApplication::setStyle(QStringLiteral("Fusion"));

@@ -1,12 +1,12 @@
 #include "app/singleInstance.h"
 
+#include "platform/localFiles.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QLockFile>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
 
@@ -22,10 +22,21 @@ const QByteArray unknownWord = "unknown";
 constexpr int serveLimitMs = 2000;
 constexpr int longestLine = 64;
 
-QString runtimeFolder() {
-    // Per user and private (0700) by definition; Qt falls back to a private
-    // folder of its own when the variable is missing.
-    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+// The desktop's runtime folder when it is private; otherwise one of our own
+// in the temporary folder, whose name anyone can predict and so anyone could
+// have made first: it is used only when it is ours and closed to others.
+QString runtimeFolder(QString* problem = nullptr) {
+    const QString desktop = localFiles::runtimeFolder();
+    if (!desktop.isEmpty())
+        return desktop;
+    const QString own =
+        QDir::tempPath() + QStringLiteral("/veldra-runtime-%1").arg(localFiles::currentUserId());
+    const QString why = localFiles::makePrivateFolder(own);
+    if (why.isEmpty())
+        return own;
+    if (problem)
+        *problem = QStringLiteral("没有私有的运行时文件夹：%1 %2").arg(own, why);
+    return QString();
 }
 
 int remaining(const QDeadlineTimer& deadline) {
@@ -71,9 +82,15 @@ QString SingleInstance::lockPath() {
 
 SingleInstance::Claim SingleInstance::claim(const QString& command) {
     const QDeadlineTimer deadline(handOverLimitMs);
-    m_lock = std::make_unique<QLockFile>(lockPath());
-    // Only a lock whose process is gone is stale, however old it is.
-    m_lock->setStaleLockTime(0);
+    QString noFolder;
+    if (runtimeFolder(&noFolder).isEmpty()) {
+        // Alone: a socket where others could listen would hand them our commands.
+        m_listenError = noFolder;
+        return Claim::first;
+    }
+    // Held only by a running process: a crashed one, or a file someone wrote,
+    // stops no one.
+    m_lock = std::make_unique<localFiles::FileLock>(lockPath());
     for (;;) {
         QLocalSocket socket;
         socket.connectToServer(socketPath());
@@ -81,9 +98,14 @@ SingleInstance::Claim SingleInstance::claim(const QString& command) {
             return exchange(socket, command, deadline);
         // No one listens. Either no Veldra runs (a socket file left by a crash
         // refuses connections) or the one holding the lock is still starting.
-        if (m_lock->tryLock(0) || m_lock->error() != QLockFile::LockFailedError) {
-            // Without a usable lock (an unwritable folder) run anyway, alone.
+        const localFiles::FileLock::State lock = m_lock->tryLock();
+        if (lock == localFiles::FileLock::State::held) {
             listen();
+            return Claim::first;
+        }
+        if (lock == localFiles::FileLock::State::unusable) {
+            // Without a usable lock run anyway, alone.
+            m_listenError = m_lock->problem();
             return Claim::first;
         }
         if (deadline.hasExpired())

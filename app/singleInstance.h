@@ -7,7 +7,9 @@
 #include <memory>
 
 class QLocalServer;
-class QLockFile;
+namespace localFiles {
+class FileLock;
+}
 
 // One running Veldra per user. A later start hands its command ("show",
 // "capture", ...) to the running one over a local socket in the user's
@@ -37,6 +39,7 @@ public:
 
     // Hands `command` to a running instance, or becomes the first one. A lock
     // left by a process that no longer runs, and its socket, are no obstacle.
+    // Without a private folder for the socket it runs alone (listenError()).
     Claim claim(const QString& command);
     // Why listening failed after Claim::first; empty when it listens.
     QString listenError() const { return m_listenError; }
@@ -52,7 +55,7 @@ private:
     void listen();
     void serve();
 
-    std::unique_ptr<QLockFile> m_lock;
+    std::unique_ptr<localFiles::FileLock> m_lock;
     QLocalServer* m_server = nullptr;
     Handler m_handler;
     QString m_listenError;

@@ -21,6 +21,10 @@ using http::Failure;
 
 const QString servicePath = QStringLiteral("/fcgi-bin/ocr/ocr_generalocr");
 
+// The reply behind the last absent result of this thread, so the failure can
+// name the service's own status and words.
+thread_local http::Response refused;
+
 // 32 distinct characters of the 62, every ordered choice equally likely: the
 // first 32 steps of a Fisher-Yates shuffle.
 QString drawNonce() {
@@ -108,8 +112,10 @@ Recognition RecogniseGeneral(const QString& app_id, qint64 time_stamp, const QSt
     const http::Response response = http::postForm(
         http::serviceUrl(QStringLiteral("https"), presets::deployment().tencentHost, servicePath),
         http::formEncode(formdata));
-    if (response.status != 200)
+    if (response.status != 200) {
+        refused = response;
         return std::nullopt;
+    }
     return parseReply(response.body);
 }
 
@@ -133,10 +139,14 @@ Recognition Recognise(const QString& img_path) {
 }
 
 LineList ocrTencent(const QString& path) {
+    refused = http::Response();
     const Recognition result = Recognise(path);
     if (!result)
-        throw http::Failure(http::Failure::Kind::Service,
-                            QStringLiteral("腾讯OCR服务没有给出结果"));
+        throw http::Failure(
+            http::Failure::Kind::Service,
+            QStringLiteral("腾讯OCR服务没有给出结果（%1）")
+                .arg(QString::fromStdString(
+                    http::serviceFailure(QStringLiteral("腾讯OCR"), refused).what())));
     LineList lines;
     for (const QString& text : result->keys())
         lines.append(LineRecord{text});

@@ -72,9 +72,10 @@ void writeOut(const QString& text) {
 
 LineList ocrSougou(const QString& path) {
     QJsonDocument answer;
+    http::Response response;
     try {
         const QByteArray picture = readPictureFile(path);
-        const http::Response response = http::postMultipart(
+        response = http::postMultipart(
             sogouUrl(QStringLiteral("/v2/ocr/json")),
             {http::Part{QStringLiteral("pic"), path, QStringLiteral("image/jpg"), picture}});
         try {
@@ -97,8 +98,23 @@ LineList ocrSougou(const QString& path) {
     }
     if (isNoResult(answer))
         return emptyResult();
+    QStringList texts;
+    try {
+        texts = contents(answer);
+    } catch (const Failure& e) {
+        // The status is not examined while the answer serves; when it does
+        // not, a refusing status is the cause to name.
+        if (response.status == 200)
+            throw;
+        throw Failure(
+            e.kind(),
+            QStringLiteral("%1（%2）")
+                .arg(QString::fromStdString(e.what()),
+                     QString::fromStdString(
+                         http::serviceFailure(QStringLiteral("搜狗OCR"), response).what())));
+    }
     LineList lines;
-    for (const QString& text : contents(answer))
+    for (const QString& text : texts)
         lines.append(LineRecord{text});
     return lines;
 }

@@ -4,6 +4,7 @@
 #include "overlay/fontFit.h"
 #include "overlay/overlayGeometry.h"
 #include "overlay/paragraphText.h"
+#include "platform/screenSource.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -141,6 +142,11 @@ void TranslationOverlay::present() {
     relayout();
     if (m_fullScreen) {
         QScreen* screen = screenFor(m_region);
+        // A compositor shows nothing beneath a full-screen window: the
+        // screen as it is now goes under the box. Without it (a refused
+        // portal) the box still shows, on black.
+        if (m_backdrop.isNull())
+            m_backdrop = screenSource::forSession()->grab(screen->geometry()).picture;
         winId();
         windowHandle()->setScreen(screen);
         setGeometry(screen->geometry());
@@ -206,6 +212,7 @@ void TranslationOverlay::pin() {
         m_fullScreen = false;
         hide();
         setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+        setWindowState(Qt::WindowNoState);
         relayout();
         setFixedSize(size());
         show();
@@ -277,6 +284,10 @@ void TranslationOverlay::paintEvent(QPaintEvent*) {
         painter.setCompositionMode(QPainter::CompositionMode_Source);
         painter.fillRect(rect(), Qt::transparent);
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        if (!m_backdrop.isNull()) {
+            painter.drawImage(rect(), m_backdrop);
+            painter.fillRect(rect(), QColor(0, 0, 0, 50)); // frozen, as the capture shows it
+        }
     }
     painter.fillRect(m_box, m_background);
     if (m_state == State::recognising && !m_picture.isNull()) {

@@ -50,6 +50,9 @@ public:
     QColor textColour() const { return m_textColour; }
     // The text box in global logical pixels, and the size of its text.
     QRect boxGeometry() const;
+    // Whether the overlay covers its whole screen (Wayland), over a picture
+    // of that screen taken when it is presented.
+    bool coversScreen() const { return m_fullScreen; }
     int fontPixelSize() const { return m_fit.pixelSize; }
 
 signals:
@@ -75,6 +78,7 @@ private:
 
     QRect m_region;
     QImage m_picture;
+    QImage m_backdrop; // the screen under a full-screen overlay
     QColor m_background;
     QColor m_textColour;
     State m_state = State::recognising;

@@ -3,6 +3,7 @@
 #include "presets/presets.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -83,6 +84,31 @@ size_t collect(char* data, size_t size, size_t count, void* target) {
     return bytes;
 }
 
+constexpr qint64 bundleLimit = 16 << 20;
+
+// Why `pem` is no bundle of certificates; empty when it is one. A bad block
+// would otherwise make every connection fail as if the server were not trusted.
+QString pemFault(const QByteArray& pem) {
+    static const QByteArray begin = "-----BEGIN CERTIFICATE-----";
+    static const QByteArray end = "-----END CERTIFICATE-----";
+    int count = 0;
+    for (int at = pem.indexOf(begin); at >= 0; at = pem.indexOf(begin, at)) {
+        ++count;
+        const int close = pem.indexOf(end, at);
+        if (close < 0)
+            return QStringLiteral("第 %1 个证书不完整").arg(count);
+        QByteArray body = pem.mid(at + begin.size(), close - at - begin.size());
+        body.replace('\r', "").replace('\n', "").replace(' ', "").replace('\t', "");
+        const auto der = QByteArray::fromBase64Encoding(
+            body, QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
+        // A certificate is a DER SEQUENCE.
+        if (!der || der.decoded.size() < 64 || der.decoded.at(0) != 0x30)
+            return QStringLiteral("第 %1 个证书已损坏").arg(count);
+        at = close + end.size();
+    }
+    return count == 0 ? QStringLiteral("文件里没有 PEM 格式的证书") : QString();
+}
+
 // The system's certificates followed by the extra bundle, built once per
 // bundle path: a CA blob replaces curl's default file, so both go in.
 QByteArray trustedCertificates(CURL* h, const QString& extraBundle) {
@@ -100,10 +126,15 @@ QByteArray trustedCertificates(CURL* h, const QString& extraBundle) {
             pem = f.readAll() + '\n';
     }
     QFile extra(extraBundle);
-    if (!extra.open(QIODevice::ReadOnly))
+    if (!QFileInfo(extraBundle).isFile() || !extra.open(QIODevice::ReadOnly))
         throw Failure(Failure::Kind::Certificate,
                       QStringLiteral("无法读取证书文件 %1（VELDRA_CA_BUNDLE）").arg(extraBundle));
-    pem += extra.readAll();
+    const QByteArray bundle = extra.read(bundleLimit);
+    if (const QString fault = pemFault(bundle); !fault.isEmpty())
+        throw Failure(
+            Failure::Kind::Certificate,
+            QStringLiteral("证书文件 %1（VELDRA_CA_BUNDLE）无法使用：%2").arg(extraBundle, fault));
+    pem += bundle;
     cachedFor = extraBundle;
     cached = pem;
     return cached;

@@ -20,6 +20,47 @@ public:
 // read it); a file or link already there is removed first. Throws Failure.
 void writePrivateFile(const QString& path, const QByteArray& bytes);
 
+// Replaces whatever stands at `path` (a file, a link, a FIFO) with a regular
+// file holding `bytes`, mode 0600: written to a new file in the same folder,
+// then renamed over the path, so a link there is replaced and never written
+// through, and a crash leaves the old content. Throws Failure.
+void replaceFile(const QString& path, const QByteArray& bytes);
+
+// Why `path` is not a private folder of this user (a real folder, not a link,
+// owned by us, closed to everyone else); empty when it is one.
+QString privateFolderProblem(const QString& path);
+
+// $XDG_RUNTIME_DIR when it names a private folder of this user; empty
+// otherwise. Unlike Qt's lookup it prints nothing and creates nothing.
+QString runtimeFolder();
+
+// Creates `path` with mode 0700 when it is missing. Returns
+// privateFolderProblem() of the result: an existing folder open to others
+// stays refused, for what they may have put in it.
+QString makePrivateFolder(const QString& path);
+
+// An exclusive lock on a file, held until this object is destroyed. The
+// system drops it when the process ends however it ends, so only a running
+// process can hold it, and what the file contains does not matter.
+class FileLock {
+public:
+    enum class State { held, heldByOther, unusable };
+    explicit FileLock(QString path);
+    ~FileLock();
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+    // Takes the lock without waiting. The file must be a regular file of ours.
+    State tryLock();
+    // Why the last tryLock() gave unusable.
+    QString problem() const { return m_problem; }
+
+private:
+    QString m_path;
+    QString m_problem;
+    int m_fd = -1;
+};
+
 // The whole file named by the bytes of `nativePath`, which need not be valid
 // UTF-8. Reads at most `limit` bytes; more is a Failure. Throws Failure with
 // the cause alone (the caller names the file).

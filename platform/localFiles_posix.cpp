@@ -1,11 +1,14 @@
 #include "platform/localFiles.h"
 
+#include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -60,6 +63,101 @@ void writePrivateFile(const QString& path, const QByteArray& bytes) {
     file.fd = -1;
     if (::close(fd) != 0)
         throw Failure(QStringLiteral("无法写入 %1：%2").arg(path, reasonFor(errno)));
+}
+
+void replaceFile(const QString& path, const QByteArray& bytes) {
+    const QString temporary =
+        path + QStringLiteral(".new-%1-%2")
+                   .arg(::getpid())
+                   .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+    const QByteArray name = QFile::encodeName(temporary);
+    try {
+        writePrivateFile(temporary, bytes);
+        if (::rename(name.constData(), QFile::encodeName(path).constData()) != 0)
+            throw Failure(QStringLiteral("无法写入 %1：%2").arg(path, reasonFor(errno)));
+    } catch (...) {
+        ::unlink(name.constData());
+        throw;
+    }
+}
+
+namespace {
+
+QString folderProblem(const struct stat& info) {
+    if (S_ISLNK(info.st_mode))
+        return QStringLiteral("是符号链接");
+    if (!S_ISDIR(info.st_mode))
+        return QStringLiteral("不是文件夹");
+    if (info.st_uid != ::getuid())
+        return QStringLiteral("属于其他用户");
+    if (info.st_mode & 077)
+        return QStringLiteral("其他用户可以访问");
+    return QString();
+}
+
+} // namespace
+
+QString privateFolderProblem(const QString& path) {
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return reasonFor(errno);
+    return folderProblem(info);
+}
+
+QString runtimeFolder() {
+    const QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (folder.isEmpty() || !QDir::isAbsolutePath(folder) ||
+        !privateFolderProblem(folder).isEmpty())
+        return QString();
+    return folder;
+}
+
+QString makePrivateFolder(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST)
+        return reasonFor(errno);
+    // An existing folder that was open to others is not made private: what
+    // they may have put in it meanwhile would stay.
+    return privateFolderProblem(path);
+}
+
+FileLock::FileLock(QString path)
+    : m_path(std::move(path)) {}
+
+FileLock::~FileLock() {
+    if (m_fd >= 0)
+        ::close(m_fd); // drops the lock
+}
+
+FileLock::State FileLock::tryLock() {
+    if (m_fd >= 0)
+        return State::held;
+    m_problem.clear();
+    Descriptor file{::open(QFile::encodeName(m_path).constData(),
+                           O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600)};
+    if (file.fd < 0) {
+        m_problem = errno == ELOOP ? QStringLiteral("%1 是符号链接").arg(m_path)
+                                   : QStringLiteral("%1：%2").arg(m_path, reasonFor(errno));
+        return State::unusable;
+    }
+    struct stat info {};
+    if (::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::getuid()) {
+        m_problem = QStringLiteral("%1 不是本用户的普通文件").arg(m_path);
+        return State::unusable;
+    }
+    if (::flock(file.fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK)
+            return State::heldByOther;
+        m_problem = QStringLiteral("%1：%2").arg(m_path, reasonFor(errno));
+        return State::unusable;
+    }
+    // For a person looking: who holds it. Nothing reads it back.
+    const QByteArray pid = QByteArray::number(qint64(::getpid())) + '\n';
+    if (::ftruncate(file.fd, 0) == 0 && ::write(file.fd, pid.constData(), size_t(pid.size())) < 0)
+        m_problem.clear();
+    m_fd = file.fd;
+    file.fd = -1;
+    return State::held;
 }
 
 QByteArray readFile(const QByteArray& nativePath, qint64 limit) {

@@ -48,8 +48,8 @@ QString notAFile(const QString& uri) {
     return text("截图失败：桌面的截图服务交回的不是本机上的文件，无法读取。\n地址：") + uri;
 }
 
-QString unreadable(const QString& path) {
-    return text("截图失败：无法读取桌面截图服务保存的图片。\n文件：") + path;
+QString unreadable(const QString& path, const QString& cause) {
+    return text("截图失败：无法读取桌面截图服务保存的图片（%1）。\n文件：").arg(cause) + path;
 }
 
 QString stale(const QString& path) {

@@ -11,7 +11,7 @@ QString cancelled();
 QString failed(const QString& detail);
 QString noAnswer(int seconds);
 QString notAFile(const QString& uri);
-QString unreadable(const QString& path);
+QString unreadable(const QString& path, const QString& cause);
 QString stale(const QString& path);
 QString wrongSize(int width, int height);
 

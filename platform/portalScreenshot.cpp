@@ -1,14 +1,18 @@
 #include "platform/portalScreenshot.h"
 
+#include "platform/localFiles.h"
 #include "platform/portalMessages.h"
 
+#include <QBuffer>
 #include <QDBusError>
 #include <QDBusMessage>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QImageReader>
 #include <QRandomGenerator>
+#include <QScreen>
 #include <QUrl>
 
 namespace screenSource {
@@ -33,6 +37,44 @@ bool inTemporaryFolder(const QString& path) {
         if (!folder.isEmpty() && folder == QFileInfo(temp).canonicalFilePath())
             return true;
     return false;
+}
+
+// A picture of the desktop has at most the desktop's pixels at a scale of 4;
+// a larger one is refused from its header, before gigabytes are decoded.
+qint64 largestPicture() {
+    qint64 area = 0;
+    for (const QScreen* screen : QGuiApplication::screens())
+        area += qint64(screen->geometry().width()) * screen->geometry().height();
+    return qMax<qint64>(area, 1920 * 1080) * 16;
+}
+
+// The portal's file is opened as any file from outside: a regular file only
+// (a FIFO would hold the program), its size bounded before it is read and
+// its picture size before it is decoded.
+QImage readBounded(const QString& path, QString* cause) {
+    QByteArray bytes;
+    try {
+        bytes = localFiles::readFile(QFile::encodeName(path), 1LL << 30);
+    } catch (const localFiles::Failure& e) {
+        *cause = QString::fromStdString(e.what());
+        return QImage();
+    }
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QSize size = reader.size();
+    if (!size.isValid()) {
+        *cause = reader.errorString();
+        return QImage();
+    }
+    if (qint64(size.width()) * size.height() > largestPicture()) {
+        *cause = QString::fromUtf8("图片太大：%1 × %2").arg(size.width()).arg(size.height());
+        return QImage();
+    }
+    QImage picture;
+    if (!reader.read(&picture))
+        *cause = reader.errorString();
+    return picture;
 }
 
 } // namespace
@@ -136,13 +178,13 @@ void PortalScreenshot::readPicture(const QVariantMap& results) {
         finish(portalMessages::stale(path));
         return;
     }
-    QImageReader reader(path);
-    QImage picture = reader.read();
+    QString cause;
+    QImage picture = readBounded(path, &cause);
     // A picture in a temporary folder was made for us alone.
-    if (info.exists() && inTemporaryFolder(path))
+    if (info.isFile() && inTemporaryFolder(path))
         QFile::remove(path);
     if (picture.isNull()) {
-        finish(portalMessages::unreadable(path));
+        finish(portalMessages::unreadable(path, cause));
         return;
     }
     m_shot.picture = picture.convertToFormat(QImage::Format_RGB32);

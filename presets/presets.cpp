@@ -44,6 +44,28 @@ const Variable variables[] = {
     {"VELDRA_CA_BUNDLE", &Deployment::caBundle, ""},
 };
 
+// A value as pasted from a web page or a shell file: a byte-order mark or
+// zero-width space and one pair of quotes around it are not part of a key.
+QString cleaned(QString value) {
+    value.remove(QChar(0xFEFF));
+    value.remove(QChar(0x200B));
+    value = value.trimmed();
+    if (value.size() >= 2 &&
+        (value.front() == QLatin1Char('"') || value.front() == QLatin1Char('\'')) &&
+        value.back() == value.front())
+        value = value.mid(1, value.size() - 2).trimmed();
+    return value;
+}
+
+QString kindOf(const QString& path) {
+    const QFileInfo info(path);
+    if (info.isDir())
+        return QStringLiteral("是文件夹");
+    if (!info.exists())
+        return QStringLiteral("不存在");
+    return QStringLiteral("是设备或管道");
+}
+
 void warnAbout(const QString& text) {
     notice = text;
     std::fprintf(stderr, "veldra: %s\n", qUtf8Printable(text));
@@ -56,7 +78,12 @@ QHash<QString, QString> readCredentialsFile(const QString& path) {
         return values;
     // A FIFO or a device would hold every start (even --version) on its open.
     if (!info.isFile()) {
-        warnAbout(QStringLiteral("凭据文件 %1 不是普通文件，已忽略").arg(path));
+        const QString target = info.symLinkTarget();
+        warnAbout(
+            info.isSymLink()
+                ? QStringLiteral("凭据文件 %1 是指向 %2 的链接，%2 不是普通文件（%3），已忽略")
+                      .arg(path, target, kindOf(target))
+                : QStringLiteral("凭据文件 %1 不是普通文件（%2），已忽略").arg(path, kindOf(path)));
         return values;
     }
     QFile file(path);
@@ -78,7 +105,7 @@ QHash<QString, QString> readCredentialsFile(const QString& path) {
         const int eq = line.indexOf(QLatin1Char('='));
         if (eq <= 0)
             continue;
-        values.insert(line.left(eq).trimmed(), line.mid(eq + 1).trimmed());
+        values.insert(cleaned(line.left(eq)), cleaned(line.mid(eq + 1)));
     }
     return values;
 }
@@ -104,7 +131,7 @@ Deployment loadDeployment(const QProcessEnvironment& env, const QString& credent
     Deployment d;
     for (const Variable& v : variables) {
         const QString name = QLatin1String(v.name);
-        QString value = env.value(name);
+        QString value = cleaned(env.value(name));
         if (value.isEmpty())
             value = fromFile.value(name);
         if (value.isEmpty())

@@ -1,6 +1,7 @@
 #include "recognizer/pictureInput.h"
 
 #include "platform/localFiles.h"
+#include "recognizer/pictureEnds.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -21,19 +22,27 @@ void checkSize(const QSize& size) {
 }
 
 QImage decode(const QByteArray& bytes, const QString& shownName) {
+    const auto refuse = [&](const QString& cause) {
+        return Refused(QStringLiteral("无法读取图片：%1（%2）").arg(shownName, cause));
+    };
+    if (bytes.isEmpty())
+        throw refuse(QStringLiteral("文件是空的"));
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
+    const QByteArray format = reader.format();
+    if (format.isEmpty())
+        throw refuse(QStringLiteral("不支持这种图片格式"));
     const QSize size = reader.size();
     if (!size.isValid())
-        throw Refused(
-            QStringLiteral("无法读取图片：%1（%2）").arg(shownName, reader.errorString()));
+        throw refuse(QStringLiteral("图片已损坏，读不出大小"));
     checkSize(size);
+    if (!pictureEnds::complete(bytes, format))
+        throw refuse(QStringLiteral("图片不完整，文件在中途断了"));
     QImage picture;
     if (!reader.read(&picture))
-        throw Refused(
-            QStringLiteral("无法读取图片：%1（%2）").arg(shownName, reader.errorString()));
+        throw refuse(QStringLiteral("图片已损坏：%1").arg(reader.errorString()));
     return picture;
 }
 
@@ -58,8 +67,14 @@ QImage fromMimeData(const QMimeData& data) {
                 return decode(bytes, QStringLiteral("剪贴板图片"));
         }
     }
-    if (!data.hasImage())
+    if (!data.hasImage()) {
+        // A picture the readers here cannot decode is still a picture: say so.
+        for (const QString& format : data.formats())
+            if (format.startsWith(QLatin1String("image/")) && !data.data(format).isEmpty())
+                throw Refused(
+                    QStringLiteral("无法读取剪贴板图片（不支持这种图片格式：%1）").arg(format));
         return QImage();
+    }
     const QImage picture = qvariant_cast<QImage>(data.imageData());
     if (!picture.isNull())
         checkSize(picture.size());

@@ -13,7 +13,6 @@
 #include <QImageWriter>
 #include <QMimeData>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -31,7 +30,8 @@ std::runtime_error failure(const QString& what) {
 
 QStringList folderBases() {
     QStringList bases;
-    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    // Not Qt's lookup: it warns on every run outside a desktop session.
+    const QString runtime = localFiles::runtimeFolder();
     if (!runtime.isEmpty())
         bases << runtime;
     bases << QDir::tempPath();

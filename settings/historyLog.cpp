@@ -18,7 +18,9 @@ bool Log::enabled() {
 int Log::limit() {
     bool ok = false;
     const int stored = ini::value(ini::iniData.historyLimit, defaultLimit).toInt(&ok);
-    return ok ? qBound(1, stored, maximumLimit) : defaultLimit;
+    // A limit of 0 or less (or beyond the bound) is a mistake, not a wish to
+    // keep one entry.
+    return ok && stored >= 1 && stored <= maximumLimit ? stored : defaultLimit;
 }
 
 void Log::setEnabled(bool on) {

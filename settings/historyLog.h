@@ -20,7 +20,7 @@ public:
     Log& operator=(const Log&) = delete;
 
     static bool enabled();
-    static int limit(); // within 1 .. maximumLimit
+    static int limit(); // within 1 .. maximumLimit; defaultLimit for any other value
     // Both throw std::runtime_error when the setting cannot be written.
     static void setEnabled(bool on);
     static void setLimit(int entries);

@@ -1,5 +1,7 @@
 #include "settings/historyStore.h"
 
+#include "platform/localFiles.h"
+
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
@@ -28,9 +30,39 @@ const char* const schema = "CREATE TABLE IF NOT EXISTS entries ("
                            " text TEXT NOT NULL, translation TEXT NOT NULL DEFAULT '',"
                            " thumbnail BLOB)";
 
+// How long a file locked by another program is waited for.
+constexpr int busyLimitMs = 2000;
+
+int primaryCode(const QSqlError& error) {
+    bool ok = false;
+    const int code = error.nativeErrorCode().toInt(&ok);
+    return ok ? code & 0xff : -1;
+}
+
+// SQLITE_BUSY and SQLITE_LOCKED: someone else holds the file; nothing is wrong with it.
+bool isBusy(const QSqlError& error) {
+    const int code = primaryCode(error);
+    return code == 5 || code == 6;
+}
+
+// SQLITE_CORRUPT and SQLITE_NOTADB: the only answers that make a file damaged.
+bool isCorrupt(const QSqlError& error) {
+    const int code = primaryCode(error);
+    return code == 11 || code == 26;
+}
+
+[[noreturn]] void failWith(const QString& what, const QSqlError& error) {
+    if (isBusy(error))
+        fail(QStringLiteral("%1失败：历史记录文件正被其他程序占用，等待 %2 秒后仍未释放，"
+                            "这次没有写入历史记录")
+                 .arg(what)
+                 .arg(busyLimitMs / 1000));
+    fail(QStringLiteral("%1失败：%2").arg(what, error.text()));
+}
+
 void exec(QSqlQuery& query, const QString& what) {
     if (!query.exec())
-        fail(QStringLiteral("%1失败：%2").arg(what, query.lastError().text()));
+        failWith(what, query.lastError());
 }
 
 // Runs `change` in one transaction: all of it reaches the file or none of it.
@@ -38,7 +70,7 @@ template <typename Change>
 void transaction(const QString& connection, const QString& what, Change change) {
     QSqlDatabase db = QSqlDatabase::database(connection, false);
     if (!db.transaction())
-        fail(QStringLiteral("%1失败：%2").arg(what, db.lastError().text()));
+        failWith(what, db.lastError());
     try {
         change(db);
     } catch (...) {
@@ -46,9 +78,9 @@ void transaction(const QString& connection, const QString& what, Change change) 
         throw;
     }
     if (!db.commit()) {
-        const QString reason = db.lastError().text();
+        const QSqlError error = db.lastError();
         db.rollback();
-        fail(QStringLiteral("%1失败：%2").arg(what, reason));
+        failWith(what, error);
     }
 }
 
@@ -93,10 +125,30 @@ Store::Store(const QString& path)
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder))
         fail(QStringLiteral("无法创建历史记录文件夹 %1").arg(folder));
-    open();
-    if (isSound())
-        return;
-    close();
+    // Everything the user ever recognised: for the user's eyes only.
+    if (QFileInfo(folder).ownerId() == localFiles::currentUserId())
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                          QFileDevice::ExeOwner);
+    const QFileInfo file(path);
+    // A link is never opened (SQLite would write through it), nor a FIFO,
+    // which would hold the open forever.
+    const bool foreign = file.isSymLink() || (file.exists() && !file.isFile());
+    if (!foreign)
+        prepareFile();
+    Health health = foreign ? Health::damaged : Health::sound;
+    if (!foreign) {
+        open();
+        health = check();
+        if (health == Health::sound)
+            return;
+        close();
+        if (health == Health::busy)
+            fail(QStringLiteral("历史记录文件 %1 正被其他程序占用，等待 %2 秒后仍未释放")
+                     .arg(path)
+                     .arg(busyLimitMs / 1000));
+        if (health == Health::failed)
+            fail(QStringLiteral("无法读取历史记录文件 %1").arg(path));
+    }
     m_movedAside = path + QStringLiteral(".damaged-") +
                    QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
     if (!QFile::rename(path, m_movedAside))
@@ -104,8 +156,9 @@ Store::Store(const QString& path)
     // A journal left beside the damaged file belongs to it, not to the new one.
     for (const char* suffix : {"-journal", "-wal", "-shm"})
         QFile::rename(path + QLatin1String(suffix), m_movedAside + QLatin1String(suffix));
+    prepareFile();
     open();
-    if (!isSound())
+    if (check() != Health::sound)
         fail(QStringLiteral("无法新建历史记录文件 %1").arg(path));
 }
 
@@ -117,23 +170,43 @@ void Store::open() {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
     db.setDatabaseName(m_path);
     // A locked file (a second running copy writing) is waited for, briefly.
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000"));
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyLimitMs));
     if (!db.open())
         fail(QStringLiteral("无法打开历史记录文件 %1：%2").arg(m_path, db.lastError().text()));
 }
 
-bool Store::isSound() {
+void Store::prepareFile() {
+    // SQLite gives its journals the mode of the database file.
+    const QFileDevice::Permissions owner = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    if (!QFileInfo::exists(m_path)) {
+        try {
+            localFiles::writePrivateFile(m_path, QByteArray());
+        } catch (const localFiles::Failure& e) {
+            fail(QString::fromStdString(e.what()));
+        }
+    } else if (QFile::permissions(m_path) & (QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                             QFileDevice::ReadOther | QFileDevice::WriteOther)) {
+        QFile::setPermissions(m_path, owner);
+    }
+}
+
+Store::Health Store::check() {
     QSqlQuery check(QSqlDatabase::database(m_connection, false));
-    if (!check.exec(QStringLiteral("PRAGMA quick_check")) || !check.next() ||
-        check.value(0).toString() != QLatin1String("ok"))
-        return false;
+    if (!check.exec(QStringLiteral("PRAGMA quick_check")))
+        return isBusy(check.lastError())      ? Health::busy
+               : isCorrupt(check.lastError()) ? Health::damaged
+                                              : Health::failed;
+    if (!check.next() || check.value(0).toString() != QLatin1String("ok"))
+        return Health::damaged;
     QSqlQuery create(QSqlDatabase::database(m_connection, false));
     if (!create.exec(QString::fromLatin1(schema)))
-        return false;
+        return isBusy(create.lastError()) ? Health::busy : Health::damaged;
     // The table must be ours, not a same-named one of another shape.
     QSqlQuery probe(QSqlDatabase::database(m_connection, false));
-    return probe.exec(QStringLiteral(
-        "SELECT id, time, engine, language, text, translation, thumbnail FROM entries LIMIT 0"));
+    return probe.exec(QStringLiteral("SELECT id, time, engine, language, text, translation, "
+                                     "thumbnail FROM entries LIMIT 0"))
+               ? Health::sound
+               : Health::damaged;
 }
 
 void Store::close() {

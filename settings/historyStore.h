@@ -30,9 +30,11 @@ QByteArray thumbnailOf(const QImage& picture);
 // as it was before. Failures throw std::runtime_error with a Chinese reason.
 class Store {
 public:
-    // Opens or creates the file. One that is not a sound database is renamed
-    // aside (movedAside() names the new name) and a fresh one is started.
-    // Throws when neither works (folder not writable).
+    // Opens or creates the file (mode 0600, its folder 0700). One that SQLite
+    // calls corrupt, or a link or other non-file at the path, is renamed aside
+    // (movedAside() names the new name) and a fresh one is started. A file
+    // another program keeps locked beyond a short wait is left alone: that
+    // throws, as does a folder that is not writable.
     explicit Store(const QString& path);
     ~Store();
     Store(const Store&) = delete;
@@ -53,8 +55,10 @@ public:
     int count() const;
 
 private:
+    enum class Health { sound, busy, damaged, failed };
+    void prepareFile();
     void open();
-    bool isSound();
+    Health check();
     void close();
 
     QString m_path;

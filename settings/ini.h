@@ -20,14 +20,21 @@ struct IniData {
 };
 extern const IniData iniData;
 
-// Chooses the file and checks that it can be read and written. Throws
-// std::runtime_error with a readable reason when it cannot. Creates no widget.
+// Chooses the file and reads it. A file that cannot serve (not a regular
+// file, too large, malformed) is renamed aside as "data.bin.damaged-<time>"
+// and the defaults are used; startNotice() says so. Throws std::runtime_error
+// with a readable reason when the folder cannot be made. Creates no widget.
 void init();
+
+// What the last init() has to tell the user (a settings file put aside);
+// empty when nothing.
+QString startNotice();
 
 // The stored value as text; empty text for a key never written.
 QString getValue(const QString& key);
-// Writes the value and flushes it to the file. Throws std::runtime_error when
-// the file cannot be written.
+// Writes the value and saves the file, replacing whatever stands at its path
+// (a link there is replaced, never written through). Throws
+// std::runtime_error when the file cannot be written.
 void setValue(const QString& key, const QVariant& value);
 QVariant value(const QString& key, const QVariant& fallback = QVariant());
 

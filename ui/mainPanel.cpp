@@ -131,7 +131,9 @@ void App::init() {
     m_cancel->hide();
     statusBar()->addPermanentWidget(m_progress);
     statusBar()->addPermanentWidget(m_cancel);
-    const QString notice = presets::deploymentNotice();
+    QString notice = ini::startNotice();
+    if (notice.isEmpty())
+        notice = presets::deploymentNotice();
     statusBar()->showMessage(notice.isEmpty() ? QStringLiteral("就绪") : notice);
     // Pictures dropped anywhere, the text areas included, are recognised.
     setAcceptDrops(true);

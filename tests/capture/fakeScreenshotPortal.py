@@ -10,6 +10,8 @@ MODE says how a Screenshot request is answered:
   failed     code 2
   silent     no Response at all (a refused permission on some desktops)
   not-file   code 0 with a URI that is not a local file
+  fifo       code 0 with the URI of a FIFO in FOLDER
+  huge       code 0 with a PNG in FOLDER whose header says 20000 x 20000
   no-interface  the object exists, the Screenshot interface does not
 Each call's arguments go to LOG as one line of JSON. Prints "ready" once it
 owns the portal's name.
@@ -17,8 +19,10 @@ owns the portal's name.
 import json
 import os
 import shutil
+import struct
 import sys
 import time
+import zlib
 
 import dbus
 import dbus.service
@@ -49,6 +53,8 @@ class Screenshot(dbus.service.Object):
         self.picture = picture
         self.folder = folder
         self.count = 0
+        # Made before "ready": it takes longer than the test's time limit.
+        self.huge = huge_png() if mode == "huge" else b""
 
     @dbus.service.method("org.freedesktop.portal.Screenshot", in_signature="sa{sv}",
                          out_signature="o", sender_keyword="sender")
@@ -66,8 +72,10 @@ class Screenshot(dbus.service.Object):
         return dbus.ObjectPath(path)
 
     def answer(self, request):
+        target = os.path.join(self.folder, "screenshot.png")
+        if self.folder and os.path.lexists(target):
+            os.remove(target)  # a FIFO left by an earlier request would hold the copy
         if self.mode in ("picture", "stale"):
-            target = os.path.join(self.folder, "screenshot.png")
             shutil.copyfile(self.picture, target)
             if self.mode == "stale":
                 old = time.time() - 3600
@@ -79,7 +87,29 @@ class Screenshot(dbus.service.Object):
             request.Response(2, dbus.Dictionary({}, signature="sv"))
         elif self.mode == "not-file":
             request.Response(0, {"uri": "trash:///screenshot.png"})
+        elif self.mode == "fifo":
+            os.mkfifo(target)
+            request.Response(0, {"uri": "file://" + target})
+        elif self.mode == "huge":
+            with open(target, "wb") as out:
+                out.write(self.huge)
+            request.Response(0, {"uri": "file://" + target})
         return False
+
+
+def chunk(kind, data):
+    return (struct.pack(">I", len(data)) + kind + data +
+            struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
+
+
+def huge_png():
+    """A sound PNG of 20000 x 20000 white pixels that packs into a few hundred kB."""
+    row = b"\0" + b"\xff" * 20000
+    pixels = zlib.compressobj(1)
+    data = b"".join(pixels.compress(row) for _ in range(20000)) + pixels.flush()
+    header = struct.pack(">IIBBBBB", 20000, 20000, 8, 0, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", data) +
+            chunk(b"IEND", b""))
 
 
 class Bare(dbus.service.Object):

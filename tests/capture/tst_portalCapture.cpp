@@ -114,6 +114,12 @@ private slots:
             << "silent" << 1 << true << -1 << QStringLiteral("秒内没有回答") << none;
         QTest::newRow("not a file")
             << "not-file" << 1 << true << -1 << QStringLiteral("不是本机上的文件") << none;
+        // Opened as any file from outside: no wait on a FIFO, and a picture
+        // far beyond the desktop's size is refused from its header.
+        QTest::newRow("FIFO") << "fifo" << 1 << true << -1 << QStringLiteral("不是普通文件")
+                              << none;
+        QTest::newRow("20000 x 20000 picture")
+            << "huge" << 1 << true << -1 << QStringLiteral("图片太大：20000 × 20000") << none;
         QTest::newRow("stale picture")
             << "stale" << 1 << true << -1 << QStringLiteral("旧图片") << none;
         QTest::newRow("no portal service")

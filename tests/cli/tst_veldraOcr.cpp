@@ -7,9 +7,11 @@
 #include "tests/translation/fakeTranslator.h"
 #include "tests/trust/pngHeader.h"
 
+#include <QBuffer>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <cstdio>
 #include <sys/stat.h>
@@ -345,6 +347,86 @@ private slots:
     void helpNamesTheDashRule() {
         const Run r = run({QStringLiteral("--help")});
         QVERIFY2(r.out.contains(QStringLiteral("veldra-ocr -- -name.png")), qPrintable(r.out));
+    }
+
+    // A picture that cannot be read whole says why, and never passes half
+    // of itself off as the whole.
+    void unreadablePictureNamesTheCause_data() {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("empty file") << "png"
+                                    << "empty"
+                                    << "文件是空的";
+        QTest::newRow("not a picture") << "txt"
+                                       << "none"
+                                       << "不支持这种图片格式";
+        QTest::newRow("truncated PNG") << "png"
+                                       << "half"
+                                       << "图片不完整";
+        QTest::newRow("truncated JPEG") << "jpg"
+                                        << "half"
+                                        << "图片不完整";
+        QTest::newRow("truncated BMP") << "bmp"
+                                       << "half"
+                                       << "图片不完整";
+        QTest::newRow("truncated GIF") << "gif"
+                                       << "tail"
+                                       << "图片不完整";
+        QTest::newRow("damaged PNG data") << "png"
+                                          << "scramble"
+                                          << "图片已损坏";
+    }
+    void unreadablePictureNamesTheCause() {
+        QFETCH(QString, format);
+        QFETCH(QString, damage);
+        QFETCH(QString, cause);
+        QByteArray bytes;
+        if (format == QLatin1String("txt")) {
+            bytes = "just some words\n";
+        } else if (format == QLatin1String("gif")) {
+            // 1 x 1, one colour: Qt writes no GIF.
+            bytes = QByteArray::fromHex("474946383961010001008000000000"
+                                        "00ffffff2c00000000"
+                                        "010001000002024401003b");
+        } else {
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            QVERIFY(QImage(m_picture).save(&buffer, format.toLatin1().constData()));
+        }
+        if (damage == QLatin1String("empty"))
+            bytes.clear();
+        else if (damage == QLatin1String("half"))
+            bytes.truncate(bytes.size() / 2);
+        else if (damage == QLatin1String("tail"))
+            bytes.chop(3);
+        else if (damage == QLatin1String("scramble")) {
+            // Inside the first data chunk only: the chunk layout stays whole.
+            const int idat = bytes.indexOf("IDAT");
+            const int length = int(qFromBigEndian<quint32>(bytes.constData() + idat - 4));
+            for (int i = idat + 20; i < idat + length - 8; i += 7)
+                bytes[i] = char(bytes[i] ^ 0x5A);
+        }
+        const QString path = m_dir.filePath(QStringLiteral("damaged-%1.%2").arg(damage, format));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        file.close();
+        const Run r = run({path});
+        QCOMPARE(r.out, QString());
+        QVERIFY2(r.err.contains(QStringLiteral("无法读取图片：%1（%2").arg(path, cause)),
+                 qPrintable(r.err));
+        QCOMPARE(r.status, 1);
+    }
+
+    // Outside a desktop session there is no runtime folder, and no need of one.
+    void needsNoRuntimeFolder() {
+        const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+        qunsetenv("XDG_RUNTIME_DIR");
+        const Run r = run({m_picture});
+        qputenv("XDG_RUNTIME_DIR", runtime);
+        QCOMPARE(r.err, QString());
+        QCOMPARE(r.status, 0);
     }
 
     // A FIFO in place of the credentials file would block every start.

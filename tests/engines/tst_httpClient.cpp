@@ -64,6 +64,8 @@ QString failureOf(const std::function<void()>& call, http::Failure::Kind* kind) 
 class HttpClientTest : public QObject {
     Q_OBJECT
 
+    QTemporaryDir m_dir;
+
 private slots:
     void cleanup() {
         http::setTimeLimits({});
@@ -117,6 +119,15 @@ private slots:
         QTest::newRow("extra certificate file missing")
             << "no bundle"
             << "证书" << http::Failure::Kind::Certificate;
+        // Named as the file's fault, not as a server that is not trusted.
+        QTest::newRow("extra certificate file of garbage")
+            << "garbage bundle"
+            << "（VELDRA_CA_BUNDLE）无法使用：文件里没有 PEM 格式的证书"
+            << http::Failure::Kind::Certificate;
+        QTest::newRow("extra certificate damaged")
+            << "damaged bundle"
+            << "（VELDRA_CA_BUNDLE）无法使用：第 1 个证书已损坏"
+            << http::Failure::Kind::Certificate;
     }
     void exchangeFailures() {
         QFETCH(QString, situation);
@@ -132,8 +143,22 @@ private slots:
             service.stop();
         } else if (situation == "hung") {
             http::setTimeLimits({1000, 1000});
-        } else {
+        } else if (situation == "no bundle") {
             qputenv("VELDRA_CA_BUNDLE", "/nonexistent/veldra-ca.pem");
+            presets::setUp();
+        } else {
+            QFile good(FakeService::caBundlePath());
+            QVERIFY(good.open(QIODevice::ReadOnly));
+            QByteArray pem = good.readAll();
+            if (situation == "garbage bundle")
+                pem = QByteArray("\xef\xbb\xbfnot a certificate at all\n").repeated(20);
+            else
+                pem[pem.indexOf("-----END") - 40] = '*';
+            QFile bad(m_dir.filePath(situation + QStringLiteral(".pem")));
+            QVERIFY(bad.open(QIODevice::WriteOnly));
+            bad.write(pem);
+            bad.close();
+            qputenv("VELDRA_CA_BUNDLE", bad.fileName().toLocal8Bit());
             presets::setUp();
         }
 

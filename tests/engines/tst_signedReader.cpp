@@ -291,9 +291,14 @@ private slots:
                                       << QByteArray(R"({"ret":16394,"msg":"图片没有文字",)"
                                                     R"("data":{"item_list":[]}})")
                                       << QStringList() << "图片没有文字";
-        QTest::newRow("status 500") << 500 << linesReply({"x"}) << QStringList() << "没有给出结果";
-        QTest::newRow("status 404 HTML")
-            << 404 << QByteArray("<html>404</html>") << QStringList() << "没有给出结果";
+        // The fixed text, then the service's own status and words.
+        QTest::newRow("status 500") << 500 << linesReply({"x"}) << QStringList()
+                                    << "腾讯OCR服务没有给出结果（腾讯OCR返回 HTTP 500";
+        QTest::newRow("status 404 HTML") << 404 << QByteArray("<html>404</html>") << QStringList()
+                                         << "腾讯OCR服务没有给出结果（腾讯OCR返回 HTTP 404）";
+        QTest::newRow("status 503 with a message")
+            << 503 << QByteArray(R"({"ret":-1,"msg":"服务繁忙"})") << QStringList()
+            << "没有给出结果（腾讯OCR返回 HTTP 503：服务繁忙）";
         QTest::newRow("no data") << 200 << QByteArray(R"({"ret":0,"msg":"ok"})") << QStringList()
                                  << "data";
         QTest::newRow("no item_list")

@@ -236,6 +236,8 @@ private slots:
         QTest::newRow("content not text")
             << 200 << QByteArray(R"({"success":1,"result":[{"content":7}]})") << QStringList()
             << false << true;
+        QTest::newRow("status 503 without result")
+            << 503 << QByteArray(R"({"msg":"overloaded"})") << QStringList() << false << true;
         QTest::newRow("whole answer an array")
             << 200 << QByteArray("[]") << QStringList() << false << true;
     }
@@ -255,6 +257,11 @@ private slots:
             QCOMPARE(got, lines);
         } catch (const std::exception& failure) {
             QVERIFY2(thrown, failure.what());
+            // A refusing status is named beside the fixed text.
+            if (status != 200)
+                QVERIFY2(QString::fromUtf8(failure.what())
+                             .contains(QStringLiteral("（搜狗OCR返回 HTTP %1").arg(status)),
+                         failure.what());
         }
         if (box)
             verifyFailureBox(watcher);

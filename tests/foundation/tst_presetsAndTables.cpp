@@ -71,6 +71,53 @@ private slots:
         QVERIFY(!open.hasOnlineCredentials());
     }
 
+    // Keys as pasted: a byte-order mark, a zero-width space or quotes around
+    // the value are no part of the key the service checks.
+    void pastedValuesAreCleaned_data() {
+        QTest::addColumn<QByteArray>("line");
+        QTest::addColumn<bool>("fromEnvironment");
+        QTest::newRow("file starting with a BOM")
+            << QByteArray("\xef\xbb\xbfVELDRA_BAIDU_API_KEY=k3y\n") << false;
+        QTest::newRow("double quotes") << QByteArray("VELDRA_BAIDU_API_KEY=\"k3y\"\n") << false;
+        QTest::newRow("single quotes and blanks")
+            << QByteArray("VELDRA_BAIDU_API_KEY = ' k3y '\n") << false;
+        QTest::newRow("zero-width space")
+            << QByteArray("VELDRA_BAIDU_API_KEY=k3y\xe2\x80\x8b\n") << false;
+        QTest::newRow("environment with BOM and quotes")
+            << QByteArray("\xef\xbb\xbf\"k3y\"") << true;
+    }
+    void pastedValuesAreCleaned() {
+        QFETCH(QByteArray, line);
+        QFETCH(bool, fromEnvironment);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("credentials"));
+        QProcessEnvironment env;
+        if (fromEnvironment) {
+            env.insert(QStringLiteral("VELDRA_BAIDU_API_KEY"), QString::fromUtf8(line));
+        } else {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(line);
+            f.close();
+            f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        }
+        QCOMPARE(presets::loadDeployment(env, file).apiKey, QStringLiteral("k3y"));
+    }
+
+    // A link to a device is named as such, not as a file others can read.
+    void credentialsLinkToDeviceIsNamed() {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("credentials"));
+        QVERIFY(QFile::link(QStringLiteral("/dev/null"), file));
+        presets::setUp(); // clears the notice
+        const presets::Deployment d = presets::loadDeployment({}, file);
+        QVERIFY(!d.hasOnlineCredentials());
+        const QString notice = presets::deploymentNotice();
+        QVERIFY2(notice.contains(QStringLiteral("是指向 /dev/null 的链接")) &&
+                     notice.contains(QStringLiteral("设备")),
+                 qPrintable(notice));
+    }
+
     void secretsAreMasked() {
         QCOMPARE(presets::masked(QStringLiteral("abcdefghijkl")), QStringLiteral("********ijkl"));
         QCOMPARE(presets::masked(QStringLiteral("short")), QStringLiteral("*****"));

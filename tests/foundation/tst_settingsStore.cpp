@@ -1,6 +1,42 @@
-// The settings store: where the file lives, round trips, missing keys.
+// The settings store: where the file lives, round trips, missing keys, and
+// files at its path that must be neither trusted nor written through.
 #include "settings/ini.h"
 #include "tests/support/testMain.h"
+
+#include <sys/stat.h>
+
+namespace {
+
+// Points the configuration folder at a fresh one for one test.
+class OwnConfig {
+public:
+    OwnConfig()
+        : m_old(qgetenv("XDG_CONFIG_HOME")) {
+        qputenv("XDG_CONFIG_HOME", m_dir.path().toLocal8Bit());
+        QDir(m_dir.path()).mkpath(QStringLiteral("veldra"));
+    }
+    ~OwnConfig() { qputenv("XDG_CONFIG_HOME", m_old); }
+    OwnConfig(const OwnConfig&) = delete;
+    OwnConfig& operator=(const OwnConfig&) = delete;
+    QString folder() const { return m_dir.filePath(QStringLiteral("veldra")); }
+    QString file() const { return folder() + QStringLiteral("/data.bin"); }
+    QString outside() const { return m_dir.filePath(QStringLiteral("someone-elses.txt")); }
+    QStringList setAside() const {
+        return QDir(folder()).entryList({QStringLiteral("data.bin.damaged-*")},
+                                        QDir::Files | QDir::System | QDir::Hidden);
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_old;
+};
+
+QByteArray contentOf(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
 
 class SettingsTest : public QObject {
     Q_OBJECT
@@ -47,6 +83,71 @@ private slots:
         QDir::setCurrent(old);
         QCOMPARE(used, dir.filePath(QStringLiteral("data/data.bin")));
         QCOMPARE(chord, QStringLiteral("Shift+F1"));
+    }
+
+    // A link at the path is read through, but replaced by the first write:
+    // the file it points to stays as it was.
+    void linkAtPathIsReplacedNotFollowed() {
+        OwnConfig config;
+        QFile target(config.outside());
+        QVERIFY(target.open(QIODevice::WriteOnly));
+        target.write("[General]\nchord=Ctrl+F9\n");
+        target.close();
+        QVERIFY(QFile::link(config.outside(), config.file()));
+        ini::init();
+        QCOMPARE(ini::getValue(ini::iniData.chord), QStringLiteral("Ctrl+F9"));
+        ini::setValue(ini::iniData.chord, QStringLiteral("Ctrl+Alt+Q"));
+        QCOMPARE(contentOf(config.outside()), QByteArray("[General]\nchord=Ctrl+F9\n"));
+        const QFileInfo written(config.file());
+        QVERIFY(!written.isSymLink());
+        QVERIFY(written.isFile());
+        QVERIFY(contentOf(config.file()).contains("chord=Ctrl+Alt+Q"));
+        QCOMPARE(written.permissions() & (QFileDevice::ReadOther | QFileDevice::WriteOther),
+                 QFileDevice::Permissions());
+    }
+
+    // What cannot serve as a settings file is kept aside as it was, and the
+    // defaults serve; the next write starts a sound file.
+    void unusableFileIsSetAside_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("FIFO") << QStringLiteral("fifo");
+        QTest::newRow("unclosed section") << QStringLiteral("malformed");
+        QTest::newRow("link to a device") << QStringLiteral("device");
+        QTest::newRow("far larger than settings") << QStringLiteral("huge");
+    }
+    void unusableFileIsSetAside() {
+        QFETCH(QString, kind);
+        OwnConfig config;
+        const QByteArray malformed = "[General\nchord=Ctrl+F1\n";
+        if (kind == QLatin1String("fifo")) {
+            QCOMPARE(::mkfifo(QFile::encodeName(config.file()).constData(), 0600), 0);
+        } else if (kind == QLatin1String("device")) {
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), config.file()));
+        } else {
+            QFile file(config.file());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(kind == QLatin1String("huge") ? QByteArray("a=b\n").repeated(1 << 19)
+                                                     : malformed);
+        }
+        ini::init();
+        QCOMPARE(ini::getValue(ini::iniData.chord), QString());
+        const QStringList aside = config.setAside();
+        QCOMPARE(aside.size(), 1);
+        const QString notice = ini::startNotice();
+        QVERIFY2(notice.contains(aside.first()) && notice.contains(QStringLiteral("默认设置")),
+                 qPrintable(notice));
+        const QString asidePath = config.folder() + QLatin1Char('/') + aside.first();
+        if (kind == QLatin1String("malformed"))
+            QCOMPARE(contentOf(asidePath), malformed);
+        if (kind == QLatin1String("device"))
+            QCOMPARE(QFileInfo(asidePath).symLinkTarget(), QStringLiteral("/dev/zero"));
+
+        ini::setValue(ini::iniData.chord, QStringLiteral("Ctrl+F2"));
+        QVERIFY(QFileInfo(config.file()).isFile() && !QFileInfo(config.file()).isSymLink());
+        ini::init();
+        QCOMPARE(ini::getValue(ini::iniData.chord), QStringLiteral("Ctrl+F2"));
+        QCOMPARE(ini::startNotice(), QString());
+        QCOMPARE(config.setAside().size(), 1);
     }
 
     void unusableFolderFailsInit() {

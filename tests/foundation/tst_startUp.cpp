@@ -8,6 +8,8 @@
 #include <QStyle>
 #include <QTimer>
 
+#include <sys/stat.h>
+
 namespace {
 
 struct Observed {
@@ -109,6 +111,54 @@ private slots:
             QString::fromUtf8(program.readAllStandardError()).split('\n', Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 1);
         QVERIFY2(lines.first().contains(QStringLiteral("启动失败")), qPrintable(lines.first()));
+    }
+
+    // The real program with a settings file that cannot serve: it starts
+    // with the defaults and says once where the file went.
+    void programStartsPastUnusableSettings_data() {
+        QTest::addColumn<bool>("fifo");
+        QTest::newRow("FIFO") << true;
+        QTest::newRow("unclosed section") << false;
+    }
+    void programStartsPastUnusableSettings() {
+        QFETCH(bool, fifo);
+        QTemporaryDir dir;
+        QDir(dir.path()).mkpath(QStringLiteral("config/veldra"));
+        QDir(dir.path()).mkpath(QStringLiteral("runtime"));
+        QFile::setPermissions(dir.filePath(QStringLiteral("runtime")), QFileDevice::ReadOwner |
+                                                                           QFileDevice::WriteOwner |
+                                                                           QFileDevice::ExeOwner);
+        const QString settings = dir.filePath(QStringLiteral("config/veldra/data.bin"));
+        if (fifo) {
+            QCOMPARE(::mkfifo(QFile::encodeName(settings).constData(), 0600), 0);
+        } else {
+            QFile file(settings);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("[General\nchord=Ctrl+F1\n");
+        }
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QStringLiteral("runtime")));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        program.setProcessEnvironment(env);
+        program.setWorkingDirectory(dir.path());
+        program.start(QStringLiteral(VELDRA_BIN_DIR "/veldra"), QStringList());
+        QVERIFY(program.waitForStarted());
+        // It serves commands once its window is up: a second start is handed over.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            QFile::exists(dir.filePath(QStringLiteral("runtime/veldra-instance"))), 20000);
+        QCOMPARE(program.state(), QProcess::Running);
+        program.terminate();
+        QVERIFY(program.waitForFinished(10000));
+        const QString errors = QString::fromUtf8(program.readAllStandardError());
+        QCOMPARE(errors.count(QStringLiteral("data.bin.damaged-")), 1);
+        QVERIFY2(errors.contains(QStringLiteral("默认设置")), qPrintable(errors));
+        QVERIFY(!errors.contains(QStringLiteral("启动失败")));
+        QCOMPARE(QDir(dir.filePath(QStringLiteral("config/veldra")))
+                     .entryList({QStringLiteral("data.bin.damaged-*")}, QDir::Files | QDir::System)
+                     .size(),
+                 1);
     }
 };
 

@@ -1,6 +1,8 @@
 // The history store: round trip, newest first, search, the limit, deleting,
 // a damaged file moved aside, and a writer killed mid-write.
+#include "settings/historyLog.h"
 #include "settings/historyStore.h"
+#include "settings/ini.h"
 #include "tests/support/testMain.h"
 
 #include <QImage>
@@ -10,6 +12,8 @@
 
 #include <csignal>
 #include <stdexcept>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -33,6 +37,28 @@ QStringList texts(const QList<history::Entry>& entries) {
 QString freshPath() {
     static int n = 0;
     return testSupport::isolate().filePath(QStringLiteral("h%1/history.sqlite").arg(++n));
+}
+
+QStringList setAside(const QString& path) {
+    return QDir(QFileInfo(path).absolutePath())
+        .entryList({QStringLiteral("*.damaged-*")}, QDir::Files | QDir::System);
+}
+
+mode_t modeOf(const QString& path) {
+    struct stat info {};
+    ::lstat(QFile::encodeName(path).constData(), &info);
+    return info.st_mode & 0777;
+}
+
+// Whether `work` fails with the message of a file held by another program.
+template <typename Work>
+bool failsAsBusy(Work work) {
+    try {
+        work();
+    } catch (const std::runtime_error& e) {
+        return QString::fromUtf8(e.what()).contains(QStringLiteral("正被其他程序占用"));
+    }
+    return false;
 }
 
 // Run as a child: adds entries until killed.
@@ -171,6 +197,104 @@ private slots:
         QCOMPARE(store.count(), 0);
         store.add(entry(QStringLiteral("fresh")), 10);
         QCOMPARE(texts(store.search(QString())), QStringList{"fresh"});
+    }
+
+    // A file another program holds is waited for, then this entry is skipped
+    // with a message: the file is no damage, and the other program's
+    // transaction still commits.
+    void lockedFileIsNotDamage() {
+        const QString path = freshPath();
+        history::Store store(path);
+        store.add(entry(QStringLiteral("ours")), 10);
+        {
+            QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "holder");
+            other.setDatabaseName(path);
+            QVERIFY(other.open());
+            QVERIFY(QSqlQuery(other).exec(QStringLiteral("BEGIN EXCLUSIVE")));
+            QVERIFY(QSqlQuery(other).exec(QStringLiteral(
+                "INSERT INTO entries (time, engine, language, text) VALUES ('t', 'e', 'l', "
+                "'theirs')")));
+            QVERIFY(failsAsBusy([&] { store.add(entry(QStringLiteral("skipped")), 10); }));
+            QVERIFY(failsAsBusy([&] { history::Store another(path); }));
+            QVERIFY(setAside(path).isEmpty());
+            QVERIFY(other.commit());
+            other.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("holder"));
+        store.add(entry(QStringLiteral("later")), 10);
+        QCOMPARE(texts(store.search(QString())), QStringList({"later", "theirs", "ours"}));
+    }
+
+    // Everything the user recognised is for the user's eyes only.
+    void folderAndFileArePrivate_data() {
+        QTest::addColumn<bool>("existing");
+        QTest::newRow("new") << false;
+        QTest::newRow("existing, open to others") << true;
+    }
+    void folderAndFileArePrivate() {
+        QFETCH(bool, existing);
+        const QString path = freshPath();
+        const QString folder = QFileInfo(path).absolutePath();
+        QVERIFY(QDir().mkpath(folder));
+        QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+        if (existing) {
+            history::Store(path).add(entry(QStringLiteral("before")), 10);
+            QCOMPARE(::chmod(QFile::encodeName(path).constData(), 0644), 0);
+        }
+        history::Store store(path);
+        store.add(entry(QStringLiteral("secret")), 10);
+        QCOMPARE(modeOf(folder), mode_t(0700));
+        QCOMPARE(modeOf(path), mode_t(0600));
+    }
+
+    // What stands at the path and is no file of ours is put aside, never
+    // opened: SQLite would write through a link, and a FIFO would hold it.
+    void nonFileAtPathIsSetAside_data() {
+        QTest::addColumn<bool>("fifo");
+        QTest::newRow("link to another file") << false;
+        QTest::newRow("FIFO") << true;
+    }
+    void nonFileAtPathIsSetAside() {
+        QFETCH(bool, fifo);
+        const QString path = freshPath();
+        const QString elsewhere = QFileInfo(path).absolutePath() + QStringLiteral("-theirs");
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        history::Store(elsewhere).add(entry(QStringLiteral("theirs")), 10);
+        QFile target(elsewhere);
+        QVERIFY(target.open(QIODevice::ReadOnly));
+        const QByteArray before = target.readAll();
+        target.close();
+        if (fifo)
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else
+            QVERIFY(QFile::link(elsewhere, path));
+
+        history::Store store(path);
+        QVERIFY(!store.movedAside().isEmpty());
+        store.add(entry(QStringLiteral("mine")), 10);
+        QCOMPARE(texts(store.search(QString())), QStringList{"mine"});
+        QVERIFY(QFileInfo(path).isFile() && !QFileInfo(path).isSymLink());
+        QVERIFY(target.open(QIODevice::ReadOnly));
+        QCOMPARE(target.readAll(), before);
+    }
+
+    // A limit of 0 or less in the settings is a slip, not "keep one".
+    void limitOutOfRangeFallsBackToDefault_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("used");
+        QTest::newRow("-1") << QStringLiteral("-1") << history::defaultLimit;
+        QTest::newRow("0") << QStringLiteral("0") << history::defaultLimit;
+        QTest::newRow("beyond the bound") << QStringLiteral("100001") << history::defaultLimit;
+        QTest::newRow("not a number") << QStringLiteral("many") << history::defaultLimit;
+        QTest::newRow("one") << QStringLiteral("1") << 1;
+        QTest::newRow("fifty") << QStringLiteral("50") << 50;
+    }
+    void limitOutOfRangeFallsBackToDefault() {
+        QFETCH(QString, stored);
+        QFETCH(int, used);
+        ini::init();
+        ini::setValue(ini::iniData.historyLimit, stored);
+        QCOMPARE(history::Log::limit(), used);
     }
 
     void writerKilledMidWriteLeavesWholeEntries() {

@@ -21,6 +21,9 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 const int handOverLimitMs = SingleInstance::handOverLimitMs;
@@ -80,6 +83,11 @@ int lines(const QString& path) {
     if (!file.open(QIODevice::ReadOnly))
         return 0;
     return file.readAll().count('\n');
+}
+
+QByteArray hostName() {
+    QFile file(QStringLiteral("/proc/sys/kernel/hostname"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray();
 }
 
 // A runtime folder of its own, private as the desktop makes it.
@@ -251,6 +259,99 @@ private slots:
         QVERIFY(later.finished());
         QCOMPARE(later.exitCode(), 0);
         QTRY_COMPARE_WITH_TIMEOUT(lines(log), 2, 10000);
+    }
+
+    // A lock file no running Veldra holds stops no one, whatever it says.
+    void unheldLockDoesNotBlock_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("garbage") << QByteArray("\x01\xffnot a lock\n");
+        // A live process by the name, which is no Veldra and holds no lock.
+        QTest::newRow("live process named veldra")
+            << QByteArray("PID\nveldra\n") + hostName() + '\n';
+    }
+    void unheldLockDoesNotBlock() {
+        QFETCH(QByteArray, content);
+        const auto runtime = privateRuntime();
+        const QString log = runtime->filePath(QStringLiteral("captures.log"));
+        QProcess impostor;
+        if (content.startsWith("PID")) {
+            const QString named = runtime->filePath(QStringLiteral("veldra"));
+            QVERIFY(QFile::copy(QStringLiteral("/bin/sleep"), named));
+            impostor.start(named, {QStringLiteral("60")});
+            QVERIFY(impostor.waitForStarted());
+            content.replace("PID", QByteArray::number(impostor.processId()));
+        }
+        QFile lock(runtime->filePath(QStringLiteral("veldra-instance.lock")));
+        QVERIFY(lock.open(QIODevice::WriteOnly));
+        lock.write(content);
+        lock.close();
+        Start first({QStringLiteral("--capture")}, runtime->path(), log);
+        QTRY_COMPARE_WITH_TIMEOUT(lines(log), 1, 20000);
+        QVERIFY(first.running());
+        impostor.kill();
+        impostor.waitForFinished(5000);
+    }
+
+    // Without the desktop's runtime folder the socket goes into a folder of
+    // our own in the temporary folder; one someone else made first, or left
+    // open to others, is not used: Veldra runs alone and says so.
+    void ownRuntimeFolder_data() {
+        QTest::addColumn<QString>("prepared");
+        QTest::newRow("none yet") << QString();
+        QTest::newRow("another user's") << QStringLiteral("foreign");
+        QTest::newRow("open to everyone") << QStringLiteral("open");
+    }
+    void ownRuntimeFolder() {
+        QFETCH(QString, prepared);
+        const auto temp = privateRuntime();
+        const QString log = temp->filePath(QStringLiteral("captures.log"));
+        const QString own = temp->filePath(QStringLiteral("veldra-runtime-%1").arg(::getuid()));
+        std::unique_ptr<QLocalServer> listener;
+        QList<QLocalSocket*> taken;
+        if (!prepared.isEmpty()) {
+            QVERIFY(QDir().mkpath(own));
+            QVERIFY(::chmod(QFile::encodeName(own).constData(), 0777) == 0);
+            // Someone else's listener where our socket would be.
+            listener = std::make_unique<QLocalServer>();
+            QVERIFY(listener->listen(own + QStringLiteral("/veldra-instance")));
+            connect(listener.get(), &QLocalServer::newConnection, this,
+                    [&] { taken << listener->nextPendingConnection(); });
+            if (prepared == QLatin1String("foreign"))
+                QVERIFY(::chown(QFile::encodeName(own).constData(), 65534, 65534) == 0);
+        }
+        auto start = [&](const QStringList& arguments) {
+            QProcess* program = new QProcess(this);
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+            env.insert(QStringLiteral("TMPDIR"), temp->path());
+            env.insert(QStringLiteral("VELDRA_FAKE_CAPTURE_LOG"), log);
+            env.insert(QStringLiteral("VELDRA_GLOBAL_CHORD"), QStringLiteral("x11"));
+            program->setProcessEnvironment(env);
+            program->start(programPath(), arguments);
+            return program;
+        };
+        QProcess* first = start({QStringLiteral("--capture")});
+        QTRY_COMPARE_WITH_TIMEOUT(lines(log), 1, 20000);
+        QCOMPARE(first->state(), QProcess::Running);
+        if (prepared.isEmpty()) {
+            struct stat info {};
+            QCOMPARE(::lstat(QFile::encodeName(own).constData(), &info), 0);
+            QCOMPARE(info.st_mode & 0777, mode_t(0700));
+            QProcess* second = start({QStringLiteral("--capture")});
+            QVERIFY(second->waitForFinished(2 * handOverLimitMs));
+            QCOMPARE(second->exitCode(), 0);
+            QTRY_COMPARE_WITH_TIMEOUT(lines(log), 2, 10000);
+        } else {
+            QByteArray errors;
+            QTRY_VERIFY_WITH_TIMEOUT(
+                (errors += first->readAllStandardError())
+                    .contains(QStringLiteral("没有私有的运行时文件夹").toUtf8()),
+                10000);
+            QVERIFY(taken.isEmpty());
+        }
+        first->kill();
+        first->waitForFinished(5000);
     }
 
     // A running instance that takes the connection and never answers.

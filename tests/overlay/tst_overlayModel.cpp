@@ -5,6 +5,7 @@
 #include "overlay/fontFit.h"
 #include "overlay/overlayGeometry.h"
 #include "overlay/paragraphText.h"
+#include "overlay/screenRegion.h"
 #include "tests/support/testMain.h"
 
 #include <QPainter>
@@ -56,6 +57,8 @@ std::function<int(int)> blockText(int characters, int width) {
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(overlay::ScreenPlace)
 
 class OverlayModelTest : public QObject {
     Q_OBJECT
@@ -186,6 +189,41 @@ private slots:
         QTEST(placed.box, "box");
         QTEST(placed.bar, "bar");
         QVERIFY(screen.contains(placed.bar.translated(placed.window.topLeft())));
+    }
+
+    // The capture's region (picture pixels) to where the overlay window goes.
+    void toLogical_data() {
+        using overlay::ScreenPlace;
+        QTest::addColumn<QList<ScreenPlace>>("screens");
+        QTest::addColumn<QRect>("device");
+        QTest::addColumn<QRect>("logical");
+        const QList<ScreenPlace> one = {{QRect(0, 0, 1920, 1080), QRect(0, 0, 1920, 1080)}};
+        QTest::newRow("scale 1") << one << QRect(10, 20, 300, 40) << QRect(10, 20, 300, 40);
+        const QList<ScreenPlace> two = {{QRect(0, 0, 960, 540), QRect(0, 0, 1920, 1080)}};
+        QTest::newRow("scale 2: odd pixels rounded outward")
+            << two << QRect(201, 103, 400, 200) << QRect(QPoint(100, 51), QPoint(300, 151));
+        // xcb keeps a screen's top-left in root pixels.
+        const QList<ScreenPlace> xcbMixed = {{QRect(0, 0, 1920, 1080), QRect(0, 0, 1920, 1080)},
+                                             {QRect(1920, 0, 640, 400), QRect(1920, 0, 1280, 800)}};
+        QTest::newRow("xcb, second screen at scale 2")
+            << xcbMixed << QRect(2020, 100, 200, 100) << QRect(1970, 50, 100, 50);
+        // A compositor's picture is at the largest scale all over.
+        const QList<ScreenPlace> waylandMixed = {
+            {QRect(0, 0, 1280, 800), QRect(0, 0, 2560, 1600)},
+            {QRect(1280, 0, 640, 400), QRect(2560, 0, 1280, 800)}};
+        QTest::newRow("wayland, scale-1 screen in a scale-2 picture")
+            << waylandMixed << QRect(200, 240, 480, 280) << QRect(100, 120, 240, 140);
+        QTest::newRow("wayland, on the scale-2 screen")
+            << waylandMixed << QRect(2660, 100, 200, 100) << QRect(1330, 50, 100, 50);
+        QTest::newRow("across two screens: the one with more of it")
+            << xcbMixed << QRect(1870, 100, 200, 100) << QRect(1895, 50, 100, 50);
+        QTest::newRow("on no screen: as it is")
+            << one << QRect(3000, 0, 10, 10) << QRect(3000, 0, 10, 10);
+    }
+    void toLogical() {
+        QFETCH(QList<overlay::ScreenPlace>, screens);
+        QFETCH(QRect, device);
+        QTEST(overlay::toLogical(device, screens), "logical");
     }
 
     void families_data() {

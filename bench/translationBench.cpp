@@ -4,9 +4,9 @@
 // refuses (Google answering 429 in both its forms).
 #include "platform/httpClient.h"
 #include "presets/presets.h"
+#include "tests/fakes/fakeServices.h"
+#include "tests/fakes/fakeTranslator.h"
 #include "tests/support/fakeService.h"
-#include "tests/translation/fakeServices.h"
-#include "tests/translation/fakeTranslator.h"
 #include "translation/chain.h"
 #include "translation/lingoRelay.h"
 #include "translation/paragraphs.h"

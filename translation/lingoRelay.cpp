@@ -1,6 +1,6 @@
 #include "translation/lingoRelay.h"
 
-#include "platform/errorBox.h"
+#include "core/failureReport.h"
 #include "platform/httpClient.h"
 #include "presets/tongueTable.h"
 #include "translation/chain.h"
@@ -161,12 +161,16 @@ QString failureMessage(const Outcome& outcome) {
            (outcome.causes.size() > 1 ? QStringLiteral("\n") : QString()) + causes;
 }
 
+void reportFailure(FailureReport& report, const Outcome& outcome) {
+    report.report(FailureReport::Kind::error, QStringLiteral("警告"), failureMessage(outcome));
+}
+
 QString googleTranEn2Cn(const QString& str, const QString& srcLanguage, const QString& distLanguage,
-                        const QString& service) {
+                        FailureReport& report, const QString& service) {
     const Outcome outcome = translate(str, srcLanguage, distLanguage, service);
     if (outcome.ok)
         return outcome.text;
-    showErrorBox(QStringLiteral("警告"), failureMessage(outcome));
+    reportFailure(report, outcome);
     return failureText;
 }
 

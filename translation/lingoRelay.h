@@ -6,6 +6,8 @@
 #include <chrono>
 #include <utility>
 
+class FailureReport;
+
 // Translation as the windows and the command line use it: texts named by the
 // Chinese language names of tongueTable::language, a service chosen by name
 // or automatically, and the direction labels the main window offers.
@@ -57,10 +59,13 @@ Outcome translateParagraphs(const QStringList& paragraphs, const QString& srcLan
 // failureText, and under "原因：" the outcome's causes.
 QString failureMessage(const Outcome& outcome);
 
-// translate(); on failure it shows an error box with no owner
-// (failureMessage()), waits for it to close and returns failureText.
+// A failed translation as the user is told it: an error, failureMessage().
+void reportFailure(FailureReport& report, const Outcome& outcome);
+
+// translate(); on failure it reports the error, waits for that to end and
+// returns failureText.
 QString googleTranEn2Cn(const QString& str, const QString& srcLanguage, const QString& distLanguage,
-                        const QString& service = autoService);
+                        FailureReport& report, const QString& service = autoService);
 
 // The two language names of a direction label, as keys of the table:
 // "英文→中文" gives {"英语", "中文"}. A label without one arrow gives names

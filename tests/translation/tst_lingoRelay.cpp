@@ -3,12 +3,13 @@
 #include "platform/httpClient.h"
 #include "presets/presets.h"
 #include "presets/tongueTable.h"
+#include "tests/fakes/fakeTranslator.h"
 #include "tests/support/messageBoxWatcher.h"
 #include "tests/support/testMain.h"
-#include "tests/translation/fakeTranslator.h"
 #include "translation/chain.h"
 #include "translation/lingoRelay.h"
 #include "translation/textPieces.h"
+#include "ui/failureBoxes.h"
 
 #include <memory>
 
@@ -37,6 +38,8 @@ QString joined(const QList<translation::Piece>& pieces) {
 
 class LingoRelayTest : public QObject {
     Q_OBJECT
+
+    FailureBoxes m_report;
 
     std::unique_ptr<FakeTranslator> m_fake;
     std::unique_ptr<testSupport::MessageBoxWatcher> m_boxes;
@@ -158,7 +161,7 @@ private slots:
         QFETCH(QString, sourceCode);
         QFETCH(QString, targetCode);
         QFETCH(QString, expected);
-        QCOMPARE(lingoRelay::googleTranEn2Cn(text, source, target), expected);
+        QCOMPARE(lingoRelay::googleTranEn2Cn(text, source, target, m_report), expected);
         QVERIFY(m_boxes->boxes().isEmpty());
         const auto requests = m_fake->requests();
         QCOMPARE(requests.size(), text.isEmpty() ? 0 : 1);
@@ -177,8 +180,8 @@ private slots:
         const QString cjk = QStringLiteral("汉字😀");
         while (text.size() < 33000) // one long line with no blank at all
             text += cjk;
-        const auto result =
-            lingoRelay::googleTranEn2Cn(text, QStringLiteral("英语"), QStringLiteral("中文"));
+        const auto result = lingoRelay::googleTranEn2Cn(text, QStringLiteral("英语"),
+                                                        QStringLiteral("中文"), m_report);
         QVERIFY(m_boxes->boxes().isEmpty());
         // Each line ends a sentence or is far shorter than the next: a
         // paragraph each, and back a line each.
@@ -247,7 +250,8 @@ private slots:
     void unknownNameFailsWithoutRequest() {
         QFETCH(QString, source);
         QFETCH(QString, target);
-        verifyFailureShown(lingoRelay::googleTranEn2Cn(QStringLiteral("Hello"), source, target));
+        verifyFailureShown(
+            lingoRelay::googleTranEn2Cn(QStringLiteral("Hello"), source, target, m_report));
         QVERIFY(m_fake->requests().isEmpty());
     }
 
@@ -267,7 +271,7 @@ private slots:
         if (mode == FakeTranslator::Mode::Hang)
             http::setTimeLimits({1000, 1500});
         verifyFailureShown(lingoRelay::googleTranEn2Cn(
-            QStringLiteral("Hello"), QStringLiteral("英语"), QStringLiteral("中文")));
+            QStringLiteral("Hello"), QStringLiteral("英语"), QStringLiteral("中文"), m_report));
         QCOMPARE(m_fake->requests().size(), 1);
     }
 
@@ -276,7 +280,7 @@ private slots:
         m_fake.reset(); // the port is closed now
         FakeTranslator::useHost(host);
         verifyFailureShown(lingoRelay::googleTranEn2Cn(
-            QStringLiteral("Hello"), QStringLiteral("英语"), QStringLiteral("中文")));
+            QStringLiteral("Hello"), QStringLiteral("英语"), QStringLiteral("中文"), m_report));
     }
 
     void hostWithPathOrUserRefused_data() {
@@ -288,14 +292,14 @@ private slots:
         QFETCH(QString, host);
         FakeTranslator::useHost(host);
         verifyFailureShown(lingoRelay::googleTranEn2Cn(
-            QStringLiteral("Hello"), QStringLiteral("英语"), QStringLiteral("中文")));
+            QStringLiteral("Hello"), QStringLiteral("英语"), QStringLiteral("中文"), m_report));
     }
 
     void untrustedCertificateFails() {
         qputenv("VELDRA_CA_BUNDLE", QByteArray());
         presets::setUp();
         verifyFailureShown(lingoRelay::googleTranEn2Cn(
-            QStringLiteral("Hello"), QStringLiteral("英语"), QStringLiteral("中文")));
+            QStringLiteral("Hello"), QStringLiteral("英语"), QStringLiteral("中文"), m_report));
     }
 
     // One deadline for the whole translation, however many pieces: a slow

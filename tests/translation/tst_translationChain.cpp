@@ -3,9 +3,9 @@
 // chain; and paragraphs in, paragraphs out.
 #include "platform/httpClient.h"
 #include "presets/presets.h"
+#include "tests/fakes/fakeServices.h"
+#include "tests/fakes/fakeTranslator.h"
 #include "tests/support/testMain.h"
-#include "tests/translation/fakeServices.h"
-#include "tests/translation/fakeTranslator.h"
 #include "translation/chain.h"
 #include "translation/lingoRelay.h"
 

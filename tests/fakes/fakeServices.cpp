@@ -1,4 +1,4 @@
-#include "tests/translation/fakeServices.h"
+#include "tests/fakes/fakeServices.h"
 
 #include "presets/presets.h"
 

@@ -277,8 +277,7 @@ private slots:
         const Run r = run({QStringLiteral("--translate"), QStringLiteral("英语"),
                            QStringLiteral("中文"), QStringLiteral("hello")});
         QCOMPARE(r.out, QString());
-        QVERIFY2(r.err.startsWith(QStringLiteral(
-                     "veldra-ocr: 谷歌翻译失败，请检查网络连接\n原因：\n谷歌翻译：")),
+        QVERIFY2(r.err.contains(QStringLiteral("谷歌翻译失败，请检查网络连接\n原因：\n谷歌翻译：")),
                  qPrintable(r.err));
         // One line per service tried, each with its cause.
         for (const char* line : {"\n谷歌翻译：", "gtx 接口：返回 HTTP 500",

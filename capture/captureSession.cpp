@@ -1,6 +1,7 @@
 #include "capture/captureSession.h"
 
 #include "capture/desktopGrab.h"
+#include "capture/regionPicture.h"
 #include "capture/screenOverlay.h"
 #include "platform/errorBox.h"
 
@@ -51,7 +52,7 @@ CaptureSession::Outcome CaptureSession::run() {
     m_screens = desktop.screens;
     m_bounds = desktop.bounds;
     m_desktop = desktop.picture;
-    m_geometry = SelectionGeometry(m_bounds);
+    m_geometry = SelectionGeometry(m_bounds, m_screens);
     m_native = std::make_unique<NativePointer>();
 
     const QList<QScreen*> qtScreens = desktopScreens();
@@ -88,12 +89,19 @@ CaptureSession::Outcome CaptureSession::run() {
 void CaptureSession::grabKeyboardSoon() {
     ScreenOverlay* target = m_overlays.front().get();
     QWindow* window = target->windowHandle();
+    // Every screen is covered before input counts: a press on a screen whose
+    // overlay is not up yet would reach the program below.
+    bool grabbed = true;
+    bool painted = true;
+    for (const auto& overlay : m_overlays) {
+        const QWindow* handle = overlay->windowHandle();
+        grabbed = grabbed && handle && handle->isExposed();
+        painted = painted && overlay->hasPainted();
+    }
     // Wayland has no grabs: the compositor gives the keyboard to the new
     // full-screen window, and the pointer to the surface under it.
-    bool grabbed = window && window->isExposed();
     if (grabbed && m_wayland) {
-        // Ready one tick after the first frame, which the compositor then maps.
-        const bool painted = target->hasPainted();
+        // Ready one tick after the first frames, which the compositor then maps.
         grabbed = m_paintedBefore;
         m_paintedBefore = painted;
     } else if (grabbed) {
@@ -193,8 +201,7 @@ void CaptureSession::finish(Outcome outcome) {
     m_finished = true;
     if (outcome == Accepted) {
         const QRect selection = m_geometry.selection();
-        QImage region = m_desktop.copy(selection.translated(-m_bounds.topLeft()));
-        region.setDevicePixelRatio(1.0);
+        const QImage region = regionPicture(m_desktop, m_bounds, m_screens, selection);
         // The rectangle goes along, so the program can grab it again later.
         auto* data = new QMimeData;
         data->setImageData(region);

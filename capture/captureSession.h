@@ -40,6 +40,7 @@ public:
     const QImage& desktop() const { return m_desktop; }
     const QRect& desktopRect() const { return m_bounds; }
     const SelectionGeometry& geometry() const { return m_geometry; }
+    const QList<ScreenMap>& screens() const { return m_screens; }
     QPoint pointer() const { return m_pointer; }
     bool hasPointer() const { return m_hasPointer; }
 

@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <algorithm>
 #include <cmath>
 
 namespace capture {
@@ -23,6 +24,28 @@ QRect nativeRect(QScreen* screen) {
 
 QPoint scaled(const QPoint& point, double scale) {
     return QPoint(int(std::lround(point.x() * scale)), int(std::lround(point.y() * scale)));
+}
+
+// Picture pixels per pixel of the screen's own: the output that covers most
+// of the screen tells how many it has.
+qreal unitOf(const QRect& native, double scale, const QList<screenSource::Output>& outputs) {
+    qint64 best = 0;
+    qreal unit = 1.0;
+    for (const screenSource::Output& output : outputs) {
+        const QRect common = output.area & native;
+        const qint64 area = qint64(common.width()) * common.height();
+        if (area > best && area * 2 > qint64(native.width()) * native.height() &&
+            output.pixels.width() > 0) {
+            best = area;
+            unit = native.width() * scale / output.pixels.width();
+        }
+    }
+    // Measured sizes are whole pixels: a unit a hair from a whole number is one.
+    if (std::abs(unit - std::round(unit)) < 0.005)
+        unit = std::round(unit);
+    // Never below one: a picture with fewer pixels than the screen has no
+    // finer pixels to bring back.
+    return std::max<qreal>(1.0, unit);
 }
 
 } // namespace
@@ -59,6 +82,7 @@ Desktop grabDesktop() {
                  .intersected(desktop.bounds))
                 .size();
         map.ratio = scale * rect.width() / screen->geometry().width();
+        map.unit = unitOf(rect, scale, shot.outputs);
         desktop.screens << map;
     }
     return desktop;

@@ -114,8 +114,10 @@ void ScreenOverlay::paintSelection(QPainter& painter, const QRect& selection) {
 void ScreenOverlay::paintSizeLabel(QPainter& painter, const QRect& selection) {
     if (!m_screen.deviceRect().contains(selection.topLeft()))
         return;
-    const QString text = QString::number(selection.width()) + QString::fromUtf8(" × ") +
-                         QString::number(selection.height());
+    // The size of the picture the user gets, in the selected screen's pixels.
+    const QSize size = outputSize(selection, m_session.screens());
+    const QString text =
+        QString::number(size.width()) + QString::fromUtf8(" × ") + QString::number(size.height());
     QFont font = painter.font();
     font.setPixelSize(13);
     painter.setFont(font);

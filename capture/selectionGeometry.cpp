@@ -23,6 +23,11 @@ QRectF ScreenMap::toLocal(const QRect& device) const {
     return QRectF(toLocal(device.topLeft()), QSizeF(device.size()) / ratio);
 }
 
+int ScreenMap::cell() const {
+    const int whole = qRound(unit);
+    return whole >= 1 && qAbs(unit - whole) < 1e-6 ? whole : 1;
+}
+
 QRect desktopBounds(const QList<ScreenMap>& screens) {
     QRect bounds;
     for (const ScreenMap& screen : screens)
@@ -30,15 +35,59 @@ QRect desktopBounds(const QList<ScreenMap>& screens) {
     return bounds;
 }
 
-SelectionGeometry::SelectionGeometry(const QRect& bounds)
-    : m_bounds(bounds) {}
+qreal outputUnit(const QRect& selection, const QList<ScreenMap>& screens) {
+    qreal unit = 0.0;
+    for (const ScreenMap& screen : screens)
+        if (screen.deviceRect().intersects(selection) && (unit == 0.0 || screen.unit < unit))
+            unit = screen.unit;
+    return unit > 0.0 ? unit : 1.0;
+}
+
+QSize outputSize(const QRect& selection, const QList<ScreenMap>& screens) {
+    const qreal unit = outputUnit(selection, screens);
+    return QSize(std::max(1, qRound(selection.width() / unit)),
+                 std::max(1, qRound(selection.height() / unit)));
+}
+
+namespace {
+
+int floorDiv(int value, int by) {
+    return value >= 0 ? value / by : -((-value + by - 1) / by);
+}
+
+} // namespace
+
+SelectionGeometry::SelectionGeometry(const QRect& bounds, const QList<ScreenMap>& screens)
+    : m_bounds(bounds)
+    , m_screens(screens) {}
+
+QRect SelectionGeometry::cellAt(const QPoint& p) const {
+    for (const ScreenMap& screen : m_screens) {
+        const int cell = screen.cell();
+        if (cell == 1 || !screen.deviceRect().contains(p))
+            continue;
+        const QPoint from = p - screen.origin;
+        const QPoint corner(floorDiv(from.x(), cell) * cell, floorDiv(from.y(), cell) * cell);
+        return QRect(screen.origin + corner, QSize(cell, cell)) & screen.deviceRect();
+    }
+    return QRect(p, QSize(1, 1));
+}
+
+int SelectionGeometry::stepAt(const QPoint& p) const {
+    for (const ScreenMap& screen : m_screens)
+        if (screen.deviceRect().contains(p))
+            return screen.cell();
+    return 1;
+}
+
+QRect SelectionGeometry::spanned() const {
+    return cellAt(m_anchor) | cellAt(m_corner);
+}
 
 QRect SelectionGeometry::selection() const {
     if (!m_started || !m_moved)
         return QRect();
-    return QRect(
-        QPoint(std::min(m_anchor.x(), m_corner.x()), std::min(m_anchor.y(), m_corner.y())),
-        QPoint(std::max(m_anchor.x(), m_corner.x()), std::max(m_anchor.y(), m_corner.y())));
+    return spanned();
 }
 
 QPoint SelectionGeometry::clamp(const QPoint& pixel) const {
@@ -59,7 +108,7 @@ void SelectionGeometry::drag(const QPoint& device) {
     if (!m_dragging)
         return;
     m_corner = clamp(device + m_cornerOffset);
-    m_moved = m_moved || m_corner != m_anchor;
+    m_moved = m_moved || cellAt(m_corner) != cellAt(m_anchor);
 }
 
 void SelectionGeometry::release(const QPoint& device) {
@@ -70,11 +119,11 @@ void SelectionGeometry::release(const QPoint& device) {
 void SelectionGeometry::move(int dx, int dy) {
     if (!m_started)
         return;
-    const QRect area(
-        QPoint(std::min(m_anchor.x(), m_corner.x()), std::min(m_anchor.y(), m_corner.y())),
-        QPoint(std::max(m_anchor.x(), m_corner.x()), std::max(m_anchor.y(), m_corner.y())));
-    dx = qBound(m_bounds.left() - area.left(), dx, m_bounds.right() - area.right());
-    dy = qBound(m_bounds.top() - area.top(), dy, m_bounds.bottom() - area.bottom());
+    // One pixel of the coarser end, so both ends move by whole pixels.
+    const int pixel = std::max(stepAt(m_anchor), stepAt(m_corner));
+    const QRect area = spanned();
+    dx = qBound(m_bounds.left() - area.left(), dx * pixel, m_bounds.right() - area.right());
+    dy = qBound(m_bounds.top() - area.top(), dy * pixel, m_bounds.bottom() - area.bottom());
     const QPoint step(dx, dy);
     m_anchor += step;
     m_corner += step;
@@ -87,19 +136,26 @@ void SelectionGeometry::resize(int dx, int dy) {
         return;
     // The right (bottom) edge is whichever of anchor and corner lies further
     // right (down); the corner wins a tie, so a fresh press grows from it.
-    const auto shiftEdge = [](int& anchor, int& corner, int& offset, int delta, int high) {
+    // A step is one pixel of the screen the edge lies on.
+    const auto shiftEdge = [](int& anchor, int& corner, int& offset, int delta, int high,
+                              int anchorStep, int cornerStep) {
         const bool cornerIsEdge = corner >= anchor;
         int& edge = cornerIsEdge ? corner : anchor;
         const int other = cornerIsEdge ? anchor : corner;
-        const int moved = qBound(other, edge + delta, high);
+        const int moved =
+            qBound(other, edge + delta * (cornerIsEdge ? cornerStep : anchorStep), high);
         if (cornerIsEdge)
             offset += moved - edge;
         edge = moved;
     };
+    const int anchorStep = stepAt(m_anchor);
+    const int cornerStep = stepAt(m_corner);
     if (dx)
-        shiftEdge(m_anchor.rx(), m_corner.rx(), m_cornerOffset.rx(), dx, m_bounds.right());
+        shiftEdge(m_anchor.rx(), m_corner.rx(), m_cornerOffset.rx(), dx, m_bounds.right(),
+                  anchorStep, cornerStep);
     if (dy)
-        shiftEdge(m_anchor.ry(), m_corner.ry(), m_cornerOffset.ry(), dy, m_bounds.bottom());
+        shiftEdge(m_anchor.ry(), m_corner.ry(), m_cornerOffset.ry(), dy, m_bounds.bottom(),
+                  anchorStep, cornerStep);
     m_moved = true;
 }
 

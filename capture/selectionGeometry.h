@@ -9,15 +9,21 @@
 
 namespace capture {
 
-// One screen as the X server sees it: its place on the desktop and its size,
-// both in device pixels, and the scale Qt applies to windows on it. Qt's xcb
-// platform reports a screen's top-left in device pixels but its size in
-// logical pixels, so a united logical geometry is wrong with mixed scales;
-// everything here stays in device pixels.
+// One screen on the frozen desktop picture: its place and its size in the
+// picture's pixels ("device pixels" below), and the scale Qt applies to
+// windows on it. Qt's xcb platform reports a screen's top-left in device
+// pixels but its size in logical pixels, so a united logical geometry is
+// wrong with mixed scales; everything here stays in device pixels.
+//
+// On X11 the picture's pixels are every screen's own. A compositor composes
+// its picture at its highest scale, so a screen of a lower scale appears
+// enlarged: `unit` picture pixels make one of its own pixels (2 for a
+// scale-1 screen beside a scale-2 one).
 struct ScreenMap {
     QPoint origin; // device pixels, desktop coordinates
     QSize size;    // device pixels
     qreal ratio = 1.0;
+    qreal unit = 1.0;
 
     QRect deviceRect() const { return QRect(origin, size); }
     // A position local to a window covering this screen (logical pixels) to
@@ -29,19 +35,35 @@ struct ScreenMap {
     QPointF toLocal(const QPoint& device) const;
     // A device pixel to the whole logical position Qt reports for it.
     QPoint toLogicalPoint(const QPoint& device) const;
+    // The side of the square of picture pixels that makes one of the
+    // screen's own pixels: `unit` when it is a whole number, else 1 (a
+    // fractional enlargement has no such squares).
+    int cell() const;
 };
 
 // The smallest rectangle holding every screen.
 QRect desktopBounds(const QList<ScreenMap>& screens);
+
+// Picture pixels per pixel of the picture that a selection yields: the
+// smallest unit among the screens it touches, so a selection on a lower-scale
+// screen comes back at that screen's own pixels, and one that crosses into a
+// higher-scale screen keeps every pixel of that screen (the other part stays
+// enlarged as the compositor drew it). 1 on X11.
+qreal outputUnit(const QRect& selection, const QList<ScreenMap>& screens);
+// The size of that picture.
+QSize outputSize(const QRect& selection, const QList<ScreenMap>& screens);
 
 // The selection rectangle in desktop device pixels. A drag spans it from the
 // pixel pressed on (anchor) to the pixel under the pointer (corner), both
 // included, so a drag can reach the desktop's last row and column. A press
 // that never moves selects nothing. During a drag the keyboard moves the whole
 // selection or resizes it by one pixel; the pointer then keeps that offset.
+// On a screen whose own pixels are squares of picture pixels (its cell), the
+// ends take whole squares and the keys step by whole squares, so the
+// selection always covers whole pixels of that screen.
 class SelectionGeometry {
 public:
-    explicit SelectionGeometry(const QRect& bounds);
+    explicit SelectionGeometry(const QRect& bounds, const QList<ScreenMap>& screens = {});
 
     const QRect& bounds() const { return m_bounds; }
     bool isDragging() const { return m_dragging; }
@@ -60,8 +82,14 @@ public:
 
 private:
     QPoint clamp(const QPoint& pixel) const;
+    // The square of picture pixels that makes the screen's own pixel at `p`.
+    QRect cellAt(const QPoint& p) const;
+    // The cell side of the screen under `p`, one key step there.
+    int stepAt(const QPoint& p) const;
+    QRect spanned() const;
 
     QRect m_bounds;
+    QList<ScreenMap> m_screens;
     QPoint m_anchor;
     QPoint m_corner;
     QPoint m_cornerOffset; // what the keyboard added to the pointer

@@ -12,6 +12,7 @@ const Command commands[] = {
     {QLatin1String("capture"), true, &CommandTable::captureRequested},
     {QLatin1String("clipboard"), true, &CommandTable::clipboardRequested},
     {QLatin1String("recapture"), true, &CommandTable::recaptureRequested},
+    {QLatin1String("capture-translate"), true, &CommandTable::captureTranslateRequested},
 };
 
 } // namespace

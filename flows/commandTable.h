@@ -29,6 +29,7 @@ signals:
     void captureRequested();
     void clipboardRequested();
     void recaptureRequested();
+    void captureTranslateRequested();
 
 private:
     std::function<bool()> m_readyForCapture;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QList>
 #include <QRect>
 #include <QString>
 
@@ -11,13 +12,30 @@
 // an X grab returns black. One source per file; `forSession` picks one.
 namespace screenSource {
 
+// One screen as the compositor knows it: its place, in the same coordinates
+// as the bounds asked for, and the number of pixels it has of its own.
+struct Output {
+    QRect area;
+    QSize pixels;
+};
+
 struct Shot {
+    Shot() = default;
+    Shot(const QImage& picture, const QString& error, const QList<Output>& outputs = {})
+        : picture(picture)
+        , error(error)
+        , outputs(outputs) {}
+
     // The desktop area asked for; a portal may deliver more pixels per unit
     // than the area has (a scaled compositor), but the same proportions.
     QImage picture;
     // Empty on success; otherwise a Chinese message that says what happened
     // and what the user can do, and `picture` is null.
     QString error;
+    // Empty when the picture's pixels are every screen's own (the X root);
+    // else the screens, which may have fewer pixels than the picture gives
+    // them (a compositor composes at its highest scale).
+    QList<Output> outputs;
 };
 
 class ScreenSource {

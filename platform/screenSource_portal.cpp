@@ -2,6 +2,7 @@
 
 #include "platform/portalMessages.h"
 #include "platform/portalScreenshot.h"
+#include "platform/waylandOutputs.h"
 
 #include <QDBusConnection>
 
@@ -14,6 +15,7 @@ namespace screenSource {
 namespace {
 
 constexpr int defaultTimeoutMs = 30000;
+constexpr int outputsTimeoutMs = 2000;
 
 // The capture library that holds this code is unloaded after each capture,
 // and with it the D-Bus library if the program itself does not use it, while
@@ -49,6 +51,10 @@ public:
         if (std::abs(shot.picture.height() - bounds.height() * scale) > scale + 1.0)
             return Shot{QImage(),
                         portalMessages::wrongSize(shot.picture.width(), shot.picture.height())};
+        // Without them every screen keeps the picture's pixels: enlarged
+        // where its scale is below the highest, never wrong in place.
+        for (const waylandOutputs::Output& output : waylandOutputs::query(outputsTimeoutMs))
+            shot.outputs << Output{output.logical, output.pixels};
         return shot;
     }
 };

@@ -1,6 +1,7 @@
 #include "recognizer/lastRegion.h"
 
 #include "capture/desktopGrab.h"
+#include "capture/regionPicture.h"
 #include "settings/ini.h"
 
 #include <QClipboard>
@@ -84,8 +85,7 @@ RegionShot grabRegion(const QRect& region) {
                          .arg(region.height());
         return shot;
     }
-    shot.picture = desktop.picture.copy(region.translated(-desktop.bounds.topLeft()));
-    shot.picture.setDevicePixelRatio(1.0);
+    shot.picture = capture::regionPicture(desktop.picture, desktop.bounds, desktop.screens, region);
     return shot;
 }
 

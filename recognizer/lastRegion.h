@@ -23,8 +23,8 @@ std::optional<QRect> lastRegion();
 // Parses "x,y,width,height"; nullopt for anything else or an empty rectangle.
 std::optional<QRect> parseRegion(const QByteArray& text);
 
-// The rectangle grabbed again from the screen as it is now, one pixel per
-// device pixel, through the session's screen source (the X root, or the
+// The rectangle grabbed again from the screen as it is now, at the pixels the
+// capture dialog gives it (a screen's own), through the session's screen source (the X root, or the
 // screenshot portal on Wayland).
 struct RegionShot {
     QImage picture; // null when it cannot be taken; then `error` says why

@@ -16,8 +16,9 @@ packages=(
     dbus-daemon
     fonts-wqy-microhei fonts-dejavu-core
     # Wayland: the screenshot portal's tests in a headless sway session, the
-    # wlr virtual pointer client (wayland-scanner) and Qt's wayland platform.
-    sway xwayland swaybg grim wtype qtwayland5 libwayland-dev
+    # wlr virtual pointer client (wayland-scanner) and Qt's wayland platform;
+    # the outputs' own pixels (wayland-client, xdg-output from wayland-protocols).
+    sway xwayland swaybg grim wtype qtwayland5 libwayland-dev wayland-protocols
     xdg-desktop-portal xdg-desktop-portal-wlr xdg-desktop-portal-gtk pipewire
     dbus python3-dbus python3-gi procps
     # The Debian package: cpack's dependency scan and the AppStream check.

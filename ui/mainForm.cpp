@@ -47,6 +47,8 @@ void MainForm::build(QMainWindow* window) {
     language->setToolTip(QStringLiteral("识别语言"));
     recognize = button(QStringLiteral("截图识别"), "recognize", central);
     recognize->setDefault(true);
+    captureTranslate = button(QStringLiteral("截图翻译"), "captureTranslate", central);
+    captureTranslate->setToolTip(QStringLiteral("选择区域，识别并翻译，译文直接显示在原处"));
     recapture = button(QStringLiteral("重新识别上次区域"), "recapture", central);
     recapture->setToolTip(QStringLiteral("不打开截图框，再次识别上次选定的屏幕区域"));
     clipboard = button(QStringLiteral("识别剪贴板图片"), "recognizeClipboard", central);
@@ -57,7 +59,7 @@ void MainForm::build(QMainWindow* window) {
     recognizeRow->addWidget(new QLabel(QStringLiteral("语言"), central));
     recognizeRow->addWidget(language);
     recognizeRow->addStretch();
-    for (QPushButton* b : {recapture, clipboard, open, recognize})
+    for (QPushButton* b : {recapture, clipboard, open, captureTranslate, recognize})
         recognizeRow->addWidget(b);
     layout->addLayout(recognizeRow);
 
@@ -116,7 +118,7 @@ void MainForm::build(QMainWindow* window) {
 }
 
 void MainForm::showBusy(bool busy) {
-    for (QPushButton* b : {recognize, recapture, clipboard, open, translate})
+    for (QPushButton* b : {recognize, captureTranslate, recapture, clipboard, open, translate})
         b->setEnabled(!busy);
     progress->setVisible(busy);
     cancel->setEnabled(busy);

@@ -14,6 +14,7 @@ struct MainForm {
     QComboBox* engine = nullptr;
     QComboBox* language = nullptr;
     QPushButton* recognize = nullptr;
+    QPushButton* captureTranslate = nullptr;
     QPushButton* recapture = nullptr;
     QPushButton* clipboard = nullptr;
     QPushButton* open = nullptr;

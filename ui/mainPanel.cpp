@@ -1,5 +1,6 @@
 #include "ui/mainPanel.h"
 
+#include "flows/captureTranslateFlow.h"
 #include "flows/chordFlow.h"
 #include "flows/operationGate.h"
 #include "flows/pictureIntake.h"
@@ -45,6 +46,8 @@ App::App() {
     m_gate = new OperationGate(this);
     m_recognition = new RecognitionFlow(
         *m_gate, *this, m_boxes, [this] { return choice(); }, this);
+    m_captureTranslate = new CaptureTranslateFlow(
+        *m_gate, *this, [this] { return translateChoice(); }, this);
     m_intake = new PictureIntake(*m_gate, this);
     m_translation = new TranslationFlow(*m_gate, m_boxes, this);
     m_chord = new ChordFlow(*m_gate, m_boxes, this);
@@ -64,6 +67,7 @@ void App::connectFlows() {
     connect(m_gate, &OperationGate::status, bar, &QStatusBar::showMessage);
     connect(m_recognition, &RecognitionFlow::status, bar, &QStatusBar::showMessage);
     connect(m_intake, &PictureIntake::status, bar, &QStatusBar::showMessage);
+    connect(m_captureTranslate, &CaptureTranslateFlow::status, bar, &QStatusBar::showMessage);
     connect(m_translation, &TranslationFlow::status, bar, &QStatusBar::showMessage);
     connect(m_chord, &ChordFlow::status, bar, &QStatusBar::showMessage);
 
@@ -74,6 +78,13 @@ void App::connectFlows() {
     connect(m_gate, &OperationGate::closeDue, this, &QWidget::close);
     connect(m_recognition, &RecognitionFlow::textRecognized, m_form.text,
             &QPlainTextEdit::setPlainText);
+    // 截图翻译 fills both text areas, as 识别 and 翻译 would.
+    connect(m_captureTranslate, &CaptureTranslateFlow::textRecognized, m_form.text,
+            &QPlainTextEdit::setPlainText);
+    connect(m_captureTranslate, &CaptureTranslateFlow::translated, m_form.result,
+            [this](const QString&, const QString& translation) {
+                m_form.result->setPlainText(translation);
+            });
     connect(m_intake, &PictureIntake::picture, m_recognition, &RecognitionFlow::recognizeGiven);
     connect(m_intake, &PictureIntake::refused, m_recognition, &RecognitionFlow::refuse);
     connect(m_translation, &TranslationFlow::translated, m_form.result,
@@ -87,8 +98,11 @@ void App::connectFlows() {
     connect(m_commands, &CommandTable::captureRequested, this, &App::startRecognition);
     connect(m_commands, &CommandTable::clipboardRequested, this, &App::recognizeClipboard);
     connect(m_commands, &CommandTable::recaptureRequested, this, &App::recaptureLastRegion);
+    connect(m_commands, &CommandTable::captureTranslateRequested, this,
+            &App::startCaptureTranslate);
 
     connect(m_form.recognize, &QPushButton::clicked, this, &App::startRecognition);
+    connect(m_form.captureTranslate, &QPushButton::clicked, this, &App::startCaptureTranslate);
     connect(m_form.recapture, &QPushButton::clicked, this, &App::recaptureLastRegion);
     connect(m_form.clipboard, &QPushButton::clicked, this, &App::recognizeClipboard);
     connect(m_form.open, &QPushButton::clicked, this, &App::openPicture);
@@ -108,9 +122,14 @@ void App::connectTray() {
             });
     connect(m_translation, &TranslationFlow::translated, m_desktop,
             &DesktopPresence::keepTranslation);
+    connect(m_captureTranslate, &CaptureTranslateFlow::recognized, m_desktop,
+            &DesktopPresence::keep);
+    connect(m_captureTranslate, &CaptureTranslateFlow::translated, m_desktop,
+            &DesktopPresence::keepTranslation);
     TrayIcon* tray = m_desktop->tray();
     connect(tray, &TrayIcon::toggleWindowRequested, this, &App::toggleWindow);
     connect(tray, &TrayIcon::captureRequested, this, &App::startRecognition);
+    connect(tray, &TrayIcon::captureTranslateRequested, this, &App::startCaptureTranslate);
     connect(tray, &TrayIcon::recaptureRequested, this, &App::recaptureLastRegion);
     connect(tray, &TrayIcon::clipboardRequested, this, &App::recognizeClipboard);
     connect(tray, &TrayIcon::historyRequested, this, &App::showHistory);
@@ -167,6 +186,11 @@ RecognitionChoice App::choice() const {
             m_form.copyResult->isChecked()};
 }
 
+CaptureTranslateChoice App::translateChoice() const {
+    return {m_form.engine->currentText(), m_form.language->currentText(),
+            m_form.direction->currentText(), QString()};
+}
+
 bool App::knowsCommand(const QString& name) {
     return CommandTable::knows(name);
 }
@@ -177,6 +201,9 @@ App::CommandOutcome App::runCommand(const QString& name) {
 
 void App::startRecognition() {
     m_recognition->capture();
+}
+void App::startCaptureTranslate() {
+    m_captureTranslate->start();
 }
 void App::recaptureLastRegion() {
     m_recognition->recapture();

@@ -7,12 +7,14 @@
 
 #include <QMainWindow>
 
+class CaptureTranslateFlow;
 class ChordFlow;
 class DesktopPresence;
 class OperationGate;
 class PictureIntake;
 class RecognitionFlow;
 class TranslationFlow;
+struct CaptureTranslateChoice;
 struct RecognitionChoice;
 
 // The main window: choose an engine and language, recognise a screen region,
@@ -35,6 +37,8 @@ public:
 
 public slots:
     void startRecognition();
+    // 截图翻译: the region recognised and translated, shown in place.
+    void startCaptureTranslate();
     // The last accepted region again, without the dialog.
     void recaptureLastRegion();
     // Recognises the picture the user chose on purpose: the one on the
@@ -73,6 +77,7 @@ private:
     void connectFlows();
     void connectTray();
     RecognitionChoice choice() const;
+    CaptureTranslateChoice translateChoice() const;
     void restoreChoices();
     void remember(const QString& key, const QVariant& value);
     bool closeHides() const;
@@ -81,6 +86,7 @@ private:
     FailureBoxes m_boxes{this};
     OperationGate* m_gate = nullptr;
     RecognitionFlow* m_recognition = nullptr;
+    CaptureTranslateFlow* m_captureTranslate = nullptr;
     PictureIntake* m_intake = nullptr;
     TranslationFlow* m_translation = nullptr;
     ChordFlow* m_chord = nullptr;

@@ -19,6 +19,7 @@ TrayIcon::TrayIcon(QObject* parent)
         void (TrayIcon::*signal)();
     } entries[] = {
         {"trayCapture", QStringLiteral("截图识别"), &TrayIcon::captureRequested},
+        {"trayCaptureTranslate", QStringLiteral("截图翻译"), &TrayIcon::captureTranslateRequested},
         {"trayRecapture", QStringLiteral("重新识别上次区域"), &TrayIcon::recaptureRequested},
         {"trayClipboard", QStringLiteral("识别剪贴板图片"), &TrayIcon::clipboardRequested},
         {"trayHistory", QStringLiteral("历史记录"), &TrayIcon::historyRequested},

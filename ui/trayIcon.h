@@ -29,6 +29,7 @@ public:
 signals:
     void toggleWindowRequested(); // a left click on the icon
     void captureRequested();
+    void captureTranslateRequested();
     void recaptureRequested();
     void clipboardRequested();
     void historyRequested();

@@ -24,8 +24,9 @@ inline QImage picture(const QSize& size) {
     return picture;
 }
 
-// Empty when every pixel of `picture` is the pattern's pixel of `region`.
-inline QString mismatch(const QImage& picture, const QRect& region) {
+// Empty when every pixel of `picture` is the pattern's pixel of `region`, to
+// within `tolerance` in each channel.
+inline QString mismatch(const QImage& picture, const QRect& region, int tolerance = 0) {
     if (picture.size() != region.size())
         return QStringLiteral("size %1x%2, expected %3x%4")
             .arg(picture.width())
@@ -36,7 +37,9 @@ inline QString mismatch(const QImage& picture, const QRect& region) {
         for (int x = 0; x < region.width(); ++x) {
             const QRgb expected = at(region.x() + x, region.y() + y);
             const QRgb got = picture.pixel(x, y) | 0xff000000;
-            if (got != expected)
+            if (qAbs(qRed(got) - qRed(expected)) > tolerance ||
+                qAbs(qGreen(got) - qGreen(expected)) > tolerance ||
+                qAbs(qBlue(got) - qBlue(expected)) > tolerance)
                 return QStringLiteral("pixel %1,%2 is #%3, expected #%4 (pattern at %5,%6)")
                     .arg(x)
                     .arg(y)

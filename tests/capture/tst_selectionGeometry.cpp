@@ -10,13 +10,48 @@ Q_DECLARE_METATYPE(ScreenMap)
 
 namespace {
 
-ScreenMap screenAt(int x, int y, int w, int h, qreal ratio) {
+ScreenMap screenAt(int x, int y, int w, int h, qreal ratio, qreal unit = 1.0) {
     ScreenMap map;
     map.origin = QPoint(x, y);
     map.size = QSize(w, h);
     map.ratio = ratio;
+    map.unit = unit;
     return map;
 }
+
+// Applies "p x y" press, "d x y" drag, "r x y" release, "m dx dy" move and
+// "s dx dy" resize steps.
+bool play(SelectionGeometry& geometry, const QStringList& steps) {
+    for (const QString& step : steps) {
+        const QStringList parts = step.split(QLatin1Char(' '));
+        const QPoint p(parts.at(1).toInt(), parts.at(2).toInt());
+        switch (parts.at(0).at(0).toLatin1()) {
+        case 'p':
+            geometry.press(p);
+            break;
+        case 'd':
+            geometry.drag(p);
+            break;
+        case 'r':
+            geometry.release(p);
+            break;
+        case 'm':
+            geometry.move(p.x(), p.y());
+            break;
+        case 's':
+            geometry.resize(p.x(), p.y());
+            break;
+        default:
+            return false;
+        }
+    }
+    return true;
+}
+
+// A compositor's picture of two 1280 x 800 outputs side by side, the left at
+// scale 1 and the right at 2, composed at 2: the left one enlarged.
+const QList<ScreenMap> mixed{screenAt(0, 0, 2560, 1600, 2.0, 2.0),
+                             screenAt(2560, 0, 1280, 800, 2.0, 1.0)};
 
 } // namespace
 
@@ -149,34 +184,82 @@ private slots:
         QFETCH(QRect, selection);
         QFETCH(bool, dragging);
         SelectionGeometry geometry(bounds);
-        for (const QString& step : steps) {
-            const QStringList parts = step.split(QLatin1Char(' '));
-            const QPoint p(parts.at(1).toInt(), parts.at(2).toInt());
-            switch (parts.at(0).at(0).toLatin1()) {
-            case 'p':
-                geometry.press(p);
-                break;
-            case 'd':
-                geometry.drag(p);
-                break;
-            case 'r':
-                geometry.release(p);
-                break;
-            case 'm':
-                geometry.move(p.x(), p.y());
-                break;
-            case 's':
-                geometry.resize(p.x(), p.y());
-                break;
-            default:
-                QFAIL("unknown step");
-            }
-        }
+        QVERIFY(play(geometry, steps));
         QCOMPARE(geometry.selection(), selection);
         QCOMPARE(geometry.isEmpty(), selection.isEmpty());
         QCOMPARE(geometry.isDragging(), dragging);
         if (!selection.isEmpty())
             QVERIFY(bounds.contains(geometry.selection()));
+    }
+
+    // On a screen the compositor enlarged, a selection covers whole pixels
+    // of that screen and the keys step by one of them; the picture it gives
+    // has that screen's pixels, or, across into a finer screen, the finer
+    // screen's.
+    void screenPixels_data() {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QRect>("selection");
+        QTest::addColumn<QSize>("output");
+
+        QTest::newRow("scale-1 screen: whole pixels at both ends")
+            << QStringList{"p 201 101", "d 400 300"} << QRect(QPoint(200, 100), QPoint(401, 301))
+            << QSize(101, 101);
+        QTest::newRow("scale-1 screen: moving inside one pixel selects nothing")
+            << QStringList{"p 200 100", "d 201 101"} << QRect() << QSize();
+        QTest::newRow("scale-1 screen: one pixel further is two pixels")
+            << QStringList{"p 200 100", "d 202 101"} << QRect(200, 100, 4, 2) << QSize(2, 1);
+        QTest::newRow("scale-1 screen: arrows move by one of its pixels")
+            << QStringList{"p 200 100", "d 400 300", "m 1 0", "m 0 -1"}
+            << QRect(QPoint(202, 98), QPoint(403, 299)) << QSize(101, 101);
+        QTest::newRow("scale-1 screen: shift+arrows resize by one of its pixels")
+            << QStringList{"p 200 100", "d 400 300", "s 1 -1"}
+            << QRect(QPoint(200, 100), QPoint(403, 299)) << QSize(102, 100);
+        QTest::newRow("scale-1 screen: clamped to its last pixel")
+            << QStringList{"p 100 1590", "d 200 5000"}
+            << QRect(QPoint(100, 1590), QPoint(201, 1599)) << QSize(51, 5);
+        QTest::newRow("scale-2 screen: every pixel")
+            << QStringList{"p 2601 101", "r 2700 200"}
+            << QRect(QPoint(2601, 101), QPoint(2700, 200)) << QSize(100, 100);
+        QTest::newRow("across into the scale-2 screen: its pixels")
+            << QStringList{"p 2501 101", "r 2600 200"}
+            << QRect(QPoint(2500, 100), QPoint(2600, 200)) << QSize(101, 101);
+        QTest::newRow("across leftwards: the scale-1 end takes a whole pixel")
+            << QStringList{"p 2600 200", "r 2501 101"}
+            << QRect(QPoint(2500, 100), QPoint(2600, 200)) << QSize(101, 101);
+        QTest::newRow("across: arrows step by the coarser pixel")
+            << QStringList{"p 2500 100", "d 2600 200", "m 1 1"}
+            << QRect(QPoint(2502, 102), QPoint(2602, 202)) << QSize(101, 101);
+    }
+    void screenPixels() {
+        QFETCH(QStringList, steps);
+        QFETCH(QRect, selection);
+        QFETCH(QSize, output);
+        const QRect bounds = capture::desktopBounds(mixed);
+        SelectionGeometry geometry(bounds, mixed);
+        QVERIFY(play(geometry, steps));
+        QCOMPARE(geometry.selection(), selection);
+        if (!selection.isEmpty())
+            QCOMPARE(capture::outputSize(selection, mixed), output);
+    }
+
+    void outputUnit_data() {
+        QTest::addColumn<QList<ScreenMap>>("screens");
+        QTest::addColumn<QRect>("selection");
+        QTest::addColumn<qreal>("unit");
+        QTest::newRow("X11: the root's pixels")
+            << QList<ScreenMap>{screenAt(0, 0, 1920, 1080, 2.0)} << QRect(10, 10, 50, 50) << 1.0;
+        QTest::newRow("enlarged screen") << mixed << QRect(10, 10, 50, 50) << 2.0;
+        QTest::newRow("across: the finer screen's") << mixed << QRect(2500, 10, 100, 50) << 1.0;
+        QTest::newRow("fractional: a scale-1.5 screen in a picture at 2")
+            << QList<ScreenMap>{screenAt(0, 0, 2560, 1600, 2.0, 2.0 / 1.5)} << QRect(0, 0, 400, 300)
+            << 2.0 / 1.5;
+        QTest::newRow("off every screen") << mixed << QRect(5000, 5000, 10, 10) << 1.0;
+    }
+    void outputUnit() {
+        QFETCH(QList<ScreenMap>, screens);
+        QFETCH(QRect, selection);
+        QFETCH(qreal, unit);
+        QCOMPARE(capture::outputUnit(selection, screens), unit);
     }
 };
 

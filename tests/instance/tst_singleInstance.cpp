@@ -136,9 +136,15 @@ private slots:
                  QFileDevice::Permissions());
     }
 
+    void secondCaptureStartsOneCapture_data() {
+        QTest::addColumn<QString>("command");
+        QTest::newRow("截图识别") << "--capture";
+        QTest::newRow("截图翻译") << "--capture-translate";
+    }
     void secondCaptureStartsOneCapture() {
+        QFETCH(QString, command);
         const int before = captures();
-        Start second({QStringLiteral("--capture")});
+        Start second({command});
         QVERIFY(second.finished());
         QCOMPARE(second.exitCode(), 0);
         QTRY_COMPARE(captures(), before + 1);

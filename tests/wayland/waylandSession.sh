@@ -2,9 +2,10 @@
 # Starts a headless Wayland session for the capture tests and keeps it up
 # until it gets SIGTERM, then stops everything it started.
 #
-#   waylandSession.sh DIR SCALE WALLPAPER [fullscreen]
+#   waylandSession.sh DIR SCALE WALLPAPER [fullscreen|corner [SCALE2 WALLPAPER2]]
 #
-# sway (headless, one 1280 x 800 output at SCALE, WALLPAPER filling it) with
+# sway (headless, one 1280 x 800 output at SCALE, WALLPAPER filling it; with
+# SCALE2, a second 1280 x 800 output at SCALE2 to its right) with
 # XWayland, a private session bus, PipeWire, and xdg-desktop-portal with its
 # wlr and gtk backends. sway refuses to run as root: run as root, everything
 # runs as an unprivileged user made for the purpose. Writes DIR/session.env
@@ -15,6 +16,8 @@ dir=$1
 scale=$2
 wallpaper=$3
 placement=${4:-corner}
+scale2=${5:-}
+wallpaper2=${6:-}
 
 as=()
 user=$(id -un)
@@ -76,7 +79,9 @@ chown "$user" "$runtime" "$dir"
 corner_x=$((1280 / scale - 100))
 corner_y=0
 cat >"$dir/sway.conf" <<CONF
-output HEADLESS-1 resolution 1280x800 scale $scale bg $wallpaper fill
+output HEADLESS-1 resolution 1280x800 position 0,0 scale $scale bg $wallpaper fill
+$([ -n "$scale2" ] &&
+    echo "output HEADLESS-2 resolution 1280x800 position $((1280 / scale)),0 scale $scale2 bg $wallpaper2 fill")
 $(if [ "$placement" = fullscreen ]; then
     echo 'for_window [title="^captureDriver main window$"] fullscreen enable'
 else
@@ -90,7 +95,7 @@ CONF
 chmod 644 "$dir/sway.conf"
 
 common=(env -i PATH=/usr/bin:/bin HOME="$dir" XDG_RUNTIME_DIR="$runtime" LANG=C.UTF-8)
-"${as[@]}" "${common[@]}" WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
+"${as[@]}" "${common[@]}" WLR_BACKENDS=headless WLR_HEADLESS_OUTPUTS=$([ -n "$scale2" ] && echo 2 || echo 1) WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
     sway -c "$dir/sway.conf" >"$dir/sway.log" 2>&1 &
 pids+=($!)
 within 100 test -s "$dir/sway.env" || fail "sway did not start"

@@ -1,0 +1,191 @@
+#include "flows/captureTranslateFlow.h"
+
+#include "core/failureReport.h"
+#include "flows/operationGate.h"
+#include "overlay/screenRegion.h"
+#include "overlay/translationOverlay.h"
+#include "platform/httpClient.h"
+#include "platform/offThread.h"
+#include "recognizer/captureLauncher.h"
+#include "recognizer/lastRegion.h"
+#include "recognizer/ocr.h"
+#include "recognizer/pictureInput.h"
+#include "recognizer/screenshot.h"
+#include "translation/lingoRelay.h"
+
+#include <QClipboard>
+#include <QCursor>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QScreen>
+#include <QTimer>
+
+#include <mutex>
+#include <optional>
+
+namespace {
+
+// As for a recognition: the desktop repaints where the window was before
+// the dialog freezes it.
+constexpr int getOutOfTheWayMs = 250;
+
+// The overlay tells what went wrong; nothing else may show a box meanwhile.
+class KeptFailures : public FailureReport {
+public:
+    void report(Kind, const QString&, const QString& text) override {
+        const std::lock_guard<std::mutex> hold(m_lock);
+        m_last = text;
+    }
+    QString last() const {
+        const std::lock_guard<std::mutex> hold(m_lock);
+        return m_last;
+    }
+
+private:
+    mutable std::mutex m_lock;
+    QString m_last;
+};
+
+// Where the chosen region lies, in the capture's pixels: the capture leaves
+// it beside the picture on the clipboard.
+std::optional<QRect> chosenRegion() {
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    if (!data || !data->hasFormat(recognizer::regionMimeType))
+        return std::nullopt;
+    return recognizer::parseRegion(data->data(recognizer::regionMimeType));
+}
+
+} // namespace
+
+CaptureTranslateFlow::CaptureTranslateFlow(OperationGate& gate, StepAside& window,
+                                           std::function<CaptureTranslateChoice()> choice,
+                                           QObject* parent)
+    : QObject(parent)
+    , m_gate(gate)
+    , m_window(window)
+    , m_choice(std::move(choice)) {}
+
+CaptureTranslateFlow::~CaptureTranslateFlow() = default;
+
+void CaptureTranslateFlow::start() {
+    if (!m_gate.begin(QStringLiteral("正在截图……")))
+        return;
+    // An overlay left open holds the pointer, which the dialog needs.
+    overlay::TranslationOverlay::closeTransient();
+    const std::optional<Region> region = chooseRegion();
+    if (!region) {
+        m_gate.end();
+        return;
+    }
+    // The overlay comes up at once, showing the region while it is read.
+    m_overlay = new overlay::TranslationOverlay(region->place, region->picture);
+    connect(m_overlay, &overlay::TranslationOverlay::cancelRequested, &m_gate,
+            &OperationGate::cancel);
+    m_overlay->present();
+    recogniseAndTranslate(region->picture);
+}
+
+std::optional<CaptureTranslateFlow::Region> CaptureTranslateFlow::chooseRegion() {
+    const StepAside::Placement was = m_window.stepAside();
+    {
+        QEventLoop settle;
+        QTimer::singleShot(getOutOfTheWayMs, &settle, &QEventLoop::quit);
+        settle.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    const recognizer::CaptureOutcome captured = recognizer::capture();
+    m_window.comeBack(was);
+    if (captured != recognizer::CaptureOutcome::chosen || m_gate.isCancelled()) {
+        emit status(captured == recognizer::CaptureOutcome::unavailable
+                        ? QStringLiteral("截图窗口无法打开，已取消截图翻译")
+                        : QStringLiteral("已取消截图翻译"));
+        return std::nullopt;
+    }
+    recognizer::rememberRegionFromClipboard();
+    const std::optional<QRect> device = chosenRegion();
+    std::optional<QImage> picture;
+    try {
+        picture = recognizer::grabClipboardPicture();
+    } catch (const pictureInput::Refused& e) {
+        emit status(e.message());
+        return std::nullopt;
+    }
+    if (!picture) {
+        emit status(QStringLiteral("没有得到截图，已取消截图翻译"));
+        return std::nullopt;
+    }
+    if (device)
+        return Region{*picture, overlay::toLogical(*device, overlay::currentScreens())};
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const qreal ratio = screen ? screen->devicePixelRatio() : 1.0;
+    return Region{*picture, QRect(QCursor::pos(), picture->size() / ratio)};
+}
+
+void CaptureTranslateFlow::recogniseAndTranslate(const QImage& picture) {
+    const CaptureTranslateChoice choice = m_choice();
+    emit status(QStringLiteral("正在识别……"));
+    KeptFailures failures;
+    recognizer::Recognition recognition;
+    {
+        const http::OperationScope scope(m_gate.operation());
+        recognition = recognizer::recognize(failures, picture, choice.engine, choice.language);
+    }
+    if (recognition.cancelled || m_gate.isCancelled())
+        return stop();
+    if (!recognition.hasLines()) {
+        QString cause = recognition.cause;
+        if (recognition.tooSmall)
+            cause = QStringLiteral("截图范围太小");
+        else if (cause.isEmpty())
+            cause = failures.last().isEmpty() ? QStringLiteral("没有识别到文字") : failures.last();
+        return fail(QStringLiteral("识别失败：") + cause);
+    }
+    const QString text = joinLines(recognizer::lineList(recognition));
+    emit textRecognized(text);
+    RecognitionReport report;
+    report.engine = recognition.engine;
+    report.language = choice.language;
+    report.picture = recognition.picture;
+    report.text = text;
+    report.lines = int(recognition.lines.size());
+    emit recognized(report);
+
+    const QStringList paragraphs = text.split(QLatin1Char('\n'));
+    if (m_overlay)
+        m_overlay->setOriginal(paragraphs);
+    emit status(QStringLiteral("正在翻译……"));
+    const auto languages = lingoRelay::directionLanguages(choice.direction);
+    lingoRelay::Outcome translation;
+    {
+        const http::OperationScope scope(m_gate.operation());
+        runOffThread(
+            [&] { translation = lingoRelay::translate(text, languages.first, languages.second); });
+    }
+    if (translation.cancelled || m_gate.isCancelled())
+        return stop();
+    if (!translation.ok)
+        return fail(QStringLiteral("翻译失败：") + translation.cause);
+    if (m_overlay)
+        m_overlay->setTranslation(translation.text.split(QLatin1Char('\n')));
+    emit translated(text, translation.text);
+    emit status(QStringLiteral("截图翻译完成"));
+    m_gate.end();
+}
+
+void CaptureTranslateFlow::stop() {
+    // Cancelled from the window (取消) the overlay is still up: it goes too,
+    // and may no longer cancel anything.
+    if (m_overlay) {
+        m_overlay->disconnect(&m_gate);
+        m_overlay->close();
+    }
+    emit status(QStringLiteral("已取消截图翻译"));
+    m_gate.end();
+}
+
+void CaptureTranslateFlow::fail(const QString& cause) {
+    if (m_overlay)
+        m_overlay->setFailure(cause);
+    emit status(cause);
+    m_gate.end();
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "flows/recognitionReport.h"
+#include "flows/stepAside.h"
+
+#include <QImage>
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class OperationGate;
+namespace overlay {
+class TranslationOverlay;
+}
+
+// What the user has chosen for a capture translated in place.
+struct CaptureTranslateChoice {
+    QString engine;
+    QString language;  // of recognition
+    QString direction; // one of lingoRelay::tranSetup
+    QString service;   // of translation
+};
+
+// 截图翻译: a region chosen in the capture dialog, recognised, its lines
+// joined into paragraphs, translated, and the translation drawn over the
+// region. The overlay comes up as soon as the region is chosen and tells the
+// work's progress and any failure itself; closing it during the work (Esc)
+// cancels the work, and nothing further is sent.
+class CaptureTranslateFlow : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY(CaptureTranslateFlow)
+
+public:
+    CaptureTranslateFlow(OperationGate& gate, StepAside& window,
+                         std::function<CaptureTranslateChoice()> choice, QObject* parent = nullptr);
+    ~CaptureTranslateFlow() override;
+
+    void start();
+
+signals:
+    void textRecognized(const QString& text);
+    // A recognition that gave text, for the history, as the recognition
+    // flow reports it.
+    void recognized(const RecognitionReport& report);
+    void translated(const QString& text, const QString& translation);
+    void status(const QString& text, int timeout = 0);
+
+private:
+    // The capture dialog's picture and where it lies on the screen (logical
+    // pixels); nothing when the user cancelled or no picture came.
+    struct Region {
+        QImage picture;
+        QRect place;
+    };
+    std::optional<Region> chooseRegion();
+    void recogniseAndTranslate(const QImage& picture);
+    void fail(const QString& cause);
+    void stop();
+
+    OperationGate& m_gate;
+    StepAside& m_window;
+    std::function<CaptureTranslateChoice()> m_choice;
+    QPointer<overlay::TranslationOverlay> m_overlay;
+};

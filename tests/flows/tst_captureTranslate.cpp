@@ -1,0 +1,337 @@
+// 截图翻译 as a person does it: the main window's button, the real capture
+// library's dialog, a drag through XTest over a window of English text, the
+// offline reader, a fake translation service on 127.0.0.1, and the overlay
+// over the region, read back from the screen with our own offline reader.
+#include "app/moduleSetUp.h"
+#include "core/failureReport.h"
+#include "engines/offlineReader.h"
+#include "overlay/translationOverlay.h"
+#include "recognizer/ocr.h"
+#include "settings/ini.h"
+#include "tests/fakes/fakeTranslator.h"
+#include "tests/support/fakeService.h"
+#include "tests/support/messageBoxWatcher.h"
+#include "tests/support/testMain.h"
+#include "tests/support/textPicture.h"
+#include "tests/support/widgets.h"
+#include "ui/mainPanel.h"
+
+#include <QClipboard>
+#include <QComboBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QProcess>
+#include <QPushButton>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTimer>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+using overlay::TranslationOverlay;
+
+namespace {
+
+const QString english = QStringLiteral("The quick brown fox jumps over the lazy dog.");
+const QString chinese = QStringLiteral("敏捷的棕色狐狸跳过了懒狗。");
+const QRect textArea(100, 100, 640, 120); // where the English is shown
+const QRect dragged(110, 110, 600, 100);  // the region the test drags over
+
+// The translation service's web endpoint: answers every line with the same
+// Chinese sentence, fails, or never answers.
+class ChineseTranslator {
+public:
+    enum class Mode { answer, fail, hang };
+
+    ChineseTranslator() {
+        m_service.server().Post(
+            "/translate_a/single", [this](const httplib::Request&, httplib::Response& res,
+                                          const httplib::ContentReader& reader) {
+                reader([](const char*, size_t) { return true; });
+                ++m_requests;
+                if (m_mode == Mode::hang) {
+                    m_service.hang();
+                    return;
+                }
+                if (m_mode == Mode::fail) {
+                    res.status = 503;
+                    res.set_content("overloaded", "text/plain");
+                    return;
+                }
+                const QJsonArray segment{chinese, english, QJsonValue(), QJsonValue(), 10};
+                const QByteArray body = QJsonDocument(QJsonArray{QJsonArray{segment}, QJsonValue(),
+                                                                 QStringLiteral("en")})
+                                            .toJson(QJsonDocument::Compact);
+                res.set_content(body.toStdString(), "application/json");
+            });
+        m_service.start();
+        testSupport::FakeTranslator::useHost(m_service.host());
+    }
+    void setMode(Mode mode) { m_mode = mode; }
+    int requests() const { return m_requests; }
+
+private:
+    std::atomic<Mode> m_mode{Mode::answer};
+    std::atomic<int> m_requests{0};
+    testSupport::FakeService m_service{testSupport::FakeService::Scheme::Https};
+};
+
+// Plays the drag once the capture dialog is up and takes input.
+class DragPlayer : public QObject {
+public:
+    explicit DragPlayer(QString script)
+        : m_script(std::move(script)) {
+        connect(&m_poll, &QTimer::timeout, this, &DragPlayer::poll);
+        m_poll.start(10);
+    }
+    ~DragPlayer() override {
+        m_poll.stop();
+        if (m_xdotool.state() != QProcess::NotRunning)
+            m_xdotool.waitForFinished(10000);
+    }
+
+private:
+    void poll() {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("captureOverlay") && w->isVisible() &&
+                w->property("inputReady").toBool()) {
+                m_poll.stop();
+                m_xdotool.start(QStringLiteral("xdotool"),
+                                m_script.split(QLatin1Char(' '), Qt::SkipEmptyParts));
+                return;
+            }
+        if (++m_polls == 2000) { // never came up: Esc, so the test fails instead of hanging
+            m_poll.stop();
+            m_xdotool.start(QStringLiteral("xdotool"),
+                            {QStringLiteral("key"), QStringLiteral("Escape")});
+        }
+    }
+
+    QString m_script;
+    QTimer m_poll;
+    QProcess m_xdotool;
+    int m_polls = 0;
+};
+
+// Runs `then` once `when` holds, checked from the event loops the flow runs.
+class Poller : public QObject {
+public:
+    Poller(std::function<bool()> when, std::function<void()> then)
+        : m_when(std::move(when))
+        , m_then(std::move(then)) {
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            if (m_when()) {
+                m_timer.stop();
+                m_then();
+            }
+        });
+        m_timer.start(20);
+    }
+
+private:
+    std::function<bool()> m_when;
+    std::function<void()> m_then;
+    QTimer m_timer;
+};
+
+QString dragScript(const QRect& r) {
+    return QStringLiteral("mousemove %1 %2 mousedown 1 mousemove %3 %4 mousemove %5 %6 mouseup 1")
+        .arg(r.left())
+        .arg(r.top())
+        .arg(r.center().x())
+        .arg(r.center().y())
+        .arg(r.right())
+        .arg(r.bottom());
+}
+
+TranslationOverlay* findOverlay() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* o = qobject_cast<TranslationOverlay*>(w); o && o->isVisible())
+            return o;
+    return nullptr;
+}
+
+bool xdotool(const QStringList& words) {
+    return QProcess::execute(QStringLiteral("xdotool"), words) == 0;
+}
+
+bool click(const QPoint& at, int button = 1) {
+    return xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                    QStringLiteral("click"), QString::number(button)});
+}
+
+// What our own offline reader reads on the screen there.
+QString readScreen(const QRect& area) {
+    const QImage shot = QGuiApplication::primaryScreen()
+                            ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+                            .toImage();
+    try {
+        return joinLines(recognizer::recognizePicture(
+            stderrReport(), shot, offlineReader::engineName, QStringLiteral("中文")));
+    } catch (const std::exception& e) {
+        return QString::fromStdString(e.what());
+    }
+}
+
+// How many of `wanted`'s characters `got` has, in any order.
+double share(const QString& wanted, const QString& got) {
+    int found = 0;
+    for (const QChar c : wanted)
+        found += got.contains(c);
+    return double(found) / wanted.size();
+}
+
+} // namespace
+
+class CaptureTranslateTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ChineseTranslator> m_translator;
+    std::unique_ptr<QWidget> m_page;
+    std::unique_ptr<App> m_window;
+
+    // Drags over the English with the main window's 截图翻译, which returns
+    // when the work has ended; the overlay then. `during` acts meanwhile.
+    QPointer<TranslationOverlay> captureTranslate(std::unique_ptr<Poller> during = nullptr) {
+        {
+            DragPlayer player(dragScript(dragged));
+            testSupport::widget<QPushButton>(m_window.get(), "captureTranslate")->click();
+        }
+        during.reset();
+        return findOverlay();
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY2(QFile::exists(QCoreApplication::applicationDirPath() +
+                               QStringLiteral("/libcapture.so")),
+                 "the capture library is not beside this program");
+        m_translator = std::make_unique<ChineseTranslator>();
+        setUpModules();
+
+        // A page of English text on the screen, under the region.
+        const QImage text =
+            testSupport::textPicture({english}, testSupport::latinFont, 22, textArea.width());
+        m_page = std::make_unique<QLabel>();
+        auto* label = static_cast<QLabel*>(m_page.get());
+        label->setWindowFlags(Qt::FramelessWindowHint);
+        label->setPixmap(QPixmap::fromImage(text));
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        label->setStyleSheet(QStringLiteral("background: white"));
+        label->setGeometry(textArea);
+        label->show();
+        QVERIFY(QTest::qWaitForWindowExposed(label));
+
+        m_window = std::make_unique<App>();
+        m_window->move(900, 300);
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        testSupport::widget<QComboBox>(m_window.get(), "engine")
+            ->setCurrentText(offlineReader::engineName);
+        testSupport::widget<QComboBox>(m_window.get(), "language")
+            ->setCurrentText(QStringLiteral("英文"));
+        testSupport::widget<QComboBox>(m_window.get(), "direction")
+            ->setCurrentText(QStringLiteral("英文→中文"));
+    }
+    void cleanupTestCase() {
+        m_window.reset();
+        m_page.reset();
+        m_translator.reset();
+    }
+    void init() { m_translator->setMode(ChineseTranslator::Mode::answer); }
+    void cleanup() {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<TranslationOverlay*>(w))
+                w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void translationShownInPlace() {
+        testSupport::MessageBoxWatcher boxes;
+        const QPointer<TranslationOverlay> overlay = captureTranslate();
+        QVERIFY2(overlay, "no overlay came up");
+        QCOMPARE(overlay->boxGeometry(), dragged);
+        QCOMPARE(overlay->state(), TranslationOverlay::State::translated);
+
+        // The translation is on the screen, where the English was.
+        QTest::qWait(200); // the frame that shows it
+        const QString seen = readScreen(dragged);
+        QVERIFY2(share(chinese, seen) >= 0.8, qPrintable(seen));
+        QVERIFY(!readScreen(dragged).contains(QStringLiteral("fox")));
+
+        // The window's text areas have both, as after 翻译; no box came up.
+        auto* text = testSupport::widget<QPlainTextEdit>(m_window.get(), "text");
+        auto* result = testSupport::widget<QPlainTextEdit>(m_window.get(), "result");
+        QVERIFY2(text->toPlainText().contains(QStringLiteral("brown fox")),
+                 qPrintable(text->toPlainText()));
+        QCOMPARE(result->toPlainText(), chinese);
+        QVERIFY(boxes.boxes().isEmpty());
+
+        // 复制译文 puts it on the clipboard; Esc closes the overlay.
+        auto* copy = testSupport::widget<QPushButton>(overlay.data(), "copyTranslation");
+        QVERIFY(click(copy->mapToGlobal(copy->rect().center())));
+        QTRY_COMPARE(QGuiApplication::clipboard()->text(), chinese);
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+        QTRY_VERIFY(!overlay);
+    }
+
+    void pinnedStaysAfterAClickElsewhere() {
+        QPointer<TranslationOverlay> overlay = captureTranslate();
+        QVERIFY(overlay);
+        QCOMPARE(overlay->state(), TranslationOverlay::State::translated);
+        auto* pin = testSupport::widget<QPushButton>(overlay.data(), "pin");
+        QVERIFY(click(pin->mapToGlobal(pin->rect().center())));
+        QTRY_VERIFY(overlay->isPinned());
+        QVERIFY(click(QPoint(1500, 900)));
+        QTest::qWait(300); // nothing to wait for: the click must change nothing
+        QVERIFY(overlay && overlay->isVisible());
+        QVERIFY(click(dragged.center(), 3));
+        QTRY_VERIFY(!overlay);
+    }
+
+    // A failing service: the cause in the overlay and the status bar, no box.
+    void failureShownInTheOverlay() {
+        m_translator->setMode(ChineseTranslator::Mode::fail);
+        testSupport::MessageBoxWatcher boxes;
+        QPointer<TranslationOverlay> overlay = captureTranslate();
+        QVERIFY(overlay);
+        QCOMPARE(overlay->state(), TranslationOverlay::State::failed);
+        const QString said = m_window->statusBar()->currentMessage();
+        QVERIFY2(said.startsWith(QStringLiteral("翻译失败：")), qPrintable(said));
+        QTest::qWait(200);
+        const QString seen = readScreen(dragged);
+        QVERIFY2(share(said, seen) >= 0.6 && seen.contains(QLatin1String("503")),
+                 qPrintable(seen + QStringLiteral(" / ") + said));
+        QVERIFY(boxes.boxes().isEmpty());
+    }
+
+    // Esc while the service has not answered: the work stops, nothing more
+    // is sent, and the window's translation stays as it was.
+    void escapeCancels() {
+        m_translator->setMode(ChineseTranslator::Mode::hang);
+        auto* result = testSupport::widget<QPlainTextEdit>(m_window.get(), "result");
+        result->setPlainText(QStringLiteral("earlier"));
+        const int before = m_translator->requests();
+        bool translating = false;
+        const QPointer<TranslationOverlay> overlay = captureTranslate(std::make_unique<Poller>(
+            [&] { return m_translator->requests() > before; },
+            [&] {
+                TranslationOverlay* shown = findOverlay();
+                translating = shown && shown->state() == TranslationOverlay::State::translating;
+                xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+            }));
+        QVERIFY(translating);
+        QVERIFY(!overlay);
+        QCOMPARE(m_window->statusBar()->currentMessage(), QStringLiteral("已取消截图翻译"));
+        QCOMPARE(result->toPlainText(), QStringLiteral("earlier"));
+        QTest::qWait(300);
+        QCOMPARE(m_translator->requests(), before + 1);
+    }
+};
+
+VELDRA_TEST_MAIN_WITH(CaptureTranslateTest, ini::init)
+#include "tst_captureTranslate.moc"

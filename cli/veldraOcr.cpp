@@ -180,7 +180,7 @@ QList<QByteArray> rawPositionals(int argc, char** argv, const QStringList& posit
     return raw;
 }
 
-Status translate(const QStringList& arguments) {
+Status translate(const QStringList& arguments, const QString& translator) {
     if (arguments.size() < 2 || arguments.size() > 3) {
         complain(QStringLiteral("--translate 需要源语言、目标语言和可选的文字"));
         return usage;
@@ -191,6 +191,11 @@ Status translate(const QStringList& arguments) {
                          .arg(name, tongueTable::language.keys().join(QStringLiteral("、"))));
             return usage;
         }
+    }
+    if (!lingoRelay::serviceChoices().contains(translator)) {
+        complain(QStringLiteral("未知的翻译服务“%1”，可选：%2")
+                     .arg(translator, lingoRelay::serviceChoices().join(QStringLiteral("、"))));
+        return usage;
     }
     QString text;
     if (arguments.size() == 3) {
@@ -205,11 +210,17 @@ Status translate(const QStringList& arguments) {
         while (text.endsWith(u'\n'))
             text.chop(1);
     }
-    const QString result =
-        lingoRelay::googleTranEn2Cn(text, arguments[0], arguments[1], stderrReport());
-    if (result == lingoRelay::failureText)
-        return failed; // the reason went to standard error
-    say(stdout, result);
+    const lingoRelay::Outcome outcome =
+        lingoRelay::translate(text, arguments[0], arguments[1], translator);
+    if (!outcome.ok) {
+        lingoRelay::reportFailure(stderrReport(), outcome);
+        return failed;
+    }
+    if (!outcome.service.isEmpty())
+        complain(QStringLiteral("翻译服务：%1，用时 %2 秒")
+                     .arg(outcome.service)
+                     .arg(outcome.seconds, 0, 'f', 1));
+    say(stdout, outcome.text);
     return ok;
 }
 
@@ -225,7 +236,8 @@ int main(int argc, char** argv) {
     parser.setApplicationDescription(
         QStringLiteral("识别图片中的文字并逐行输出，或翻译一段文字。\n"
                        "  veldra-ocr [--engine 引擎] [--language 语言] 图片...\n"
-                       "  veldra-ocr --translate 源语言 目标语言 [文字]   (无文字时读标准输入)\n"
+                       "  veldra-ocr --translate [--translator 服务] 源语言 目标语言 [文字]\n"
+                       "      (无文字时读标准输入；折行的各行先连成段落再翻译)\n"
                        "以 - 开头的文件名写在 -- 之后：veldra-ocr -- -name.png\n"
                        "识别限时 %1 秒，翻译限时 %2 秒、最多 %3 个字符；图片最多 %4 万像素、"
                        "每边 %5 像素。\n"
@@ -258,7 +270,13 @@ int main(int argc, char** argv) {
         QStringLiteral("每张图片输出一行 JSON：各行的文字、位置（图片像素，引擎不提供时为 "
                        "null）、置信度（同上）和是否来自二维码/条码，以及引擎、用时和图片是否"
                        "离开本机；失败时带 error"));
-    parser.addOptions({engineOption, languageOption, translateOption, jsonOption});
+    const QCommandLineOption translatorOption(
+        QStringLiteral("translator"),
+        QStringLiteral("翻译服务：%1（默认 %2：先试已配置的服务，再试免密钥的服务）")
+            .arg(lingoRelay::serviceChoices().join(QStringLiteral("、")), lingoRelay::autoService),
+        QStringLiteral("服务"), lingoRelay::autoService);
+    parser.addOptions(
+        {engineOption, languageOption, translateOption, translatorOption, jsonOption});
     parser.addPositionalArgument(QStringLiteral("图片"), QStringLiteral("要识别的图片文件"),
                                  QStringLiteral("图片..."));
     if (!parser.parse(QCoreApplication::arguments())) {
@@ -271,7 +289,7 @@ int main(int argc, char** argv) {
         parser.showVersion();
 
     if (parser.isSet(translateOption))
-        return translate(parser.positionalArguments());
+        return translate(parser.positionalArguments(), parser.value(translatorOption));
 
     const QString engine = parser.value(engineOption);
     const QString language = parser.value(languageOption);

@@ -164,6 +164,11 @@ if [ -x "$bin/onlineBench" ]; then
     echo "== Online recognition, local cost"
     QT_QPA_PLATFORM=offscreen "$bin/onlineBench"
 fi
+if [ -x "$bin/translationBench" ]; then
+    echo
+    echo "== Translation, local cost"
+    "$bin/translationBench"
+fi
 echo
 if [ -z "${DISPLAY:-}" ]; then
     xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" bash "$PWD/scripts/bench.sh" --on-display

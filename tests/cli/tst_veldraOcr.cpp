@@ -1,6 +1,7 @@
 // The command-line tool as a script runs it: a separate process, its standard
 // output, standard error and exit status.
 #include "tests/fakes/fakeBaidu.h"
+#include "tests/fakes/fakeServices.h"
 #include "tests/fakes/fakeTranslator.h"
 #include "tests/support/codePicture.h"
 #include "tests/support/testMain.h"
@@ -257,6 +258,12 @@ private slots:
             << "veldra-ocr: 未知的语言“英文”";
         QTest::newRow("translation: one language only")
             << QStringList{"--translate", "英语"} << 2 << "--translate";
+        QTest::newRow("translation: unknown service")
+            << QStringList{"--translate", "--translator", "有道翻译", "英语", "中文", "hi"} << 2
+            << "veldra-ocr: 未知的翻译服务“有道翻译”，可选：自动、谷歌翻译、微软翻译";
+        QTest::newRow("translation: a keyed service without its key")
+            << QStringList{"--translate", "--translator", "DeepL", "英语", "中文", "hi"} << 1
+            << "DeepL：需要 DeepL API 密钥（VELDRA_DEEPL_KEY）";
     }
     void refusals() {
         QFETCH(QStringList, arguments);
@@ -283,7 +290,8 @@ private slots:
     void help() {
         const Run r = run({QStringLiteral("--help")});
         QCOMPARE(r.status, 0);
-        for (const char* part : {"--engine", "--language", "--translate", "离线OCR", "中英"})
+        for (const char* part : {"--engine", "--language", "--translate", "--translator", "离线OCR",
+                                 "中英", "LibreTranslate"})
             QVERIFY2(r.out.contains(QString::fromUtf8(part)), part);
     }
 
@@ -321,27 +329,59 @@ private slots:
     void translates_data() {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QByteArray>("input");
-        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("sent");
+        QTest::addColumn<QString>("out");
         QTest::newRow("text argument") << QStringList{"--translate", "英语", "中文", "hello world"}
-                                       << QByteArray() << "hello world";
-        QTest::newRow("standard input, several lines")
-            << QStringList{"--translate", "英语", "日语"} << QByteArray("first line\nsecond line\n")
-            << "first line\nsecond line";
+                                       << QByteArray() << "hello world"
+                                       << "HELLO WORLD";
+        QTest::newRow("standard input: wrapped lines joined, paragraphs kept")
+            << QStringList{"--translate", "英语", "日语"}
+            << QByteArray("first line of it\nsecond line\n\nAnother.\n")
+            << "first line of it second line\nAnother."
+            << "FIRST LINE OF IT SECOND LINE\n\nANOTHER.";
     }
     void translates() {
         QFETCH(QStringList, arguments);
         QFETCH(QByteArray, input);
-        QFETCH(QString, text);
+        QFETCH(QString, sent);
+        QFETCH(QString, out);
         FakeTranslator translator;
         translator.use();
         const Run r = run(arguments, input);
-        QCOMPARE(r.err, QString());
-        QCOMPARE(r.out, text.toUpper() + u'\n');
+        QVERIFY2(r.err.startsWith(QStringLiteral("veldra-ocr: 翻译服务：谷歌翻译，用时 ")),
+                 qPrintable(r.err));
+        QCOMPARE(r.out, out + u'\n');
         QCOMPARE(r.status, 0);
         const auto requests = translator.requests();
         QCOMPARE(requests.size(), 1);
-        QCOMPARE(requests[0].text, text);
+        QCOMPARE(requests[0].text, sent);
         QCOMPARE(requests[0].source, QStringLiteral("en"));
+    }
+
+    // Google answering 429 in both forms: the next keyless service translates,
+    // and standard error names it; a service chosen by name is the only one asked.
+    void anotherServiceWhenGoogleRefuses() {
+        FakeTranslator gtx;
+        gtx.use();
+        gtx.setMode(FakeTranslator::Mode::RateLimited);
+        FakeServices services;
+        services.use();
+        services.setMode(FakeServices::Service::GoogleDict, FakeServices::Mode::RateLimited);
+        Run r = run({QStringLiteral("--translate"), QStringLiteral("英语"), QStringLiteral("中文"),
+                     QStringLiteral("hello")});
+        QCOMPARE(r.out, QStringLiteral("HELLO\n"));
+        QVERIFY2(r.err.startsWith(QStringLiteral("veldra-ocr: 翻译服务：微软翻译，用时 ")),
+                 qPrintable(r.err));
+        QCOMPARE(r.status, 0);
+
+        r = run({QStringLiteral("--translate"), QStringLiteral("--translator"),
+                 QStringLiteral("腾讯交互翻译"), QStringLiteral("英语"), QStringLiteral("中文"),
+                 QStringLiteral("hello")});
+        QCOMPARE(r.out, QStringLiteral("HELLO\n"));
+        QVERIFY2(r.err.contains(QStringLiteral("翻译服务：腾讯交互翻译")), qPrintable(r.err));
+        QCOMPARE(services.requests(FakeServices::Service::GoogleDict).size(), 1);
+        QCOMPARE(services.requests(FakeServices::Service::Microsoft).size(), 1);
+        QCOMPARE(services.requests(FakeServices::Service::Transmart).size(), 1);
     }
 
     void translationFailure() {
@@ -351,7 +391,12 @@ private slots:
         const Run r = run({QStringLiteral("--translate"), QStringLiteral("英语"),
                            QStringLiteral("中文"), QStringLiteral("hello")});
         QCOMPARE(r.out, QString());
-        QVERIFY2(r.err.contains(QStringLiteral("谷歌翻译失败，请检查网络连接")), qPrintable(r.err));
+        QVERIFY2(r.err.contains(QStringLiteral("谷歌翻译失败，请检查网络连接\n原因：\n谷歌翻译：")),
+                 qPrintable(r.err));
+        // One line per service tried, each with its cause.
+        for (const char* line : {"\n谷歌翻译：", "gtx 接口：返回 HTTP 500",
+                                 "\n微软翻译：网络请求失败：无法连接", "\n腾讯交互翻译："})
+            QVERIFY2(r.err.contains(QString::fromUtf8(line)), qPrintable(r.err));
         QCOMPARE(r.status, 1);
     }
 

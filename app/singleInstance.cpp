@@ -137,7 +137,8 @@ void SingleInstance::serve() {
                 return;
             }
             const QString command = QString::fromUtf8(socket->readLine(longestLine)).trimmed();
-            static const QRegularExpression name(QStringLiteral("^[a-z]{1,32}$"));
+            // Command names are lower-case words joined by hyphens ("capture-translate").
+            static const QRegularExpression name(QStringLiteral("^[a-z][a-z-]{0,31}$"));
             Answer answer = Answer::unknown;
             if (m_handler && name.match(command).hasMatch())
                 answer = m_handler(command);

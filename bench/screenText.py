@@ -9,7 +9,9 @@ the text with a margin, as a dragged region would be. Beside each NAME.png
 lies NAME.txt, the text on it. The choice is fixed, so every run builds the
 same set from the same packages.
 
-usage: screenText.py OUTPUT_FOLDER [COUNT]
+With --latin it builds the English and mixed set instead (screenTextLatin.py).
+
+usage: screenText.py [--latin] OUTPUT_FOLDER [COUNT]
 """
 import gettext
 import glob
@@ -28,7 +30,7 @@ WIDTH = 500
 HAN = re.compile(r"[\u4e00-\u9fff]")
 
 
-def man_paragraphs(page):
+def all_man_paragraphs(page):
     env = dict(os.environ, MANWIDTH="200", LANG="C.UTF-8")
     out = subprocess.run(["man", "-l", page], capture_output=True, text=True, env=env).stdout
     out = subprocess.run(["col", "-b"], input=out, capture_output=True, text=True).stdout
@@ -42,7 +44,11 @@ def man_paragraphs(page):
             current = []
     if current:
         paragraphs.append(" ".join(current))
-    return [p for p in paragraphs if len(HAN.findall(p)) >= 8]
+    return paragraphs
+
+
+def man_paragraphs(page):
+    return [p for p in all_man_paragraphs(page) if len(HAN.findall(p)) >= 8]
 
 
 def catalogue_messages(path):
@@ -71,18 +77,46 @@ def chunk(items, budget, start):
     return picked
 
 
-def main():
-    out = sys.argv[1]
-    count = int(sys.argv[2]) if len(sys.argv) > 2 else 20
-    os.makedirs(out, exist_ok=True)
-    pages = sorted(glob.glob("/usr/share/man/zh_CN/man1/*.1.gz"))
-    catalogues = sorted(glob.glob("/usr/share/locale/zh_CN/LC_MESSAGES/*.mo"))
-    if not pages or not catalogues:
-        sys.exit("screenText.py: needs manpages-zh and zh_CN catalogues (scripts/setup.sh --bench)")
+def browser():
     chromium = next((c for c in ("chromium", "chromium-browser") if
                      subprocess.run(["which", c], capture_output=True).returncode == 0), None)
     if not chromium:
         sys.exit("screenText.py: needs chromium (scripts/setup.sh --bench)")
+    return chromium
+
+
+def shoot(chromium, scratch, out, name, body, css, background, margin):
+    """Renders one page and keeps it cropped to its text; False when the text
+    ran off the page."""
+    page_html = os.path.join(scratch, name + ".html")
+    with open(page_html, "w", encoding="utf-8") as f:
+        f.write("<!doctype html><html><head><meta charset='utf-8'><style>%s</style></head>"
+                "<body><main>%s</main></body></html>" % (css, body))
+    shot = os.path.join(scratch, name + ".png")
+    subprocess.run([chromium, "--headless", "--no-sandbox", "--disable-gpu",
+                    "--hide-scrollbars", "--force-device-scale-factor=1",
+                    "--window-size=%d,700" % WIDTH, "--screenshot=" + shot,
+                    "file://" + page_html],
+                   capture_output=True, timeout=120, check=True)
+    height = subprocess.run(["identify", "-format", "%h", shot + "[0]"],
+                            capture_output=True, text=True).stdout
+    target = os.path.join(out, name + ".png")
+    subprocess.run(["convert", shot, "-trim", "+repage", "-bordercolor", background,
+                    "-border", str(margin), target], check=True)
+    trimmed = subprocess.run(["identify", "-format", "%h", target],
+                             capture_output=True, text=True).stdout
+    if int(trimmed) - 2 * margin >= int(height) - 12:
+        os.remove(target)
+        return False
+    return True
+
+
+def chinese(out, count):
+    pages = sorted(glob.glob("/usr/share/man/zh_CN/man1/*.1.gz"))
+    catalogues = sorted(glob.glob("/usr/share/locale/zh_CN/LC_MESSAGES/*.mo"))
+    if not pages or not catalogues:
+        sys.exit("screenText.py: needs manpages-zh and zh_CN catalogues (scripts/setup.sh --bench)")
+    chromium = browser()
 
     made = 0
     step = 0
@@ -112,34 +146,27 @@ def main():
             name = "%02d_%s_%s_%dpx_%s" % (made, source.split(".")[0],
                                            font.replace(" ", ""), size,
                                            "dark" if made // len(FONTS) % 2 else "light")
-            page_html = os.path.join(scratch, name + ".html")
-            with open(page_html, "w", encoding="utf-8") as f:
-                f.write("<!doctype html><html><head><meta charset='utf-8'><style>"
-                        "body{margin:0;background:%s;color:%s;font-family:'%s';font-size:%dpx;"
-                        "line-height:1.5}main{width:%dpx;padding:10px}%s"
-                        "</style></head><body><main>%s</main></body></html>" % (
-                            background, foreground, font, size, WIDTH - 20, style,
-                            "".join("<%s>%s</%s>" % (block, html.escape(t), block) for t in lines)))
-            shot = os.path.join(scratch, name + ".png")
-            subprocess.run([chromium, "--headless", "--no-sandbox", "--disable-gpu",
-                            "--hide-scrollbars", "--force-device-scale-factor=1",
-                            "--window-size=%d,700" % WIDTH, "--screenshot=" + shot,
-                            "file://" + page_html],
-                           capture_output=True, timeout=120, check=True)
-            height = subprocess.run(["identify", "-format", "%h", shot + "[0]"],
-                                    capture_output=True, text=True).stdout
-            margin = 3 + made % 9
-            subprocess.run(["convert", shot, "-trim", "+repage", "-bordercolor", background,
-                            "-border", str(margin), os.path.join(out, name + ".png")], check=True)
-            trimmed = subprocess.run(["identify", "-format", "%h", os.path.join(out, name + ".png")],
-                                     capture_output=True, text=True).stdout
-            if int(trimmed) - 2 * margin >= int(height) - 12:  # text ran off the page
-                os.remove(os.path.join(out, name + ".png"))
+            css = ("body{margin:0;background:%s;color:%s;font-family:'%s';font-size:%dpx;"
+                   "line-height:1.5}main{width:%dpx;padding:10px}%s" % (
+                       background, foreground, font, size, WIDTH - 20, style))
+            body = "".join("<%s>%s</%s>" % (block, html.escape(t), block) for t in lines)
+            if not shoot(chromium, scratch, out, name, body, css, background, 3 + made % 9):
                 continue
             with open(os.path.join(out, name + ".txt"), "w", encoding="utf-8") as f:
                 f.write("\n".join(lines) + "\n")
             made += 1
     print("%d pictures in %s" % (made, out))
+
+
+def main():
+    args = sys.argv[1:]
+    if args and args[0] == "--latin":
+        import screenTextLatin
+        screenTextLatin.latin(args[1], int(args[2]) if len(args) > 2 else 48)
+        return
+    if not args:
+        sys.exit(__doc__)
+    chinese(args[0], int(args[1]) if len(args) > 1 else 20)
 
 
 if __name__ == "__main__":

@@ -1,10 +1,12 @@
 // "离线OCR" on screen text nobody on the team wrote (bench/screenText.py):
-// character errors, seconds per picture with the model loaded, model load
-// time and resident memory, PP-OCR and Tesseract side by side. Each reader
+// character and word errors, glued and wrongly split words, seconds per
+// picture with the model loaded, model load time and resident memory, for
+// PP-OCR, Tesseract in this process and the `tesseract` command. Each reader
 // runs in a process of its own, so that its memory is its own.
 #include "engines/localReader.h"
 #include "engines/offlineReader.h"
 #include "engines/ppocrReader.h"
+#include "textScore.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -12,6 +14,7 @@
 #include <QGuiApplication>
 #include <QHash>
 #include <QImage>
+#include <QMap>
 #include <QProcess>
 
 #include <algorithm>
@@ -21,41 +24,7 @@
 
 namespace {
 
-const QString language = QStringLiteral("中英");
-
-// Whitespace ignored; full-width and half-width forms (and the Chinese
-// punctuation that has a Latin twin) counted as the same character.
-QString comparable(const QString& text) {
-    static const QHash<QChar, QChar> twins{
-        {u'。', u'.'}, {u'、', u','}, {u'“', u'"'},  {u'”', u'"'},  {u'‘', u'\''},
-        {u'’', u'\''}, {u'【', u'['}, {u'】', u']'}, {u'《', u'<'}, {u'》', u'>'},
-        {u'—', u'-'},  {u'–', u'-'},  {u'・', u'.'}, {u'·', u'.'},
-    };
-    QString out;
-    for (QChar c : text.normalized(QString::NormalizationForm_KC)) {
-        if (c.isSpace())
-            continue;
-        out += twins.value(c, c);
-    }
-    return out;
-}
-
-int editDistance(const QString& a, const QString& b) {
-    std::vector<int> row(size_t(b.size()) + 1);
-    for (int j = 0; j <= b.size(); ++j)
-        row[size_t(j)] = j;
-    for (int i = 1; i <= a.size(); ++i) {
-        int diagonal = row[0];
-        row[0] = i;
-        for (int j = 1; j <= b.size(); ++j) {
-            const int up = row[size_t(j)];
-            row[size_t(j)] = std::min(
-                {up + 1, row[size_t(j) - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-            diagonal = up;
-        }
-    }
-    return row[size_t(b.size())];
-}
+const QString commandName = QStringLiteral("tesseract-command");
 
 double megabytes(const char* field) {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -77,40 +46,76 @@ double processorSeconds() {
 }
 
 struct Picture {
+    QString group; // zh, or kind/split of the English and mixed set (en/tune, code/report...)
     QString name;
-    QImage image;
+    QString path;
     QString truth;
+    // Tesseract's language: English alone for English pictures, as its users
+    // would choose; PP-OCR reads everything as 中英, the window's default.
+    QString language;
 };
 
-std::vector<Picture> pictures(const QString& folder) {
-    std::vector<Picture> out;
+void addFolder(std::vector<Picture>& out, const QString& folder, const QString& split) {
     const QDir dir(folder);
     for (const QString& file : dir.entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name)) {
-        QFile truth(
-            dir.filePath(QString(file).replace(QStringLiteral(".png"), QStringLiteral(".txt"))));
+        QFile truth(dir.filePath(file.chopped(4) + QStringLiteral(".txt")));
         if (!truth.open(QIODevice::ReadOnly))
             continue;
-        out.push_back({file.chopped(4), QImage(dir.filePath(file)),
-                       comparable(QString::fromUtf8(truth.readAll()))});
+        const QString kind = split.isEmpty() ? QStringLiteral("zh") : file.section(u'_', 0, 0);
+        const bool english = kind == QStringLiteral("en") || kind == QStringLiteral("code");
+        out.push_back({split.isEmpty() ? kind : kind + u'/' + split, file.chopped(4),
+                       dir.filePath(file), QString::fromUtf8(truth.readAll()),
+                       english ? QStringLiteral("英文") : QStringLiteral("中英")});
     }
+}
+
+// A folder of pictures, or one with tune/ and report/ halves.
+std::vector<Picture> pictures(const QStringList& folders) {
+    std::vector<Picture> out;
+    for (const QString& folder : folders) {
+        if (QDir(folder).exists(QStringLiteral("tune"))) {
+            for (const QString& split : {QStringLiteral("tune"), QStringLiteral("report")})
+                addFolder(out, QDir(folder).filePath(split), split);
+        } else {
+            addFolder(out, folder, QString());
+        }
+    }
+    // Tesseract keeps one language loaded: read each language's pictures together.
+    std::stable_sort(out.begin(), out.end(),
+                     [](const Picture& a, const Picture& b) { return a.language < b.language; });
     return out;
 }
 
-LineList readWith(const QString& reader, const QImage& image) {
+QString readCommand(const Picture& p) {
+    QProcess tesseract;
+    tesseract.start(QStringLiteral("tesseract"), {p.path, QStringLiteral("-"), QStringLiteral("-l"),
+                                                  offlineReader::tesseractLanguages(p.language)});
+    if (!tesseract.waitForFinished(120 * 1000) || tesseract.exitCode() != 0)
+        qFatal("tesseract failed on %s", qUtf8Printable(p.path));
+    QStringList lines;
+    for (const QString& line : QString::fromUtf8(tesseract.readAllStandardOutput()).split(u'\n'))
+        if (!line.trimmed().isEmpty())
+            lines << offlineReader::joinChinese(line.trimmed());
+    return lines.join(u'\n');
+}
+
+QString readWith(const QString& reader, const Picture& p, const QImage& image) {
+    if (reader == commandName)
+        return readCommand(p);
     if (reader == localReader::ppocrName) {
-        const LineList lines = localReader::read(image, language);
+        const LineList lines = localReader::read(image, QStringLiteral("中英"));
         if (localReader::lastReader() != localReader::ppocrName)
             qFatal("PP-OCR did not read: %s", qUtf8Printable(localReader::takeNotice()));
-        return lines;
+        return joinLines(lines);
     }
-    return offlineReader::ocrOffline(image, language);
+    return joinLines(offlineReader::ocrOffline(image, p.language));
 }
 
 // One reader: a line per picture, then a summary line, for the parent to show.
-int measure(const QString& folder, const QString& reader) {
-    const std::vector<Picture> set = pictures(folder);
+int measure(const QString& reader, const QStringList& folders) {
+    const std::vector<Picture> set = pictures(folders);
     if (set.empty()) {
-        std::fprintf(stderr, "no pictures in %s\n", qUtf8Printable(folder));
+        std::fprintf(stderr, "no pictures in %s\n", qUtf8Printable(folders.join(u' ')));
         return 1;
     }
     const double baseline = megabytes("VmRSS:");
@@ -118,33 +123,52 @@ int measure(const QString& folder, const QString& reader) {
     clock.start();
     if (reader == localReader::ppocrName)
         ppocrReader::load();
-    else
-        offlineReader::preload(language);
+    else if (reader != commandName)
+        offlineReader::preload(set.front().language);
     const double load = double(clock.nsecsElapsed()) / 1e9;
     const double loaded = megabytes("VmRSS:");
 
-    readWith(reader, set.front().image); // what a running program has done before
-    qint64 errors = 0, characters = 0;
-    double seconds = 0, pixels = 0;
-    const double processorStart = processorSeconds();
+    double seconds = 0, pixels = 0, processor = 0;
+    QString warm;
     for (const Picture& p : set) {
+        const QImage image(p.path);
+        if (warm != p.language) { // what a running program has done before
+            readWith(reader, p, image);
+            warm = p.language;
+        }
+        const double processorStart = processorSeconds();
         clock.restart();
-        const LineList lines = readWith(reader, p.image);
+        const QString read = readWith(reader, p, image);
         const double took = double(clock.nsecsElapsed()) / 1e9;
-        const int distance = editDistance(comparable(joinLines(lines)), p.truth);
-        errors += distance;
-        characters += p.truth.size();
+        processor += processorSeconds() - processorStart;
+        const textScore::Score s = textScore::score(read, p.truth);
         seconds += took;
-        pixels += double(p.image.width()) * p.image.height();
-        std::printf("PICTURE %s %dx%d %.4f %.3f\n", qUtf8Printable(p.name), p.image.width(),
-                    p.image.height(), double(distance) / double(p.truth.size()), took);
+        pixels += double(image.width()) * image.height();
+        std::printf("PICTURE %s %s %dx%d %d %d %d %d %d %d %.3f\n", qUtf8Printable(p.group),
+                    qUtf8Printable(p.name), image.width(), image.height(), s.characterErrors,
+                    s.characters, s.wordErrors, s.words, s.glued, s.split, took);
     }
     const double n = double(set.size());
-    const double processor = (processorSeconds() - processorStart) / n;
-    std::printf("SUMMARY %.4f %.3f %.3f %.0f %.0f %.0f %.0f %.0f %.3f\n",
-                double(errors) / double(characters), seconds / n, load, loaded, baseline,
-                megabytes("VmRSS:"), megabytes("VmHWM:"), pixels / n, processor);
+    std::printf("SUMMARY %.3f %.3f %.0f %.0f %.0f %.0f %.0f %.3f\n", seconds / n, load, loaded,
+                baseline, megabytes("VmRSS:"), megabytes("VmHWM:"), pixels / n, processor / n);
     return 0;
+}
+
+struct Row {
+    QString size;
+    textScore::Score score;
+    double seconds = 0;
+};
+
+// Figures of a group of pictures for one reader.
+struct Total {
+    textScore::Score score;
+    double seconds = 0;
+    int pictures = 0;
+};
+
+double percent(int part, int whole) {
+    return whole ? 100.0 * part / whole : 0;
 }
 
 } // namespace
@@ -152,66 +176,109 @@ int measure(const QString& folder, const QString& reader) {
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    const QStringList args = QCoreApplication::arguments();
-    if (args.size() == 4 && args[2] == QStringLiteral("--reader"))
-        return measure(args[1], args[3]);
-    if (args.size() != 2) {
-        std::fprintf(stderr, "usage: screenTextBench FOLDER (from bench/screenText.py)\n");
+    QStringList args = QCoreApplication::arguments().mid(1);
+    if (args.size() >= 3 && args[0] == QStringLiteral("--reader"))
+        return measure(args[1], args.mid(2));
+    QStringList readers{localReader::ppocrName, localReader::tesseractName, commandName};
+    if (args.size() >= 2 && args[0] == QStringLiteral("--readers")) {
+        readers = args[1].split(u',');
+        args = args.mid(2);
+    }
+    if (args.isEmpty() || args.size() > 2) {
+        std::fprintf(stderr,
+                     "usage: screenTextBench [--readers PP-OCR,Tesseract,%s] "
+                     "CHINESE_FOLDER [LATIN_FOLDER] (from bench/screenText.py)\n",
+                     qUtf8Printable(commandName));
         return 2;
     }
 
-    const QStringList readers{localReader::ppocrName, localReader::tesseractName};
-    QHash<QString, QStringList> rows; // picture -> its figures per reader
-    QStringList order;
+    QMap<QString, QHash<QString, Row>> rows;     // "group name" -> reader -> figures
+    QMap<QString, QHash<QString, Total>> totals; // group -> reader -> figures
     QHash<QString, QStringList> summary;
     for (const QString& reader : readers) {
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(QCoreApplication::applicationFilePath(),
-                    {args[1], QStringLiteral("--reader"), reader});
-        if (!child.waitForFinished(1800 * 1000) || child.exitCode() != 0) {
+                    QStringList{QStringLiteral("--reader"), reader} + args);
+        if (!child.waitForFinished(3600 * 1000) || child.exitCode() != 0) {
             std::fprintf(stderr, "%s failed\n", qUtf8Printable(reader));
             return 1;
         }
         for (const QString& line : QString::fromUtf8(child.readAllStandardOutput()).split(u'\n')) {
             const QStringList f = line.split(u' ');
-            if (f.value(0) == QStringLiteral("PICTURE") && f.size() == 5) {
-                if (!rows.contains(f[1]))
-                    order << f[1];
-                rows[f[1]] << f[2] << f[3] << f[4];
-            } else if (f.value(0) == QStringLiteral("SUMMARY") && f.size() == 10) {
+            if (f.value(0) == QStringLiteral("PICTURE") && f.size() == 11) {
+                Row& r = rows[f[1] + u' ' + f[2]][reader];
+                r.size = f[3];
+                r.score = {f[4].toInt(), f[5].toInt(), f[6].toInt(),
+                           f[7].toInt(), f[8].toInt(), f[9].toInt()};
+                r.seconds = f[10].toDouble();
+                Total& t = totals[f[1]][reader];
+                t.score += r.score;
+                t.seconds += r.seconds;
+                ++t.pictures;
+            } else if (f.value(0) == QStringLiteral("SUMMARY") && f.size() == 9) {
                 summary[reader] = f.mid(1);
             }
         }
     }
-    std::printf("%-44s %9s %17s %17s\n", "picture", "size", "PP-OCR CER  s", "Tesseract CER  s");
-    for (const QString& name : order) {
-        const QStringList& r = rows[name];
-        if (r.size() < 6)
-            continue;
-        std::printf("%-44s %9s %9.1f%% %6s %9.1f%% %6s\n", qUtf8Printable(name),
-                    qUtf8Printable(r[0]), 100 * r[1].toDouble(), qUtf8Printable(r[2]),
-                    100 * r[4].toDouble(), qUtf8Printable(r[5]));
+
+    std::printf("%-58s %9s", "picture: CER %, WER % and seconds per reader", "size");
+    for (const QString& reader : readers)
+        std::printf(" %22s", qUtf8Printable(reader));
+    std::printf("\n");
+    for (auto it = rows.cbegin(); it != rows.cend(); ++it) {
+        std::printf("%-58s %9s", qUtf8Printable(it.key()),
+                    qUtf8Printable(it.value().cbegin()->size));
+        for (const QString& reader : readers) {
+            const Row r = it.value().value(reader);
+            std::printf(" %6.1f %6.1f %8.3f", percent(r.score.characterErrors, r.score.characters),
+                        percent(r.score.wordErrors, r.score.words), r.seconds);
+        }
+        std::printf("\n");
     }
-    std::printf("\n%-34s %12s %12s %8s\n", "", "PP-OCR", "Tesseract", "goal");
-    const auto row = [&](const char* what, int index, double scale, const char* format,
-                         const char* goal) {
+
+    std::printf("\nper group (en: man pages and interface texts, code: C headers, mixed: Chinese "
+                "with Latin words;\ntune: for choosing thresholds, report: held out, its "
+                "sources never in tune)\n");
+    std::printf("%-13s %-18s %5s %7s %7s %8s %8s %7s\n", "group", "reader", "pics", "CER %",
+                "WER %", "glued %", "split %", "s/pic");
+    for (auto it = totals.cbegin(); it != totals.cend(); ++it) {
+        for (const QString& reader : readers) {
+            const Total t = it.value().value(reader);
+            const textScore::Score& s = t.score;
+            std::printf("%-13s %-18s %5d %7.2f %7.2f %8.2f %8.2f %7.3f\n", qUtf8Printable(it.key()),
+                        qUtf8Printable(reader), t.pictures,
+                        percent(s.characterErrors, s.characters), percent(s.wordErrors, s.words),
+                        percent(s.glued, s.words), percent(s.split, s.words),
+                        t.pictures ? t.seconds / t.pictures : 0);
+        }
+    }
+
+    std::printf("\n%-34s", "all pictures");
+    for (const QString& reader : readers)
+        std::printf(" %18s", qUtf8Printable(reader));
+    std::printf("\n");
+    const auto row = [&](const char* what, int index, const char* format) {
         std::printf("%-34s", what);
         for (const QString& reader : readers)
-            std::printf(format, summary[reader].value(index).toDouble() * scale);
-        std::printf(" %8s\n", goal);
+            std::printf(format, summary[reader].value(index).toDouble());
+        std::printf("\n");
     };
-    row("character error rate (%)", 0, 100, " %12.2f", "<= 2");
-    row("seconds per picture, model loaded", 1, 1, " %12.3f", "<= 0.4");
-    row("processor seconds per picture", 8, 1, " %12.3f", "");
-    row("model load (s)", 2, 1, " %12.3f", "<= 0.5");
-    row("RSS before loading (MB)", 4, 1, " %12.0f", "");
-    row("RSS with the model loaded (MB)", 3, 1, " %12.0f", "");
-    row("RSS after the set (MB)", 5, 1, " %12.0f", "<= 250");
-    row("peak RSS (MB)", 6, 1, " %12.0f", "");
-    std::printf("\n%d pictures of %.0f pixels on average; CER: edit distance over ground-truth "
-                "length, whitespace ignored,\nfull-width and half-width forms equal; times are "
-                "the mean of one recognition per picture after one warm-up.\n",
-                int(order.size()), summary[readers[0]].value(7).toDouble());
+    row("seconds per picture, model loaded", 0, " %18.3f");
+    row("processor seconds per picture", 7, " %18.3f");
+    row("model load (s)", 1, " %18.3f");
+    row("RSS before loading (MB)", 3, " %18.0f");
+    row("RSS with the model loaded (MB)", 2, " %18.0f");
+    row("RSS after the set (MB)", 4, " %18.0f");
+    row("peak RSS (MB)", 5, " %18.0f");
+    std::printf(
+        "\n%.0f pixels per picture on average. CER: edit distance over the truth's length, white "
+        "space\nignored; WER: the same over words split on white space; glued: the truth's word "
+        "boundaries\nread as no space, split: spaces read inside a word, both per 100 words. "
+        "Full-width and\nhalf-width forms are equal. PP-OCR reads as 中英; Tesseract, in process "
+        "and as a command,\nwith eng alone on en and code pictures and eng+chi_sim on the others. "
+        "Times: one recognition\nper picture after a warm-up; the command's include its start "
+        "and its model load.\n",
+        summary[readers[0]].value(6).toDouble());
     return 0;
 }

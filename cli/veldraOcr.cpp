@@ -13,8 +13,12 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTextStream>
 
 #include <cstdio>
@@ -37,47 +41,122 @@ QStringList engineNames() {
             presets::ocrName::uploadReader, presets::ocrName::signedReader};
 }
 
+// One picture's answer for --json: a line of JSON on standard output.
+class JsonReport {
+public:
+    explicit JsonReport(bool wanted, const QString& file, const QString& engine)
+        : m_wanted(wanted)
+        , m_engine(engine) {
+        m_object[QStringLiteral("file")] = file;
+        m_object[QStringLiteral("engine")] = engine;
+    }
+    Q_DISABLE_COPY(JsonReport)
+
+    void fail(const QString& cause) { m_object[QStringLiteral("error")] = cause; }
+    // From here on the recognition's own figures are this picture's.
+    void started() {
+        m_started = true;
+        m_clock.start();
+    }
+
+    // Boxes are in the picture's pixels; engines that give no box or no
+    // confidence get null there.
+    void recognised(const LineList& lines) {
+        QJsonArray out;
+        for (const LineRecord& line : lines) {
+            const QRect& b = line.box;
+            out.append(QJsonObject{
+                {QStringLiteral("text"), line.words},
+                {QStringLiteral("box"), b.isNull()
+                                            ? QJsonValue()
+                                            : QJsonObject{{QStringLiteral("x"), b.x()},
+                                                          {QStringLiteral("y"), b.y()},
+                                                          {QStringLiteral("width"), b.width()},
+                                                          {QStringLiteral("height"), b.height()}}},
+                {QStringLiteral("confidence"),
+                 line.confidence < 0 ? QJsonValue() : QJsonValue(line.confidence)},
+                {QStringLiteral("fromCode"), line.fromCode},
+            });
+        }
+        m_object[QStringLiteral("lines")] = out;
+    }
+
+    ~JsonReport() {
+        if (!m_wanted)
+            return;
+        if (m_started) {
+            if (m_engine == offlineReader::engineName)
+                m_object[QStringLiteral("reader")] = localReader::lastReader();
+            m_object[QStringLiteral("seconds")] = double(m_clock.nsecsElapsed()) / 1e9;
+        }
+        // Only a picture handed to an online engine left the machine.
+        const bool offline =
+            m_engine == offlineReader::engineName || m_engine == localReader::tesseractName;
+        m_object[QStringLiteral("leftMachine")] = m_started && !m_tooSmall && !offline;
+        if (!m_object.contains(QStringLiteral("lines")))
+            m_object[QStringLiteral("lines")] = QJsonArray();
+        say(stdout, QString::fromUtf8(QJsonDocument(m_object).toJson(QJsonDocument::Compact)));
+    }
+
+    // Refused by the size rule: no engine saw the picture.
+    void tooSmall() { m_tooSmall = true; }
+
+private:
+    bool m_wanted;
+    QString m_engine;
+    QElapsedTimer m_clock;
+    bool m_started = false;
+    bool m_tooSmall = false;
+    QJsonObject m_object;
+};
+
 // Recognises one picture file, named by the bytes it was given (a name need
-// not be valid UTF-8); its lines go to standard output.
-Status recognizeFile(const QByteArray& nativePath, const QString& engine, const QString& language) {
+// not be valid UTF-8); its lines go to standard output, or with `json` one
+// JSON object for the picture, its failure included.
+Status recognizeFile(const QByteArray& nativePath, const QString& engine, const QString& language,
+                     bool json) {
     const QString file = QString::fromLocal8Bit(nativePath);
+    JsonReport report(json, file, engine);
+    const auto refuse = [&report](const QString& cause) {
+        complain(cause);
+        report.fail(cause);
+        return failed;
+    };
     QImage picture;
     try {
         picture = pictureInput::readFile(nativePath);
     } catch (const pictureInput::Refused& e) {
-        complain(e.message());
-        return failed;
+        return refuse(e.message());
     }
     LineList lines;
+    report.started();
     try {
         lines = recognizer::recognizePicture(stderrReport(), picture, engine, language);
         if (const QString notice = localReader::takeNotice(); !notice.isEmpty())
             complain(notice);
     } catch (const offlineReader::MissingData& e) {
-        complain(e.message());
-        return failed;
+        return refuse(e.message());
     } catch (const std::exception& e) {
-        complain(QStringLiteral("%1 识别失败：%2").arg(file, QString::fromStdString(e.what())));
-        return failed;
+        return refuse(
+            QStringLiteral("%1 识别失败：%2").arg(file, QString::fromStdString(e.what())));
     }
     if (lines == tooSmallResult()) {
-        complain(QStringLiteral("%1：%2").arg(file, lines.front().words));
-        return failed;
+        report.tooSmall();
+        return refuse(QStringLiteral("%1：%2").arg(file, lines.front().words));
     }
     if (lines == emptyResult()) {
         // The engine has already said why on standard error.
-        complain(QStringLiteral("%1 识别失败").arg(file));
-        return failed;
+        return refuse(QStringLiteral("%1 识别失败").arg(file));
     }
     bool anyText = false;
     for (const LineRecord& line : lines)
         anyText = anyText || !line.words.trimmed().isEmpty();
-    if (!anyText) {
-        complain(QStringLiteral("%1：未识别到文字").arg(file));
-        return failed;
-    }
-    for (const LineRecord& line : lines)
-        say(stdout, line.words);
+    if (!anyText)
+        return refuse(QStringLiteral("%1：未识别到文字").arg(file));
+    report.recognised(lines);
+    if (!json)
+        for (const LineRecord& line : lines)
+            say(stdout, line.words);
     return ok;
 }
 
@@ -101,7 +180,7 @@ QList<QByteArray> rawPositionals(int argc, char** argv, const QStringList& posit
     return raw;
 }
 
-Status translate(const QStringList& arguments) {
+Status translate(const QStringList& arguments, const QString& translator) {
     if (arguments.size() < 2 || arguments.size() > 3) {
         complain(QStringLiteral("--translate 需要源语言、目标语言和可选的文字"));
         return usage;
@@ -112,6 +191,11 @@ Status translate(const QStringList& arguments) {
                          .arg(name, tongueTable::language.keys().join(QStringLiteral("、"))));
             return usage;
         }
+    }
+    if (!lingoRelay::serviceChoices().contains(translator)) {
+        complain(QStringLiteral("未知的翻译服务“%1”，可选：%2")
+                     .arg(translator, lingoRelay::serviceChoices().join(QStringLiteral("、"))));
+        return usage;
     }
     QString text;
     if (arguments.size() == 3) {
@@ -126,11 +210,17 @@ Status translate(const QStringList& arguments) {
         while (text.endsWith(u'\n'))
             text.chop(1);
     }
-    const QString result =
-        lingoRelay::googleTranEn2Cn(text, arguments[0], arguments[1], stderrReport());
-    if (result == lingoRelay::failureText)
-        return failed; // the reason went to standard error
-    say(stdout, result);
+    const lingoRelay::Outcome outcome =
+        lingoRelay::translate(text, arguments[0], arguments[1], translator);
+    if (!outcome.ok) {
+        lingoRelay::reportFailure(stderrReport(), outcome);
+        return failed;
+    }
+    if (!outcome.service.isEmpty())
+        complain(QStringLiteral("翻译服务：%1，用时 %2 秒")
+                     .arg(outcome.service)
+                     .arg(outcome.seconds, 0, 'f', 1));
+    say(stdout, outcome.text);
     return ok;
 }
 
@@ -146,7 +236,8 @@ int main(int argc, char** argv) {
     parser.setApplicationDescription(
         QStringLiteral("识别图片中的文字并逐行输出，或翻译一段文字。\n"
                        "  veldra-ocr [--engine 引擎] [--language 语言] 图片...\n"
-                       "  veldra-ocr --translate 源语言 目标语言 [文字]   (无文字时读标准输入)\n"
+                       "  veldra-ocr --translate [--translator 服务] 源语言 目标语言 [文字]\n"
+                       "      (无文字时读标准输入；折行的各行先连成段落再翻译)\n"
                        "以 - 开头的文件名写在 -- 之后：veldra-ocr -- -name.png\n"
                        "识别限时 %1 秒，翻译限时 %2 秒、最多 %3 个字符；图片最多 %4 万像素、"
                        "每边 %5 像素。\n"
@@ -174,7 +265,18 @@ int main(int argc, char** argv) {
         QStringLiteral("translate"),
         QStringLiteral("翻译：源语言和目标语言取自 %1")
             .arg(tongueTable::language.keys().join(QStringLiteral("、"))));
-    parser.addOptions({engineOption, languageOption, translateOption});
+    const QCommandLineOption jsonOption(
+        QStringLiteral("json"),
+        QStringLiteral("每张图片输出一行 JSON：各行的文字、位置（图片像素，引擎不提供时为 "
+                       "null）、置信度（同上）和是否来自二维码/条码，以及引擎、用时和图片是否"
+                       "离开本机；失败时带 error"));
+    const QCommandLineOption translatorOption(
+        QStringLiteral("translator"),
+        QStringLiteral("翻译服务：%1（默认 %2：先试已配置的服务，再试免密钥的服务）")
+            .arg(lingoRelay::serviceChoices().join(QStringLiteral("、")), lingoRelay::autoService),
+        QStringLiteral("服务"), lingoRelay::autoService);
+    parser.addOptions(
+        {engineOption, languageOption, translateOption, translatorOption, jsonOption});
     parser.addPositionalArgument(QStringLiteral("图片"), QStringLiteral("要识别的图片文件"),
                                  QStringLiteral("图片..."));
     if (!parser.parse(QCoreApplication::arguments())) {
@@ -187,7 +289,7 @@ int main(int argc, char** argv) {
         parser.showVersion();
 
     if (parser.isSet(translateOption))
-        return translate(parser.positionalArguments());
+        return translate(parser.positionalArguments(), parser.value(translatorOption));
 
     const QString engine = parser.value(engineOption);
     const QString language = parser.value(languageOption);
@@ -209,9 +311,10 @@ int main(int argc, char** argv) {
     }
     Status status = ok;
     for (int i = 0; i < files.size(); ++i) {
-        if (files.size() > 1)
+        const bool json = parser.isSet(jsonOption);
+        if (files.size() > 1 && !json)
             say(stdout, QStringLiteral("==> %1 <==").arg(files.at(i)));
-        if (recognizeFile(paths.at(i), engine, language) != ok)
+        if (recognizeFile(paths.at(i), engine, language, json) != ok)
             status = failed;
     }
     return status;

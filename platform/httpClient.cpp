@@ -261,10 +261,21 @@ Response perform(CURL* c) {
     return response;
 }
 
-Response post(const QString& url, const QByteArray& contentType, const QByteArray& body) {
+Response post(const QString& url, const QByteArray& contentType, const QByteArray& body,
+              const QList<QByteArray>& extraHeaders = {}) {
+    for (const QByteArray& line : extraHeaders) {
+        for (const char ch : line) {
+            const auto b = static_cast<unsigned char>(ch);
+            if (b < 0x20 || b == 0x7F)
+                throw Failure(Failure::Kind::Setup,
+                              QStringLiteral("请求头含有控制字符（密钥或设置有误），未发送"));
+        }
+    }
     auto h = newHandle(url);
     std::unique_ptr<curl_slist, ListDeleter> headers(
         curl_slist_append(nullptr, ("Content-Type: " + contentType).constData()));
+    for (const QByteArray& line : extraHeaders)
+        curl_slist_append(headers.get(), line.constData());
     // No "Expect: 100-continue": services that ignore it cost a second's wait
     // on every large picture.
     curl_slist_append(headers.get(), "Expect:");
@@ -406,6 +417,11 @@ QByteArray formEncode(const Fields& fields) {
 
 Response postForm(const QString& url, const QByteArray& body) {
     return post(url, "application/x-www-form-urlencoded", body);
+}
+
+Response postBody(const QString& url, const QByteArray& contentType, const QByteArray& body,
+                  const QList<QByteArray>& headers) {
+    return post(url, contentType, body, headers);
 }
 
 Response postMultipart(const QString& url, const QList<Part>& parts) {

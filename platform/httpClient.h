@@ -130,6 +130,11 @@ QByteArray formEncode(const Fields& fields);
 // postMultipart sends exactly the parts given: a part's content type and file
 // name appear only when set.
 Response postForm(const QString& url, const QByteArray& body);
+// A body of any type, with extra "Name: value" header lines. A header line
+// with a line break or another control character is refused (Setup) before
+// anything is sent: it would smuggle a header of its own.
+Response postBody(const QString& url, const QByteArray& contentType, const QByteArray& body,
+                  const QList<QByteArray>& headers = {});
 Response postMultipart(const QString& url, const QList<Part>& parts);
 Response get(const QString& url);
 

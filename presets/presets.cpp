@@ -31,6 +31,16 @@ const Variable variables[] = {
     {"VELDRA_TENCENT_HOST", &Deployment::tencentHost, "api.ai.qq.com"},
     {"VELDRA_SOGOU_HOST", &Deployment::sogouHost, "ocr.shouji.sogou.com"},
     {"VELDRA_TRANSLATE_HOST", &Deployment::translateHost, "translate.googleapis.com"},
+    {"VELDRA_GOOGLE_DICT_HOST", &Deployment::googleDictHost, "clients5.google.com"},
+    {"VELDRA_MICROSOFT_TRANSLATE_HOST", &Deployment::microsoftTranslateHost, "edge.microsoft.com"},
+    {"VELDRA_TRANSMART_HOST", &Deployment::transmartHost, "transmart.qq.com"},
+    {"VELDRA_BAIDU_FANYI_HOST", &Deployment::baiduFanyiHost, "fanyi-api.baidu.com"},
+    {"VELDRA_BAIDU_FANYI_APP_ID", &Deployment::baiduFanyiAppId, ""},
+    {"VELDRA_BAIDU_FANYI_KEY", &Deployment::baiduFanyiKey, ""},
+    {"VELDRA_DEEPL_HOST", &Deployment::deeplHost, ""},
+    {"VELDRA_DEEPL_KEY", &Deployment::deeplKey, ""},
+    {"VELDRA_LIBRETRANSLATE_URL", &Deployment::libreTranslateUrl, ""},
+    {"VELDRA_LIBRETRANSLATE_KEY", &Deployment::libreTranslateKey, ""},
     {"VELDRA_CA_BUNDLE", &Deployment::caBundle, ""},
 };
 

@@ -41,7 +41,18 @@ struct Deployment {
     QString baiduHost;
     QString tencentHost;
     QString sogouHost;
-    QString translateHost;
+    QString translateHost; // Google's gtx form
+    // Translation services: hosts, and the user's own keys where one is needed.
+    QString googleDictHost;
+    QString microsoftTranslateHost;
+    QString transmartHost;
+    QString baiduFanyiHost;
+    QString baiduFanyiAppId;
+    QString baiduFanyiKey;
+    QString deeplHost; // empty: chosen by the kind of key
+    QString deeplKey;
+    QString libreTranslateUrl; // empty: not configured
+    QString libreTranslateKey;
     QString caBundle; // extra certificates trusted besides the system's
 
     bool hasOnlineCredentials() const;

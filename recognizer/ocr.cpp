@@ -1,6 +1,7 @@
 #include "recognizer/ocr.h"
 
 #include "core/failureReport.h"
+#include "engines/codeReader.h"
 #include "engines/localReader.h"
 #include "engines/offlineReader.h"
 #include "engines/signedReader.h"
@@ -143,7 +144,9 @@ LineList readWith(const QString& ocrFlag, Screenshot& shot) {
         if (ocrFlag == *engine.name) {
             shot.engine = *engine.name;
             shot.leftMachine = engine.online;
-            return engine.read(shot);
+            // Codes are read here, whatever the engine: none of them reads them.
+            const LineList text = engine.read(shot);
+            return codeReader::withCodes(codeReader::read(shot.picture), text);
         }
     throw std::invalid_argument("no such OCR engine: " + ocrFlag.toStdString());
 }

@@ -67,6 +67,9 @@ Recognition recognize(FailureReport& report, const QImage& picture, const QStrin
 LineList recognizePicture(FailureReport& report, const QImage& picture, const QString& ocrFlag,
                           const QString& languageFlag);
 
+// Whether the picture stays on this machine with `engine` (a LastRecognition::engine).
+bool keepsPicture(const QString& engine);
+
 // Module set-up, after presets and the HTTP layer: creates the Baidu client
 // from the deployment's credentials and the request options. Calling it again
 // starts both afresh.

@@ -2,26 +2,28 @@
 # Builds the program and runs the benchmarks. Prints figures; asserts nothing.
 # Timings depend on the machine and on what else runs on it.
 # --no-build: use an existing build ($VELDRA_BUILD_DIR, default build/).
+# --start-up: only the main window beside a bare Qt window (existing build).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 case "${1:-}" in
---no-build | --on-display) ;;
+--no-build | --on-display | --start-up) ;;
 *) bash scripts/setup.sh --bench && bash scripts/build.sh ;;
 esac
 bin=$PWD/${VELDRA_BUILD_DIR:-build}/bin
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
-# Start-up of build/bin/veldra to its main window mapped, then its memory once
-# the resident size has settled (the offline model loads in the background).
+# Start-up of build/bin/veldra (or $program) to its main window mapped, then
+# its memory once the resident size has settled (the offline model loads in
+# the background). With quick=1 it stops at the window.
 start_once() {
-    local home pid t0 t1 rss last=0 still=0
+    local home pid t0 t1 rss last=0 still=0 program=${program:-veldra}
     home=$(mktemp -d)
     mkdir -p "$home/config" "$home/tmp"
     t0=$(now_ms)
     (cd "$home" && exec env -u VELDRA_BAIDU_APP_ID -u VELDRA_BAIDU_API_KEY \
         -u VELDRA_BAIDU_SECRET_KEY -u VELDRA_TENCENT_APP_ID -u VELDRA_TENCENT_APP_KEY \
-        HOME="$home" XDG_CONFIG_HOME="$home/config" TMPDIR="$home/tmp" "$@" "$bin/veldra" \
+        HOME="$home" XDG_CONFIG_HOME="$home/config" TMPDIR="$home/tmp" "$@" "$bin/$program" \
         2>"$home/stderr") &
     pid=$!
     # Polled here: xdotool's own --sync waits half a second between tries.
@@ -35,6 +37,13 @@ start_once() {
         sleep 0.01
     done
     t1=$(now_ms)
+    if [ "${quick:-0}" = 1 ]; then
+        echo $((t1 - t0))
+        kill "$pid"
+        wait "$pid" 2>/dev/null || true
+        rm -rf "$home"
+        return
+    fi
     for _ in $(seq 1 100); do
         sleep 0.1
         rss=$(awk '/^VmRSS/ {print $2}' "/proc/$pid/status")
@@ -59,6 +68,23 @@ start_up() {
         set -- VELDRA_BAIDU_APP_ID=1 VELDRA_BAIDU_API_KEY=bench VELDRA_BAIDU_SECRET_KEY=bench
         start_once "$@" || start_once "$@"
     done
+}
+
+# The main window against a bare Qt window with Chinese text (bench/bareWindow),
+# started alternately in one run so both see the same machine; medians of 7.
+side_by_side() {
+    local ours=() bare=() i
+    echo "== Start-up beside a bare Qt window with Chinese text (medians of 7, alternating)"
+    for i in 1 2 3 4 5 6 7; do
+        ours+=("$(quick=1 start_once || quick=1 start_once)")
+        bare+=("$(quick=1 program=bareWindow start_once || quick=1 program=bareWindow start_once)")
+    done
+    local m_ours m_bare
+    m_ours=$(printf '%s\n' "${ours[@]}" | sort -n | sed -n 4p)
+    m_bare=$(printf '%s\n' "${bare[@]}" | sort -n | sed -n 4p)
+    echo "    veldra      ${ours[*]} ms: median $m_ours ms"
+    echo "    bare window ${bare[*]} ms: median $m_bare ms"
+    awk -v a="$m_ours" -v b="$m_bare" 'BEGIN { printf "    ratio %.2f (goal <= 1.3)\n", a / b }'
 }
 
 # A later start handing its command to the running Veldra: what a desktop's
@@ -87,6 +113,8 @@ hand_over() {
 
 # What needs an X display.
 on_display() {
+    side_by_side
+    echo
     start_up
     echo
     hand_over
@@ -98,6 +126,13 @@ on_display() {
         fi
     done
 }
+if [ "${1:-}" = "--start-up" ]; then
+    if [ -z "${DISPLAY:-}" ]; then
+        exec xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" bash "$PWD/scripts/bench.sh" --start-up
+    fi
+    QT_QPA_PLATFORM=xcb side_by_side
+    exit
+fi
 if [ "${1:-}" = "--on-display" ]; then
     QT_QPA_PLATFORM=xcb on_display
     exit
@@ -111,16 +146,31 @@ echo "== PP-OCR from a region to 16000 x 3000: lines, time, memory"
 echo
 echo "== 离线OCR on screen text: PP-OCR and Tesseract"
 # Built once per build folder (a few minutes: one browser start per picture).
+# Each set is built once per build folder (a few minutes: one browser start
+# per picture); the English and mixed one has a tuning and a report half.
 set_dir=${VELDRA_BUILD_DIR:-build}/screen-text
-if [ ! -d "$set_dir" ]; then
-    rm -rf "$set_dir.partial"
-    python3 bench/screenText.py "$set_dir.partial" && mv "$set_dir.partial" "$set_dir"
-fi
-"$bin/screenTextBench" "$set_dir"
+latin_dir=${VELDRA_BUILD_DIR:-build}/screen-text-latin
+for set in "$set_dir" "$latin_dir"; do
+    if [ ! -d "$set" ]; then
+        rm -rf "$set.partial"
+        if [ "$set" = "$latin_dir" ]; then
+            python3 bench/screenText.py --latin "$set.partial"
+        else
+            python3 bench/screenText.py "$set.partial"
+        fi
+        mv "$set.partial" "$set"
+    fi
+done
+"$bin/screenTextBench" "$set_dir" "$latin_dir"
 if [ -x "$bin/onlineBench" ]; then
     echo
     echo "== Online recognition, local cost"
     QT_QPA_PLATFORM=offscreen "$bin/onlineBench"
+fi
+if [ -x "$bin/translationBench" ]; then
+    echo
+    echo "== Translation, local cost"
+    "$bin/translationBench"
 fi
 echo
 if [ -z "${DISPLAY:-}" ]; then

@@ -1,7 +1,9 @@
 // The command-line tool as a script runs it: a separate process, its standard
 // output, standard error and exit status.
 #include "tests/fakes/fakeBaidu.h"
+#include "tests/fakes/fakeServices.h"
 #include "tests/fakes/fakeTranslator.h"
+#include "tests/support/codePicture.h"
 #include "tests/support/testMain.h"
 #include "tests/support/textPicture.h"
 #include "tests/trust/pngHeader.h"
@@ -9,6 +11,10 @@
 #include <QBuffer>
 #include <QDirIterator>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -48,6 +54,32 @@ Run run(const QStringList& arguments, const QByteArray& input = {}, const QStrin
 }
 
 void noSetUp() {}
+
+// Each line of standard output as a JSON object (null objects where one is not).
+QVector<QJsonObject> jsonLines(const QString& out) {
+    QVector<QJsonObject> objects;
+    for (const QString& line : out.split(u'\n', Qt::SkipEmptyParts))
+        objects << QJsonDocument::fromJson(line.toUtf8()).object();
+    return objects;
+}
+
+// The shape every line of --json has: text, box in the picture or null,
+// confidence from 0 to 1 or null, and whether it came from a code.
+void checkLineShape(const QJsonObject& line, QSize picture) {
+    QVERIFY(line.value("text").isString());
+    QVERIFY(line.value("fromCode").isBool());
+    const QJsonValue confidence = line.value("confidence");
+    QVERIFY(confidence.isNull() ||
+            (confidence.isDouble() && confidence.toDouble() >= 0 && confidence.toDouble() <= 1));
+    const QJsonValue box = line.value("box");
+    if (box.isNull())
+        return;
+    const QJsonObject b = box.toObject();
+    const QRect rect(b.value("x").toInt(-1), b.value("y").toInt(-1), b.value("width").toInt(-1),
+                     b.value("height").toInt(-1));
+    QVERIFY2(QRect(QPoint(0, 0), picture).contains(rect) && rect.width() > 0,
+             qPrintable(QString::fromUtf8(QJsonDocument(b).toJson(QJsonDocument::Compact))));
+}
 
 } // namespace
 
@@ -176,6 +208,89 @@ private slots:
         QCOMPARE(r.status, 1);
     }
 
+    // A QR code beside text for the offline engine, alone for an online one
+    // that finds no text (the fake refuses bodies over 8 KB): the code's line
+    // first, marked, boxed where it was drawn; the engine's lines after it;
+    // what left the machine said per engine.
+    void jsonWithCode_data() {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QStringList>("text");
+        QTest::addColumn<bool>("leftMachine");
+        QTest::addColumn<int>("module");
+        QTest::newRow("offline, beside text") << QStringLiteral("离线OCR") << m_lines << false << 3;
+        QTest::newRow("online, code alone")
+            << QStringLiteral("百度OCR") << QStringList() << true << 2;
+    }
+
+    void jsonWithCode() {
+        QFETCH(QString, engine);
+        QFETCH(QStringList, text);
+        QFETCH(bool, leftMachine);
+        QFETCH(int, module);
+        const QString address = QStringLiteral("https://example.org/a?b=1");
+        const QImage code = codePicture(address, module);
+        const QImage lines = text.isEmpty() ? QImage() : textPicture(text, chineseFont, 16);
+        QImage picture(code.width() + 40 + lines.width(),
+                       std::max(code.height(), lines.height()) + 40, QImage::Format_RGB32);
+        picture.fill(Qt::white);
+        const QRect placed(QPoint(20, 20), code.size());
+        QPainter painter(&picture);
+        painter.drawImage(placed.topLeft(), code);
+        if (!lines.isNull())
+            painter.drawImage(code.width() + 40, 20, lines);
+        painter.end();
+        const QString path = m_dir.filePath(QStringLiteral("code-%1.png").arg(leftMachine));
+        QVERIFY(picture.save(path));
+        FakeBaidu baidu;
+        baidu.answerLines({});
+        baidu.useInDeployment();
+
+        const Run r = run({QStringLiteral("--json"), QStringLiteral("--engine"), engine, path});
+        QVERIFY2(r.status == 0, qPrintable(r.err));
+        const QVector<QJsonObject> objects = jsonLines(r.out);
+        QCOMPARE(objects.size(), 1);
+        const QJsonObject o = objects.front();
+        QCOMPARE(o.value("file").toString(), path);
+        QCOMPARE(o.value("engine").toString(), engine);
+        QCOMPARE(o.value("leftMachine").toBool(!leftMachine), leftMachine);
+        QVERIFY(o.value("seconds").toDouble(-1) >= 0);
+        QVERIFY(!o.contains("error"));
+        const QJsonArray read = o.value("lines").toArray();
+        QStringList texts;
+        for (const QJsonValue& line : read) {
+            checkLineShape(line.toObject(), picture.size());
+            texts << line.toObject().value("text").toString();
+        }
+        QCOMPARE(texts, QStringList{address} + text);
+        const QJsonObject first = read.at(0).toObject();
+        QVERIFY(first.value("fromCode").toBool());
+        const QJsonObject b = first.value("box").toObject();
+        QVERIFY(placed.adjusted(-6, -6, 6, 6)
+                    .contains(QRect(b.value("x").toInt(), b.value("y").toInt(),
+                                    b.value("width").toInt(), b.value("height").toInt())));
+        for (int i = 1; i < read.size(); ++i)
+            QVERIFY(!read.at(i).toObject().value("fromCode").toBool(true));
+        QCOMPARE(baidu.recognitions().size(), leftMachine ? 1 : 0);
+    }
+
+    // One object per picture, failures included, so a script can tell which failed.
+    void jsonOnePerPicture() {
+        const QString gone = m_dir.filePath(QStringLiteral("gone.png"));
+        const Run r = run({QStringLiteral("--json"), m_picture, gone});
+        QVERIFY2(r.status == 1, qPrintable(r.out));
+        const QVector<QJsonObject> objects = jsonLines(r.out);
+        QCOMPARE(objects.size(), 2);
+        QCOMPARE(objects[0].value("file").toString(), m_picture);
+        QCOMPARE(objects[0].value("reader").toString(), QStringLiteral("PP-OCR"));
+        QCOMPARE(objects[0].value("lines").toArray().size(), m_lines.size());
+        QCOMPARE(objects[1].value("file").toString(), gone);
+        QVERIFY2(objects[1].value("error").toString().contains(QStringLiteral("无法读取图片")),
+                 qPrintable(r.out));
+        QCOMPARE(objects[1].value("lines").toArray().size(), 0);
+        QCOMPARE(objects[1].value("leftMachine").toBool(true), false);
+        QVERIFY2(!objects[1].contains("seconds"), qPrintable(r.out));
+    }
+
     void refusals_data() {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<int>("status");
@@ -196,6 +311,12 @@ private slots:
             << "veldra-ocr: 未知的语言“英文”";
         QTest::newRow("translation: one language only")
             << QStringList{"--translate", "英语"} << 2 << "--translate";
+        QTest::newRow("translation: unknown service")
+            << QStringList{"--translate", "--translator", "有道翻译", "英语", "中文", "hi"} << 2
+            << "veldra-ocr: 未知的翻译服务“有道翻译”，可选：自动、谷歌翻译、微软翻译";
+        QTest::newRow("translation: a keyed service without its key")
+            << QStringList{"--translate", "--translator", "DeepL", "英语", "中文", "hi"} << 1
+            << "DeepL：需要 DeepL API 密钥（VELDRA_DEEPL_KEY）";
     }
     void refusals() {
         QFETCH(QStringList, arguments);
@@ -222,7 +343,8 @@ private slots:
     void help() {
         const Run r = run({QStringLiteral("--help")});
         QCOMPARE(r.status, 0);
-        for (const char* part : {"--engine", "--language", "--translate", "离线OCR", "中英"})
+        for (const char* part : {"--engine", "--language", "--translate", "--translator", "离线OCR",
+                                 "中英", "LibreTranslate"})
             QVERIFY2(r.out.contains(QString::fromUtf8(part)), part);
     }
 
@@ -260,27 +382,59 @@ private slots:
     void translates_data() {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QByteArray>("input");
-        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("sent");
+        QTest::addColumn<QString>("out");
         QTest::newRow("text argument") << QStringList{"--translate", "英语", "中文", "hello world"}
-                                       << QByteArray() << "hello world";
-        QTest::newRow("standard input, several lines")
-            << QStringList{"--translate", "英语", "日语"} << QByteArray("first line\nsecond line\n")
-            << "first line\nsecond line";
+                                       << QByteArray() << "hello world"
+                                       << "HELLO WORLD";
+        QTest::newRow("standard input: wrapped lines joined, paragraphs kept")
+            << QStringList{"--translate", "英语", "日语"}
+            << QByteArray("first line of it\nsecond line\n\nAnother.\n")
+            << "first line of it second line\nAnother."
+            << "FIRST LINE OF IT SECOND LINE\n\nANOTHER.";
     }
     void translates() {
         QFETCH(QStringList, arguments);
         QFETCH(QByteArray, input);
-        QFETCH(QString, text);
+        QFETCH(QString, sent);
+        QFETCH(QString, out);
         FakeTranslator translator;
         translator.use();
         const Run r = run(arguments, input);
-        QCOMPARE(r.err, QString());
-        QCOMPARE(r.out, text.toUpper() + u'\n');
+        QVERIFY2(r.err.startsWith(QStringLiteral("veldra-ocr: 翻译服务：谷歌翻译，用时 ")),
+                 qPrintable(r.err));
+        QCOMPARE(r.out, out + u'\n');
         QCOMPARE(r.status, 0);
         const auto requests = translator.requests();
         QCOMPARE(requests.size(), 1);
-        QCOMPARE(requests[0].text, text);
+        QCOMPARE(requests[0].text, sent);
         QCOMPARE(requests[0].source, QStringLiteral("en"));
+    }
+
+    // Google answering 429 in both forms: the next keyless service translates,
+    // and standard error names it; a service chosen by name is the only one asked.
+    void anotherServiceWhenGoogleRefuses() {
+        FakeTranslator gtx;
+        gtx.use();
+        gtx.setMode(FakeTranslator::Mode::RateLimited);
+        FakeServices services;
+        services.use();
+        services.setMode(FakeServices::Service::GoogleDict, FakeServices::Mode::RateLimited);
+        Run r = run({QStringLiteral("--translate"), QStringLiteral("英语"), QStringLiteral("中文"),
+                     QStringLiteral("hello")});
+        QCOMPARE(r.out, QStringLiteral("HELLO\n"));
+        QVERIFY2(r.err.startsWith(QStringLiteral("veldra-ocr: 翻译服务：微软翻译，用时 ")),
+                 qPrintable(r.err));
+        QCOMPARE(r.status, 0);
+
+        r = run({QStringLiteral("--translate"), QStringLiteral("--translator"),
+                 QStringLiteral("腾讯交互翻译"), QStringLiteral("英语"), QStringLiteral("中文"),
+                 QStringLiteral("hello")});
+        QCOMPARE(r.out, QStringLiteral("HELLO\n"));
+        QVERIFY2(r.err.contains(QStringLiteral("翻译服务：腾讯交互翻译")), qPrintable(r.err));
+        QCOMPARE(services.requests(FakeServices::Service::GoogleDict).size(), 1);
+        QCOMPARE(services.requests(FakeServices::Service::Microsoft).size(), 1);
+        QCOMPARE(services.requests(FakeServices::Service::Transmart).size(), 1);
     }
 
     void translationFailure() {
@@ -290,7 +444,12 @@ private slots:
         const Run r = run({QStringLiteral("--translate"), QStringLiteral("英语"),
                            QStringLiteral("中文"), QStringLiteral("hello")});
         QCOMPARE(r.out, QString());
-        QVERIFY2(r.err.contains(QStringLiteral("谷歌翻译失败，请检查网络连接")), qPrintable(r.err));
+        QVERIFY2(r.err.contains(QStringLiteral("谷歌翻译失败，请检查网络连接\n原因：\n谷歌翻译：")),
+                 qPrintable(r.err));
+        // One line per service tried, each with its cause.
+        for (const char* line : {"\n谷歌翻译：", "gtx 接口：返回 HTTP 500",
+                                 "\n微软翻译：网络请求失败：无法连接", "\n腾讯交互翻译："})
+            QVERIFY2(r.err.contains(QString::fromUtf8(line)), qPrintable(r.err));
         QCOMPARE(r.status, 1);
     }
 

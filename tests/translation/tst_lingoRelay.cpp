@@ -6,8 +6,9 @@
 #include "tests/fakes/fakeTranslator.h"
 #include "tests/support/messageBoxWatcher.h"
 #include "tests/support/testMain.h"
+#include "translation/chain.h"
 #include "translation/lingoRelay.h"
-#include "translation/translateClient.h"
+#include "translation/textPieces.h"
 #include "ui/failureBoxes.h"
 
 #include <memory>
@@ -17,6 +18,9 @@ using testSupport::FakeTranslator;
 Q_DECLARE_METATYPE(FakeTranslator::Mode)
 
 namespace {
+
+// What the gtx form takes per request.
+constexpr int pieceLimit = 5000;
 
 void setUp() {
     http::setUp();
@@ -66,6 +70,7 @@ class LingoRelayTest : public QObject {
 
 private slots:
     void init() {
+        translation::skipWindow().clear();
         m_fake = std::make_unique<FakeTranslator>();
         m_fake->use();
         m_boxes = std::make_unique<testSupport::MessageBoxWatcher>();
@@ -136,12 +141,12 @@ private slots:
                                                   << "fr"
                                                   << "fr"
                                                   << "BONJOUR";
-        QTest::newRow("empty text still asked") << ""
-                                                << "中文"
-                                                << "英语"
-                                                << "zh-cn"
-                                                << "en"
-                                                << "";
+        QTest::newRow("empty text: nothing to send") << ""
+                                                     << "中文"
+                                                     << "英语"
+                                                     << "zh-cn"
+                                                     << "en"
+                                                     << "";
         QTest::newRow("non-Latin text and codes") << "你好 😀 straße"
                                                   << "中文"
                                                   << "日语"
@@ -159,30 +164,32 @@ private slots:
         QCOMPARE(lingoRelay::googleTranEn2Cn(text, source, target, m_report), expected);
         QVERIFY(m_boxes->boxes().isEmpty());
         const auto requests = m_fake->requests();
-        QCOMPARE(requests.size(), 1);
-        verifyRequest(requests.first(), sourceCode, targetCode, text);
+        QCOMPARE(requests.size(), text.isEmpty() ? 0 : 1);
+        if (!text.isEmpty())
+            verifyRequest(requests.first(), sourceCode, targetCode, text);
     }
 
     void longTextSplitAndJoinedInOrder() {
         QString text;
         for (int i = 0; text.size() < 12000; ++i)
-            text += QStringLiteral("line %1 of the long text, with some words\n").arg(i);
+            text += QStringLiteral("line %1 of the long text, with some words.\n").arg(i);
         text += QStringLiteral("\n\n");
         for (int i = 0; text.size() < 20000; ++i) // one long line with blanks
             text += QStringLiteral("word%1 ").arg(i);
-        text += QStringLiteral("\r\n");
+        text += QStringLiteral("end\r\n");
         const QString cjk = QStringLiteral("汉字😀");
         while (text.size() < 33000) // one long line with no blank at all
             text += cjk;
         const auto result = lingoRelay::googleTranEn2Cn(text, QStringLiteral("英语"),
                                                         QStringLiteral("中文"), m_report);
         QVERIFY(m_boxes->boxes().isEmpty());
-        QCOMPARE(result, text.toUpper());
+        // Each line ends a sentence or is far shorter than the next: a
+        // paragraph each, and back a line each.
+        QCOMPARE(result, text.toUpper().replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
         const auto requests = m_fake->requests();
         QVERIFY(requests.size() >= 7);
         for (const auto& r : requests) {
-            QVERIFY2(r.text.size() <= translation::pieceLimit,
-                     qPrintable(QString::number(r.text.size())));
+            QVERIFY2(r.text.size() <= pieceLimit, qPrintable(QString::number(r.text.size())));
             QVERIFY(!r.text.trimmed().isEmpty());
             QVERIFY(!r.text.contains(QChar(QChar::ReplacementCharacter)));
             QCOMPARE(r.source, QStringLiteral("en"));
@@ -299,7 +306,7 @@ private slots:
     // service ends it part-way instead of taking a request's limit per piece.
     void deadlineCoversEveryPiece() {
         m_fake->setMode(FakeTranslator::Mode::Slow); // a second per answer
-        const QString text = QString(6 * translation::pieceLimit - 10, QLatin1Char('a'));
+        const QString text = QString(6 * pieceLimit - 10, QLatin1Char('a'));
         http::Operation operation;
         operation.limitTo(std::chrono::milliseconds(2500), QStringLiteral("测试的 2.5 秒"));
         const http::OperationScope scope(&operation);

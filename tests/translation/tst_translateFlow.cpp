@@ -7,6 +7,7 @@
 #include "tests/support/messageBoxWatcher.h"
 #include "tests/support/testMain.h"
 #include "tests/support/widgets.h"
+#include "translation/chain.h"
 #include "ui/mainPanel.h"
 
 #include <QClipboard>
@@ -79,6 +80,7 @@ class TranslateFlowTest : public QObject {
 
 private slots:
     void init() {
+        translation::skipWindow().clear();
         m_fake = std::make_unique<FakeTranslator>();
         m_fake->use();
         m_app = std::make_unique<App>();

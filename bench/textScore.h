@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+// How far a reader's text is from the truth, for the screen-text bench.
+namespace textScore {
+
+// The text as compared: compatibility forms folded (full-width and half-width
+// alike, Chinese punctuation with a Latin twin as that twin), each line's
+// white space collapsed to one space, and lines joined with a space, except
+// between two CJK characters, where a line break is no word boundary.
+QString comparable(const QString& text);
+
+struct Score {
+    int characterErrors = 0; // edit distance with all white space removed
+    int characters = 0;
+    // Edit distance over the words split on white space, each CJK character a
+    // word of its own; spaces beside a CJK character are style, not boundaries.
+    int wordErrors = 0;
+    int words = 0;
+    int glued = 0; // the truth's spaces whose neighbours came out side by side
+    // Spaces read between two characters the truth has side by side, and
+    // between two CJK characters.
+    int split = 0;
+    Score& operator+=(const Score& other);
+};
+
+Score score(const QString& read, const QString& truth);
+
+} // namespace textScore

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "tests/support/fakeService.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QUrlQuery>
+
+#include <mutex>
+
+namespace testSupport {
+
+// Every translation service but Google's gtx form (FakeTranslator) on
+// 127.0.0.1: the keyed ones and LibreTranslate over HTTPS on one port, and
+// LibreTranslate also over plain HTTP on another. Each records what arrives,
+// checks what the real service checks (DeepL's and LibreTranslate's keys,
+// Baidu's signature) and answers in the service's own shape, upper-casing
+// the texts, or with the failure chosen for it.
+class FakeServices {
+public:
+    enum class Service { GoogleDict, Microsoft, Transmart, Baidu, Deepl, Libre };
+    enum class Mode {
+        Translate,
+        RateLimited, // HTTP 429
+        Forbidden,   // HTTP 403
+        ServerError, // HTTP 500
+        Unreadable,  // 200 with a web page
+        OwnRefusal,  // the service's own error form (see ownRefusal())
+        WrongCount,  // one translation fewer than texts sent
+        Hang,
+    };
+
+    static const QString baiduAppId;
+    static const QString baiduKey;
+    static const QString deeplKey;
+    static const QString libreKey;
+
+    struct Request {
+        Service service;
+        QString method, path, contentType, authorization;
+        QUrlQuery query;
+        QByteArray rawQuery;
+        QByteArray body;
+        QStringList texts;
+        QString source, target;
+        bool signatureValid = false; // Baidu
+    };
+
+    FakeServices();
+
+    void setMode(Service service, Mode mode);
+    QList<Request> requests() const;
+    QList<Request> requests(Service service) const;
+
+    // Points the keyless hosts at this fake and re-reads the settings; the
+    // keyed services and LibreTranslate stay unconfigured until named.
+    void use() const;
+    // Gives the keyed service its keys (and host), or LibreTranslate its URL
+    // (over HTTPS; `plainHttp` for the HTTP port).
+    void configure(Service service, bool plainHttp = false) const;
+    QString httpsHost() const { return m_https.host(); }
+    QString httpHost() const { return m_http.host(); }
+
+private:
+    void route(httplib::Server& server, const char* method, const std::string& path,
+               Service service);
+    void answer(Service service, Request& r, httplib::Response& res, FakeService& owner);
+
+    mutable std::mutex m_lock;
+    QHash<int, Mode> m_modes;
+    QList<Request> m_requests;
+    // Last, so they stop before the state their handlers use goes away.
+    FakeService m_http{FakeService::Scheme::Http};
+    FakeService m_https{FakeService::Scheme::Https};
+};
+
+} // namespace testSupport

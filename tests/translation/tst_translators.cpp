@@ -1,0 +1,448 @@
+// Every translation service against its fake: what each request carries, the
+// answers read back in order, each service's own refusals, and how long
+// texts are cut into requests.
+#include "platform/httpClient.h"
+#include "presets/presets.h"
+#include "presets/tongueTable.h"
+#include "tests/fakes/fakeServices.h"
+#include "tests/fakes/fakeTranslator.h"
+#include "tests/support/testMain.h"
+#include "translation/chain.h"
+#include "translation/textPieces.h"
+#include "translation/translator.h"
+
+#include <memory>
+
+using testSupport::FakeServices;
+using testSupport::FakeTranslator;
+using Service = FakeServices::Service;
+using Mode = FakeServices::Mode;
+
+Q_DECLARE_METATYPE(FakeServices::Service)
+Q_DECLARE_METATYPE(FakeServices::Mode)
+
+namespace {
+
+void setUp() {
+    http::setUp();
+    presets::setUp();
+}
+
+void forgetConfiguration() {
+    for (const char* host :
+         {"VELDRA_TRANSLATE_HOST", "VELDRA_GOOGLE_DICT_HOST", "VELDRA_MICROSOFT_TRANSLATE_HOST",
+          "VELDRA_TRANSMART_HOST", "VELDRA_BAIDU_FANYI_HOST", "VELDRA_DEEPL_HOST"})
+        qputenv(host, "127.0.0.1:1");
+    for (const char* own :
+         {"VELDRA_BAIDU_FANYI_APP_ID", "VELDRA_BAIDU_FANYI_KEY", "VELDRA_DEEPL_KEY",
+          "VELDRA_LIBRETRANSLATE_URL", "VELDRA_LIBRETRANSLATE_KEY"})
+        qunsetenv(own);
+    presets::setUp();
+}
+
+struct Caught {
+    bool thrown = false;
+    http::Failure::Kind kind = http::Failure::Kind::Network;
+    bool lasting = false;
+    QString reason;
+};
+
+Caught translateExpectingFailure(const QString& name) {
+    Caught c;
+    try {
+        translation::makeByName(name)->translate({QStringLiteral("Hello")}, QStringLiteral("英语"),
+                                                 QStringLiteral("中文"));
+    } catch (const http::Failure& f) {
+        c.thrown = true;
+        c.kind = f.kind();
+        c.lasting = translation::lastingRefusal(f);
+        c.reason = QString::fromStdString(f.what());
+    }
+    return c;
+}
+
+} // namespace
+
+class TranslatorsTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<FakeServices> m_fake;
+
+    void useWith(const QString& name, bool plainHttp = false) {
+        m_fake->use();
+        if (name == QStringLiteral("百度翻译"))
+            m_fake->configure(Service::Baidu);
+        else if (name == QLatin1String("DeepL"))
+            m_fake->configure(Service::Deepl);
+        else if (name == QLatin1String("LibreTranslate"))
+            m_fake->configure(Service::Libre, plainHttp);
+    }
+
+private slots:
+    void init() {
+        forgetConfiguration();
+        m_fake = std::make_unique<FakeServices>();
+    }
+    void cleanup() { m_fake.reset(); }
+
+    // Each service's table names only languages of the table, and every one
+    // takes the languages of the window's directions.
+    void codeTablesBuiltFromTheLanguageTable() {
+        const std::vector<const translation::CodeTable*> tables{
+            &translation::googleCodes(),      &translation::microsoftCodes(),
+            &translation::transmartCodes(),   &translation::baiduCodes(),
+            &translation::deeplSourceCodes(), &translation::deeplTargetCodes(),
+            &translation::libreCodes()};
+        for (const auto* table : tables) {
+            QStringList names;
+            for (const auto& row : *table) {
+                QVERIFY2(tongueTable::language.contains(row.first), qPrintable(row.first));
+                QVERIFY(!row.second.isEmpty());
+                names << row.first;
+            }
+            for (const char* needed : {"英语", "中文", "日语", "韩语"})
+                QVERIFY(names.contains(QString::fromUtf8(needed)));
+        }
+        QCOMPARE(int(translation::googleCodes().size()), tongueTable::language.size());
+    }
+
+    void everyServiceTranslates_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("plainHttp");
+        QTest::addColumn<Service>("service");
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("contentType");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("target");
+        QTest::newRow("谷歌翻译") << "谷歌翻译" << false << Service::GoogleDict << "GET"
+                                  << "/translate_a/t"
+                                  << ""
+                                  << "en"
+                                  << "zh-cn";
+        QTest::newRow("微软翻译") << "微软翻译" << false << Service::Microsoft << "POST"
+                                  << "/translate/translatetext"
+                                  << "application/json"
+                                  << "en"
+                                  << "zh-Hans";
+        QTest::newRow("腾讯交互翻译") << "腾讯交互翻译" << false << Service::Transmart << "POST"
+                                      << "/api/imt"
+                                      << "application/json"
+                                      << "en"
+                                      << "zh";
+        QTest::newRow("百度翻译") << "百度翻译" << false << Service::Baidu << "POST"
+                                  << "/api/trans/vip/translate"
+                                  << "application/x-www-form-urlencoded"
+                                  << "en"
+                                  << "zh";
+        QTest::newRow("DeepL") << "DeepL" << false << Service::Deepl << "POST"
+                               << "/v2/translate"
+                               << "application/json"
+                               << "EN"
+                               << "ZH-HANS";
+        QTest::newRow("LibreTranslate over https")
+            << "LibreTranslate" << false << Service::Libre << "POST"
+            << "/libre/translate"
+            << "application/json"
+            << "en"
+            << "zh";
+        QTest::newRow("LibreTranslate over http on loopback")
+            << "LibreTranslate" << true << Service::Libre << "POST"
+            << "/translate"
+            << "application/json"
+            << "en"
+            << "zh";
+    }
+    void everyServiceTranslates() {
+        QFETCH(QString, name);
+        QFETCH(bool, plainHttp);
+        QFETCH(Service, service);
+        QFETCH(QString, method);
+        QFETCH(QString, path);
+        QFETCH(QString, contentType);
+        QFETCH(QString, source);
+        QFETCH(QString, target);
+        useWith(name, plainHttp);
+        const auto translator = translation::makeByName(name);
+        QVERIFY(translator);
+        QCOMPARE(translator->name(), name);
+
+        const QStringList texts{QStringLiteral("Hello world"), QStringLiteral("  "),
+                                QStringLiteral(" good  morning, 朋友们 & 100% "),
+                                QStringLiteral("a+b=c?")};
+        const QStringList result =
+            translator->translate(texts, QStringLiteral("英语"), QStringLiteral("中文"));
+
+        QCOMPARE(result,
+                 QStringList({"HELLO WORLD", "  ", " GOOD  MORNING, 朋友们 & 100% ", "A+B=C?"}));
+        const auto requests = m_fake->requests();
+        QCOMPARE(requests.size(), 1); // the texts travel together
+        const auto& r = requests.first();
+        QCOMPARE(r.service, service);
+        QCOMPARE(r.method, method);
+        QCOMPARE(r.path, path);
+        QVERIFY2(r.contentType.startsWith(contentType), qPrintable(r.contentType));
+        QCOMPARE(r.source, source);
+        QCOMPARE(r.target, target);
+        // Blank texts are not sent; blanks around a text come back as they were.
+        QCOMPARE(r.texts, QStringList({"Hello world", "good  morning, 朋友们 & 100%", "a+b=c?"}));
+        switch (service) {
+        case Service::GoogleDict:
+            QCOMPARE(r.query.queryItemValue(QStringLiteral("client")),
+                     QStringLiteral("dict-chrome-ex"));
+            break;
+        case Service::Microsoft:
+            QCOMPARE(r.query.queryItemValue(QStringLiteral("isEnterpriseClient")),
+                     QStringLiteral("false"));
+            break;
+        case Service::Baidu:
+            QVERIFY(r.signatureValid);
+            break;
+        case Service::Deepl:
+            QCOMPARE(r.authorization, QStringLiteral("DeepL-Auth-Key ") + FakeServices::deeplKey);
+            break;
+        default:
+            break;
+        }
+    }
+
+    void refusalsNamed_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<Service>("service");
+        QTest::addColumn<Mode>("mode");
+        QTest::addColumn<QString>("cause");
+        QTest::addColumn<bool>("lasting");
+        QTest::newRow("429") << "微软翻译" << Service::Microsoft << Mode::RateLimited
+                             << "HTTP 429（请求过于频繁" << true;
+        QTest::newRow("403") << "腾讯交互翻译" << Service::Transmart << Mode::Forbidden
+                             << "HTTP 403（拒绝访问" << true;
+        QTest::newRow("500") << "微软翻译" << Service::Microsoft << Mode::ServerError
+                             << "HTTP 500（服务内部出错" << false;
+        QTest::newRow("web page with 200")
+            << "腾讯交互翻译" << Service::Transmart << Mode::Unreadable
+            << "回答无法解读（不是 JSON，而是网页）" << true;
+        QTest::newRow("fewer translations than texts")
+            << "DeepL" << Service::Deepl << Mode::WrongCount << "回答无法解读" << true;
+        QTest::newRow("TranSmart's return code")
+            << "腾讯交互翻译" << Service::Transmart << Mode::OwnRefusal
+            << "拒绝了请求（error：lang not supported）" << false;
+        QTest::newRow("Baidu 54003") << "百度翻译" << Service::Baidu << Mode::OwnRefusal
+                                     << "错误 54003（访问频率受限）" << true;
+        QTest::newRow("DeepL 456") << "DeepL" << Service::Deepl << Mode::OwnRefusal
+                                   << "HTTP 456（额度已用完）：Quota Exceeded" << true;
+        QTest::newRow("LibreTranslate's error")
+            << "LibreTranslate" << Service::Libre << Mode::OwnRefusal
+            << "HTTP 400（请求有误或语言不受支持）：za is not supported" << false;
+        QTest::newRow("Google: both forms named")
+            << "谷歌翻译" << Service::GoogleDict << Mode::RateLimited
+            << "dict-chrome-ex 接口：返回 HTTP 429" << false;
+    }
+    void refusalsNamed() {
+        QFETCH(QString, name);
+        QFETCH(Service, service);
+        QFETCH(Mode, mode);
+        QFETCH(QString, cause);
+        QFETCH(bool, lasting);
+        useWith(name);
+        m_fake->setMode(service, mode);
+        const Caught c = translateExpectingFailure(name);
+        QVERIFY(c.thrown);
+        QVERIFY2(c.reason.contains(cause), qPrintable(c.reason));
+        QCOMPARE(c.lasting, lasting);
+        for (const QString& secret :
+             {FakeServices::baiduKey, FakeServices::deeplKey, FakeServices::libreKey})
+            QVERIFY(!c.reason.contains(secret));
+    }
+
+    void wrongKeys_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("variable");
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("Baidu: the signature does not match")
+            << "百度翻译" << QByteArray("VELDRA_BAIDU_FANYI_KEY")
+            << "错误 54001（签名错误：请检查密钥）";
+        QTest::newRow("DeepL: key refused")
+            << "DeepL" << QByteArray("VELDRA_DEEPL_KEY") << "HTTP 403（拒绝访问";
+        QTest::newRow("LibreTranslate: key refused")
+            << "LibreTranslate" << QByteArray("VELDRA_LIBRETRANSLATE_KEY") << "Invalid API key";
+    }
+    void wrongKeys() {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, variable);
+        QFETCH(QString, cause);
+        useWith(name);
+        qputenv(variable.constData(), "wrongSecret123");
+        presets::setUp();
+        const Caught c = translateExpectingFailure(name);
+        QVERIFY2(c.reason.contains(cause), qPrintable(c.reason));
+        QVERIFY(!c.reason.contains(QStringLiteral("wrongSecret123")));
+        QCOMPARE(m_fake->requests().size(), 1);
+    }
+
+    void keyedServicesNeedTheirSettings_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("百度翻译") << "百度翻译"
+                                  << "VELDRA_BAIDU_FANYI_APP_ID";
+        QTest::newRow("DeepL") << "DeepL"
+                               << "VELDRA_DEEPL_KEY";
+        QTest::newRow("LibreTranslate") << "LibreTranslate"
+                                        << "VELDRA_LIBRETRANSLATE_URL";
+    }
+    void keyedServicesNeedTheirSettings() {
+        QFETCH(QString, name);
+        QFETCH(QString, cause);
+        m_fake->use();
+        const Caught c = translateExpectingFailure(name);
+        QCOMPARE(c.kind, http::Failure::Kind::Setup);
+        QVERIFY2(c.reason.contains(cause), qPrintable(c.reason));
+        QVERIFY(m_fake->requests().isEmpty());
+    }
+
+    void languageAServiceLacks() {
+        m_fake->use();
+        try {
+            translation::makeByName(QStringLiteral("腾讯交互翻译"))
+                ->translate({QStringLiteral("hi")}, QStringLiteral("英语"), QStringLiteral("藏语"));
+            QFAIL("translated into a language the service lacks");
+        } catch (const http::Failure& f) {
+            QCOMPARE(f.kind(), http::Failure::Kind::Setup);
+            QCOMPARE(QString::fromStdString(f.what()), QStringLiteral("腾讯交互翻译不支持藏语"));
+        }
+        QVERIFY(m_fake->requests().isEmpty());
+    }
+
+    void libreAddresses_data() {
+        QTest::addColumn<QString>("configured");
+        QTest::addColumn<QString>("endpoint"); // empty: refused
+        QTest::newRow("http on loopback") << "http://127.0.0.1:5000"
+                                          << "http://127.0.0.1:5000/translate";
+        QTest::newRow("http by the name localhost") << "http://localhost:5000/"
+                                                    << "http://localhost:5000/translate";
+        QTest::newRow("http on 192.168/16 with a path") << "http://192.168.1.20:5000/lt/"
+                                                        << "http://192.168.1.20:5000/lt/translate";
+        QTest::newRow("http on 10/8") << "http://10.1.2.3"
+                                      << "http://10.1.2.3/translate";
+        QTest::newRow("http on 172.16/12") << "http://172.31.0.9"
+                                           << "http://172.31.0.9/translate";
+        QTest::newRow("http on an IPv6 unique local address") << "http://[fd12::1]:5000"
+                                                              << "http://[fd12::1]:5000/translate";
+        QTest::newRow("https anywhere") << "https://lt.example.org/api/"
+                                        << "https://lt.example.org/api/translate";
+        QTest::newRow("http to a public name") << "http://lt.example.org"
+                                               << "";
+        QTest::newRow("http to a public address") << "http://8.8.8.8:5000"
+                                                  << "";
+        QTest::newRow("http just outside 172.16/12") << "http://172.32.0.1"
+                                                     << "";
+        QTest::newRow("user information") << "https://user:secret@lt.example.org"
+                                          << "";
+        QTest::newRow("query") << "https://lt.example.org/?to=elsewhere"
+                               << "";
+        QTest::newRow("another scheme") << "ftp://127.0.0.1/"
+                                        << "";
+        QTest::newRow("no scheme") << "lt.example.org"
+                                   << "";
+    }
+    void libreAddresses() {
+        QFETCH(QString, configured);
+        QFETCH(QString, endpoint);
+        try {
+            QCOMPARE(translation::libreEndpoint(configured), endpoint);
+            QVERIFY(!endpoint.isEmpty());
+        } catch (const http::Failure& f) {
+            QVERIFY2(endpoint.isEmpty(), f.what());
+            QCOMPARE(f.kind(), http::Failure::Kind::Setup);
+            QVERIFY(!QString::fromStdString(f.what()).contains(QStringLiteral("secret")));
+        }
+    }
+
+    void batches_data() {
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<int>("maxCost");
+        QTest::addColumn<int>("maxItems");
+        QTest::addColumn<bool>("utf8Cost");
+        QTest::addColumn<int>("batches");
+        QStringList many;
+        for (int i = 0; i < 120; ++i)
+            many << QStringLiteral("text %1").arg(i);
+        QString words;
+        while (words.size() < 12000)
+            words += QStringLiteral("some words here ");
+        QString chinese;
+        while (chinese.size() < 3000)
+            chinese += QStringLiteral("汉字很多，");
+        QTest::newRow("many short texts, by count") << many << 5000 << 50 << false << 3;
+        QTest::newRow("one long text cut at blanks")
+            << QStringList{words} << 5000 << 50 << false << 3;
+        QTest::newRow("cost counted in bytes") << QStringList{chinese} << 5000 << 50 << true << 2;
+        QTest::newRow("blanks around kept, blank text unsent")
+            << QStringList{"  hello  ", "\n", "a\nb"} << 100 << 50 << false << 1;
+    }
+    void batches() {
+        QFETCH(QStringList, texts);
+        QFETCH(int, maxCost);
+        QFETCH(int, maxItems);
+        QFETCH(bool, utf8Cost);
+        QFETCH(int, batches);
+        translation::BatchLimits limits;
+        limits.maxCost = maxCost;
+        limits.maxItems = maxItems;
+        if (utf8Cost)
+            limits.cost = [](const QString& t) { return int(t.toUtf8().size()); };
+        int sent = 0;
+        const QStringList result =
+            translation::translateInBatches(texts, limits, [&](const QStringList& batch) {
+                ++sent;
+                int cost = 0;
+                QStringList out;
+                for (const QString& t : batch) {
+                    cost += utf8Cost ? t.toUtf8().size() : t.size();
+                    out << t.toUpper();
+                }
+                if (batch.size() > maxItems || cost > maxCost)
+                    qFatal("a batch over the limits");
+                return out;
+            });
+        QStringList expected;
+        for (const QString& t : texts)
+            expected << t.toUpper();
+        QCOMPARE(result, expected);
+        QCOMPARE(sent, batches);
+    }
+
+    // The dictionary form is a GET: a long Chinese text must not make URLs
+    // the service refuses.
+    void googleKeepsItsUrlsShort() {
+        m_fake->use();
+        QString text;
+        while (text.size() < 2000)
+            text += QStringLiteral("一段很长的中文，");
+        const QStringList result =
+            translation::makeByName(QStringLiteral("谷歌翻译"))
+                ->translate({text}, QStringLiteral("中文"), QStringLiteral("英语"));
+        QCOMPARE(result, QStringList{text});
+        const auto requests = m_fake->requests(Service::GoogleDict);
+        QVERIFY(requests.size() > 5);
+        for (const auto& r : requests)
+            QVERIFY2(r.rawQuery.size() < 2000, qPrintable(QString::number(r.rawQuery.size())));
+    }
+
+    void googleFallsBackToGtx() {
+        m_fake->use();
+        FakeTranslator gtx;
+        gtx.use();
+        m_fake->setMode(Service::GoogleDict, Mode::RateLimited);
+        const QStringList result =
+            translation::makeByName(QStringLiteral("谷歌翻译"))
+                ->translate({QStringLiteral("first one"), QStringLiteral("second")},
+                            QStringLiteral("英语"), QStringLiteral("中文"));
+        QCOMPARE(result, QStringList({"FIRST ONE", "SECOND"}));
+        QCOMPARE(m_fake->requests(Service::GoogleDict).size(), 1);
+        QCOMPARE(gtx.requests().size(), 1); // both lines in one request
+        QCOMPARE(gtx.requests().first().text, QStringLiteral("first one\nsecond"));
+    }
+};
+
+VELDRA_TEST_MAIN_WITH(TranslatorsTest, setUp)
+#include "tst_translators.moc"

@@ -1,0 +1,126 @@
+#include "translation/chain.h"
+
+#include "presets/presets.h"
+
+namespace translation {
+
+QStringList choices() {
+    return {automatic,
+            QStringLiteral("谷歌翻译"),
+            QStringLiteral("微软翻译"),
+            QStringLiteral("腾讯交互翻译"),
+            QStringLiteral("百度翻译"),
+            QStringLiteral("DeepL"),
+            QStringLiteral("LibreTranslate")};
+}
+
+std::unique_ptr<Translator> makeByName(const QString& name) {
+    for (auto make : {makeGoogle, makeMicrosoft, makeTransmart, makeBaidu, makeDeepl, makeLibre}) {
+        std::unique_ptr<Translator> t = make();
+        if (t->name() == name)
+            return t;
+    }
+    return nullptr;
+}
+
+std::vector<std::unique_ptr<Translator>> automaticOrder() {
+    const presets::Deployment& d = presets::deployment();
+    std::vector<std::unique_ptr<Translator>> order;
+    if (!d.libreTranslateUrl.isEmpty())
+        order.push_back(makeLibre());
+    if (!d.deeplKey.isEmpty())
+        order.push_back(makeDeepl());
+    if (!d.baiduFanyiAppId.isEmpty() && !d.baiduFanyiKey.isEmpty())
+        order.push_back(makeBaidu());
+    order.push_back(makeGoogle());
+    order.push_back(makeMicrosoft());
+    order.push_back(makeTransmart());
+    return order;
+}
+
+QString SkipWindow::skipped(const QString& service, Clock::time_point now) const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    const auto it = m_entries.constFind(service);
+    if (it == m_entries.constEnd() || it->until <= now)
+        return QString();
+    const auto left = std::chrono::duration_cast<std::chrono::seconds>(it->until - now).count();
+    return QStringLiteral("本次跳过，%1 分钟内不再尝试（上次：%2）")
+        .arg((left + 59) / 60)
+        .arg(it->cause);
+}
+
+void SkipWindow::refused(const QString& service, const QString& cause, Clock::time_point now) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_entries.insert(service, {now + span, cause});
+}
+
+void SkipWindow::answered(const QString& service) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_entries.remove(service);
+}
+
+void SkipWindow::clear() {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_entries.clear();
+}
+
+SkipWindow& skipWindow() {
+    static SkipWindow window;
+    return window;
+}
+
+ChainResult runChain(const std::vector<std::unique_ptr<Translator>>& order,
+                     const QStringList& texts, const QString& sourceName, const QString& targetName,
+                     SkipWindow* skips) {
+    ChainResult result;
+    const auto now = SkipWindow::Clock::now();
+    std::vector<const Translator*> tried;
+    for (const auto& t : order) {
+        const QString why = skips ? skips->skipped(t->name(), now) : QString();
+        if (why.isEmpty())
+            tried.push_back(t.get());
+        else
+            result.causes << t->name() + QStringLiteral("：") + why;
+    }
+    if (tried.empty()) { // every one refused lately: asking again beats not trying
+        result.causes.clear();
+        for (const auto& t : order)
+            tried.push_back(t.get());
+    }
+    for (const Translator* t : tried) {
+        if (const http::Operation* operation = http::currentOperation()) {
+            try {
+                operation->check();
+            } catch (const http::Failure& f) {
+                result.cancelled = f.kind() == http::Failure::Kind::Cancelled;
+                result.causes << QString::fromStdString(f.what());
+                return result;
+            }
+        }
+        try {
+            result.texts = t->translate(texts, sourceName, targetName);
+            result.ok = true;
+            result.service = t->name();
+            if (skips)
+                skips->answered(t->name());
+            return result;
+        } catch (const http::Failure& f) {
+            if (operationOver(f)) {
+                result.cancelled = f.kind() == http::Failure::Kind::Cancelled;
+                result.causes << (result.cancelled ? QString::fromStdString(f.what())
+                                                   : t->name() + QStringLiteral("：") +
+                                                         QString::fromStdString(f.what()));
+                return result;
+            }
+            const QString cause = QString::fromStdString(f.what());
+            result.causes << t->name() + QStringLiteral("：") + cause;
+            if (skips && lastingRefusal(f))
+                skips->refused(t->name(), cause, SkipWindow::Clock::now());
+        } catch (const std::exception& e) {
+            result.causes << t->name() + QStringLiteral("：") + QString::fromStdString(e.what());
+        }
+    }
+    return result;
+}
+
+} // namespace translation

@@ -1,0 +1,90 @@
+#include "translation/translator.h"
+
+#include <QJsonParseError>
+
+namespace translation {
+
+QString codeFor(const CodeTable& table, const QString& service, const QString& name) {
+    for (const auto& row : table) {
+        if (row.first == name)
+            return row.second;
+    }
+    throw http::Failure(http::Failure::Kind::Setup,
+                        QStringLiteral("%1不支持%2").arg(service, name));
+}
+
+QString statusMeaning(long status) {
+    switch (status) {
+    case 400:
+        return QStringLiteral("请求有误或语言不受支持");
+    case 401:
+        return QStringLiteral("密钥无效或缺失");
+    case 403:
+        return QStringLiteral("拒绝访问：密钥无效，或服务不再允许这种访问");
+    case 404:
+        return QStringLiteral("地址不存在：服务可能改了接口");
+    case 413:
+        return QStringLiteral("文字太长");
+    case 429:
+        return QStringLiteral("请求过于频繁，服务暂时拒绝");
+    case 456:
+        return QStringLiteral("额度已用完");
+    default:
+        break;
+    }
+    if (status >= 500 && status <= 599)
+        return QStringLiteral("服务内部出错或暂时不可用");
+    return QStringLiteral("服务拒绝了请求");
+}
+
+Refusal statusRefusal(long status, const QByteArray& body) {
+    QString reason = QStringLiteral("返回 HTTP %1（%2）").arg(status).arg(statusMeaning(status));
+    const QString message = http::serviceMessage(body);
+    if (!message.isEmpty())
+        reason += QStringLiteral("：") + message;
+    return Refusal(reason, status, status == 429 || status == 403);
+}
+
+bool operationOver(const http::Failure& failure) {
+    const http::Operation* operation = http::currentOperation();
+    if (failure.kind() == http::Failure::Kind::Cancelled || (operation && operation->isCancelled()))
+        return true;
+    return failure.kind() == http::Failure::Kind::Timeout && operation &&
+           operation->remainingMs() == 0;
+}
+
+bool lastingRefusal(const http::Failure& failure) {
+    if (const auto* refusal = dynamic_cast<const Refusal*>(&failure))
+        return refusal->lasting();
+    return failure.kind() == http::Failure::Kind::Parse;
+}
+
+void unreadable(const QString& what) {
+    throw http::Failure(http::Failure::Kind::Parse, QStringLiteral("回答无法解读（%1）").arg(what));
+}
+
+QJsonDocument readJson(const QByteArray& body) {
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
+    if (error.error != QJsonParseError::NoError) {
+        const QString start = QString::fromUtf8(body.left(1)).trimmed();
+        unreadable(start == QLatin1String("<") ? QStringLiteral("不是 JSON，而是网页")
+                                               : QStringLiteral("不是完整的 JSON"));
+    }
+    return doc;
+}
+
+QString httpsUrl(const QString& host, const QString& path) {
+    bool ok = !host.isEmpty();
+    for (const QChar c : host) {
+        const char16_t u = c.unicode();
+        ok = ok && ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') ||
+                    u == '.' || u == '-' || u == ':' || u == '[' || u == ']');
+    }
+    if (!ok)
+        throw http::Failure(http::Failure::Kind::Setup,
+                            QStringLiteral("服务地址无效：%1").arg(host));
+    return http::serviceUrl(QStringLiteral("https"), host, path);
+}
+
+} // namespace translation

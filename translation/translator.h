@@ -1,0 +1,106 @@
+#pragma once
+
+#include "platform/httpClient.h"
+
+#include <QJsonDocument>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+// The contract every translation service meets, and what their clients share.
+namespace translation {
+
+// A service's own codes for the languages of tongueTable::language, keyed by
+// the table's display names; a name a service lacks is a language it cannot do.
+using CodeTable = std::vector<std::pair<QString, QString>>;
+
+class Translator {
+public:
+    virtual ~Translator() = default;
+
+    // The display name the user chooses it by ("微软翻译").
+    virtual QString name() const = 0;
+
+    // Translates each text from one language to another (keys of
+    // tongueTable::language) and gives back a list of the same length, in
+    // order. Long texts are cut into requests the service takes and joined
+    // again. Throws http::Failure; a refusal by the service is a Refusal.
+    virtual QStringList translate(const QStringList& texts, const QString& sourceName,
+                                  const QString& targetName) const = 0;
+};
+
+// The service answered, and said no: the HTTP status (0 when the refusal came
+// in a body with status 200) and whether it is the kind of refusal that the
+// same request would get again in the next minutes (rate limits, access
+// denied), so that the automatic choice leaves the service alone a while.
+class Refusal : public http::Failure {
+public:
+    Refusal(const QString& reason, long status, bool lasting)
+        : http::Failure(Kind::Service, reason)
+        , m_status(status)
+        , m_lasting(lasting) {}
+    long status() const { return m_status; }
+    bool lasting() const { return m_lasting; }
+
+private:
+    long m_status;
+    bool m_lasting;
+};
+
+// The code of `name` in `table`; throws Failure(Setup) naming the service
+// and the language it lacks.
+QString codeFor(const CodeTable& table, const QString& service, const QString& name);
+
+// What an HTTP status means for a translation request, in Chinese.
+QString statusMeaning(long status);
+
+// A Refusal for an answer with an unexpected status: the status, its meaning
+// and the service's own message when the body carries one. 429 and 403 are
+// lasting.
+Refusal statusRefusal(long status, const QByteArray& body);
+
+// The user cancelled, or the operation's deadline has passed: nothing more
+// is to be tried.
+bool operationOver(const http::Failure& failure);
+
+// Whether the same request would be refused again in the next minutes: a
+// lasting Refusal, or an answer that could not be read.
+bool lastingRefusal(const http::Failure& failure);
+
+// Throws Failure(Parse) "…的回答无法解读（what）".
+[[noreturn]] void unreadable(const QString& what);
+
+// The body as JSON, or Failure(Parse).
+QJsonDocument readJson(const QByteArray& body);
+
+// "https://host/path" for a host of the form "name", "name:port", an IPv4 or
+// a bracketed IPv6 address; anything that could carry a path, a query or
+// user information is refused (Failure(Setup)) before anything is sent.
+QString httpsUrl(const QString& host, const QString& path);
+
+// The address translation requests go to for a configured LibreTranslate
+// URL ("{url}/translate"): https, or http for a loopback or private address
+// only; no user information, query or fragment. Failure(Setup) otherwise.
+QString libreEndpoint(const QString& configured);
+
+// The services, in the order the automatic choice tries the keyless ones.
+std::unique_ptr<Translator> makeGoogle();
+std::unique_ptr<Translator> makeMicrosoft();
+std::unique_ptr<Translator> makeTransmart();
+std::unique_ptr<Translator> makeBaidu();
+std::unique_ptr<Translator> makeDeepl();
+std::unique_ptr<Translator> makeLibre();
+
+// Each service's code table, for the contract test.
+const CodeTable& googleCodes();
+const CodeTable& microsoftCodes();
+const CodeTable& transmartCodes();
+const CodeTable& baiduCodes();
+const CodeTable& deeplSourceCodes();
+const CodeTable& deeplTargetCodes();
+const CodeTable& libreCodes();
+
+} // namespace translation

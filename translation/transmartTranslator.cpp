@@ -1,0 +1,93 @@
+// Tencent TranSmart, keyless: a list of texts in, a list of translations out.
+#include "presets/presets.h"
+#include "translation/textPieces.h"
+#include "translation/translator.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+
+namespace translation {
+
+namespace {
+
+const QString serviceName = QStringLiteral("腾讯交互翻译");
+
+QStringList batch(const QStringList& texts, const QString& source, const QString& target) {
+    const QJsonObject request{
+        {QStringLiteral("header"),
+         QJsonObject{{QStringLiteral("fn"), QStringLiteral("auto_translation")}}},
+        {QStringLiteral("type"), QStringLiteral("plain")},
+        {QStringLiteral("source"),
+         QJsonObject{{QStringLiteral("lang"), source},
+                     {QStringLiteral("text_list"), QJsonArray::fromStringList(texts)}}},
+        {QStringLiteral("target"), QJsonObject{{QStringLiteral("lang"), target}}},
+    };
+    const http::Response response =
+        http::postBody(httpsUrl(presets::deployment().transmartHost, QStringLiteral("/api/imt")),
+                       "application/json", QJsonDocument(request).toJson(QJsonDocument::Compact));
+    if (response.status != 200)
+        throw statusRefusal(response.status, response.body);
+    const QJsonObject answer = readJson(response.body).object();
+    const QJsonValue list = answer.value(QLatin1String("auto_translation"));
+    if (!list.isArray()) {
+        // Its refusals come with status 200 and a return code in the header.
+        const QJsonObject header = answer.value(QLatin1String("header")).toObject();
+        const QString code = header.value(QLatin1String("ret_code")).toString();
+        if (!code.isEmpty() && code != QLatin1String("succ")) {
+            const QString message = header.value(QLatin1String("message")).toString();
+            throw Refusal(
+                QStringLiteral("拒绝了请求（%1%2）")
+                    .arg(code, message.isEmpty() ? QString() : QStringLiteral("：") + message),
+                0, false);
+        }
+        unreadable(QStringLiteral("缺少 auto_translation"));
+    }
+    QStringList out;
+    for (const QJsonValue& v : list.toArray()) {
+        if (!v.isString())
+            unreadable(QStringLiteral("译文不是文字"));
+        out << v.toString();
+    }
+    return out;
+}
+
+class Transmart : public Translator {
+public:
+    QString name() const override { return serviceName; }
+
+    QStringList translate(const QStringList& texts, const QString& sourceName,
+                          const QString& targetName) const override {
+        const QString source = codeFor(transmartCodes(), serviceName, sourceName);
+        const QString target = codeFor(transmartCodes(), serviceName, targetName);
+        BatchLimits limits;
+        limits.maxCost = 5000;
+        return translateInBatches(texts, limits,
+                                  [&](const QStringList& b) { return batch(b, source, target); });
+    }
+};
+
+} // namespace
+
+const CodeTable& transmartCodes() {
+    static const CodeTable codes{
+        {QStringLiteral("英语"), QStringLiteral("en")},
+        {QStringLiteral("中文"), QStringLiteral("zh")},
+        {QStringLiteral("日语"), QStringLiteral("ja")},
+        {QStringLiteral("韩语"), QStringLiteral("ko")},
+        {QStringLiteral("法语"), QStringLiteral("fr")},
+        {QStringLiteral("俄语"), QStringLiteral("ru")},
+        {QStringLiteral("西班牙语"), QStringLiteral("es")},
+        {QStringLiteral("越南语"), QStringLiteral("vi")},
+        {QStringLiteral("意大利语"), QStringLiteral("it")},
+        {QStringLiteral("泰语"), QStringLiteral("th")},
+        {QStringLiteral("德语"), QStringLiteral("de")},
+        {QStringLiteral("葡萄牙语"), QStringLiteral("pt")},
+    };
+    return codes;
+}
+
+std::unique_ptr<Translator> makeTransmart() {
+    return std::make_unique<Transmart>();
+}
+
+} // namespace translation

@@ -18,6 +18,7 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QTimer>
 
@@ -67,6 +68,21 @@ CaptureTranslateFlow::CaptureTranslateFlow(OperationGate& gate, StepAside& windo
     , m_choice(std::move(choice)) {}
 
 CaptureTranslateFlow::~CaptureTranslateFlow() = default;
+
+// The overlay has the region's room only: the first service's last reason,
+// without the technical detail in brackets, and how many others failed too;
+// every cause stays in the box of 翻译 and on stderr.
+static QString briefCause(const lingoRelay::Outcome& outcome) {
+    if (outcome.causes.size() <= 1)
+        return outcome.cause;
+    const QString first = outcome.causes.first();
+    const int name = first.indexOf(QStringLiteral("："));
+    QString reason = first.section(QStringLiteral("；"), -1);
+    if (!reason.startsWith(first.left(name)))
+        reason = first.left(name + 1) + reason;
+    reason.remove(QRegularExpression(QStringLiteral("（[^）]*）")));
+    return reason + QStringLiteral("（另有 %1 个翻译服务也失败）").arg(outcome.causes.size() - 1);
+}
 
 void CaptureTranslateFlow::start() {
     if (!m_gate.begin(QStringLiteral("正在截图……")))
@@ -164,7 +180,7 @@ void CaptureTranslateFlow::recogniseAndTranslate(const QImage& picture) {
     if (translation.cancelled || m_gate.isCancelled())
         return stop();
     if (!translation.ok)
-        return fail(QStringLiteral("翻译失败：") + translation.cause);
+        return fail(QStringLiteral("翻译失败：") + briefCause(translation));
     if (m_overlay)
         m_overlay->setTranslation(translation.text.split(QLatin1Char('\n')));
     emit translated(text, translation.text);

@@ -2,6 +2,7 @@
 // everything but the service's own work, against a fake of the Tencent
 // service (the one that signs its requests) on 127.0.0.1 that answers at once.
 #include "app/moduleSetUp.h"
+#include "core/failureReport.h"
 #include "engines/signedReader.h"
 #include "platform/httpClient.h"
 #include "presets/presets.h"
@@ -102,7 +103,7 @@ int main(int argc, char** argv) {
     recognizer::removeScreenshot();
 
     const double tencentWhole = timed([&] {
-        recognizer::recognizePicture(picture, presets::ocrName::signedReader,
+        recognizer::recognizePicture(stderrReport(), picture, presets::ocrName::signedReader,
                                      QStringLiteral("中英"));
     });
 

@@ -1,7 +1,8 @@
 // veldra-ocr: the program's recognition and translation for scripts and
-// terminals. Same engines, settings and environment; no windows, no boxes (the
-// error-box layer writes to standard error without a QApplication).
+// terminals. Same engines, settings and environment; no windows, no boxes:
+// failures go to standard error.
 #include "app/moduleSetUp.h"
+#include "core/failureReport.h"
 #include "engines/localReader.h"
 #include "engines/offlineReader.h"
 #include "presets/presets.h"
@@ -49,7 +50,7 @@ Status recognizeFile(const QByteArray& nativePath, const QString& engine, const 
     }
     LineList lines;
     try {
-        lines = recognizer::recognizePicture(picture, engine, language);
+        lines = recognizer::recognizePicture(stderrReport(), picture, engine, language);
         if (const QString notice = localReader::takeNotice(); !notice.isEmpty())
             complain(notice);
     } catch (const offlineReader::MissingData& e) {
@@ -125,7 +126,8 @@ Status translate(const QStringList& arguments) {
         while (text.endsWith(u'\n'))
             text.chop(1);
     }
-    const QString result = lingoRelay::googleTranEn2Cn(text, arguments[0], arguments[1]);
+    const QString result =
+        lingoRelay::googleTranEn2Cn(text, arguments[0], arguments[1], stderrReport());
     if (result == lingoRelay::failureText)
         return failed; // the reason went to standard error
     say(stdout, result);

@@ -1,7 +1,7 @@
 #include "engines/uploadReader.h"
 
+#include "core/failureReport.h"
 #include "engines/pictureFile.h"
-#include "platform/errorBox.h"
 #include "platform/httpClient.h"
 #include "presets/presets.h"
 
@@ -63,6 +63,11 @@ QStringList contents(const QJsonDocument& answer) {
     return texts;
 }
 
+void reportFailure(FailureReport& report, const std::exception& e) {
+    report.report(FailureReport::Kind::error, QStringLiteral("警告"),
+                  QStringLiteral("获取结果失败\n原因：") + QString::fromStdString(e.what()));
+}
+
 void writeOut(const QString& text) {
     std::fputs(text.toUtf8().constData(), stdout);
     std::fflush(stdout);
@@ -70,7 +75,7 @@ void writeOut(const QString& text) {
 
 } // namespace
 
-LineList ocrSougou(const QString& path) {
+LineList ocrSougou(const QString& path, FailureReport& report) {
     QJsonDocument answer;
     http::Response response;
     try {
@@ -88,12 +93,10 @@ LineList ocrSougou(const QString& path) {
     } catch (const Failure& e) {
         if (e.kind() == Failure::Kind::Cancelled)
             throw; // the user asked for it: no box
-        showErrorBox(QStringLiteral("警告"),
-                     QStringLiteral("获取结果失败\n原因：") + QString::fromStdString(e.what()));
+        reportFailure(report, e);
         return emptyResult();
     } catch (const std::exception& e) {
-        showErrorBox(QStringLiteral("警告"),
-                     QStringLiteral("获取结果失败\n原因：") + QString::fromStdString(e.what()));
+        reportFailure(report, e);
         return emptyResult();
     }
     if (isNoResult(answer))

@@ -2,6 +2,7 @@
 
 #include "platform/globalChordBackend.h"
 #include "platform/keyTable_x11.h"
+#include "platform/sessionKind.h"
 
 #include <QKeySequence>
 
@@ -13,11 +14,8 @@ GlobalChord::Kind chooseKind() {
         return GlobalChord::Kind::x11Grab;
     if (forced == "portal")
         return GlobalChord::Kind::desktopPortal;
-    // By the session, not by Qt's platform: under XWayland key grabs fire
-    // only while an X window has the focus.
-    const bool wayland =
-        qgetenv("XDG_SESSION_TYPE") == "wayland" || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-    return wayland ? GlobalChord::Kind::desktopPortal : GlobalChord::Kind::x11Grab;
+    return sessionKind() == SessionKind::wayland ? GlobalChord::Kind::desktopPortal
+                                                 : GlobalChord::Kind::x11Grab;
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "platform/screenSource.h"
 
+#include "platform/sessionKind.h"
+
 #include <QByteArray>
 
 namespace screenSource {
@@ -10,11 +12,7 @@ std::unique_ptr<ScreenSource> forSession() {
         return makePortalSource();
     if (forced == "x11")
         return makeX11Source();
-    // Under XWayland Qt runs on xcb, yet the root window there holds no
-    // content: only the session tells which source sees the screen.
-    const bool wayland =
-        qgetenv("XDG_SESSION_TYPE") == "wayland" || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-    return wayland ? makePortalSource() : makeX11Source();
+    return sessionKind() == SessionKind::wayland ? makePortalSource() : makeX11Source();
 }
 
 } // namespace screenSource

@@ -1,10 +1,10 @@
 #include "recognizer/ocr.h"
 
+#include "core/failureReport.h"
 #include "engines/localReader.h"
 #include "engines/offlineReader.h"
 #include "engines/signedReader.h"
 #include "engines/uploadReader.h"
-#include "platform/errorBox.h"
 #include "platform/httpClient.h"
 #include "platform/offThread.h"
 #include "presets/presets.h"
@@ -17,7 +17,6 @@
 #include <QImage>
 #include <QSize>
 #include <QString>
-#include <QWidget>
 
 #include <memory>
 #include <optional>
@@ -52,11 +51,6 @@ std::unique_ptr<BaiduClient> baiduClient;
 // Sogou refuses small pictures; those go to Baidu.
 constexpr int sogouMinimumSide = 50;
 
-// Shown by the GUI thread, over `self`, one at a time.
-void warn(QWidget* self, const QString& title, const QString& text) {
-    showWarningBox(self, title, text);
-}
-
 QString causeLine(const QString& cause) {
     return QStringLiteral("\n原因：") + cause;
 }
@@ -65,8 +59,12 @@ QString causeOf(const std::exception& e) {
     return QString::fromStdString(e.what());
 }
 
-void warnSaveRead(QWidget* self, const QString& cause) {
-    warn(self, QStringLiteral("警告"),
+void warn(FailureReport& report, const QString& title, const QString& text) {
+    report.report(FailureReport::Kind::warning, title, text);
+}
+
+void warnSaveRead(FailureReport& report, const QString& cause) {
+    warn(report, QStringLiteral("警告"),
          QStringLiteral("截图临时文件保存、读取失败。如遇安全管家拦截，请务必点击“允许修改”") +
              causeLine(cause));
 }
@@ -86,71 +84,80 @@ LineList baiduGeneral(const QByteArray& picture) {
     return baiduClient->generalBasic(picture, options);
 }
 
-// What a branch has to work with once the picture is saved and measured.
+// What a branch has to work with once the picture is saved and measured, and
+// which engine it handed the picture to.
 struct Screenshot {
     QSize size;
     QByteArray bytes; // read back before measuring, for Baidu only
     QString languageFlag;
     QImage picture; // the captured pixels, for the offline engine
+    FailureReport* report = nullptr;
+    QString engine;
+    bool leftMachine = false;
 };
 
-LastRecognition last;
-
-// Notes in `last` how long the recognition took from the captured picture on.
-struct Stopwatch {
-    QElapsedTimer clock;
-    Stopwatch() { clock.start(); }
-    ~Stopwatch() { last.seconds = double(clock.nsecsElapsed()) / 1e9; }
-};
-
-LineList readWithBaidu(const Screenshot& shot) {
+LineList readWithBaidu(Screenshot& shot) {
     setOption(languageType, languageDic[shot.languageFlag]); // throws for an unknown name
     return baiduGeneral(shot.bytes);
 }
 
-LineList readWithSogou(const Screenshot& shot) {
+LineList readWithSogou(Screenshot& shot) {
     if (shot.size.width() <= sogouMinimumSide || shot.size.height() <= sogouMinimumSide) {
-        last.engine = presets::ocrName::baiduOcr;
+        shot.engine = presets::ocrName::baiduOcr;
         return baiduGeneral(getFileContent(screenshotPath()));
     }
-    return uploadReader::ocrSougou(screenshotPath());
+    return uploadReader::ocrSougou(screenshotPath(), *shot.report);
 }
 
-LineList readWithTencent(const Screenshot&) {
+LineList readWithTencent(Screenshot&) {
     return signedReader::ocrTencent(screenshotPath());
 }
 
 // The captured pixels rather than the JPEG file, whose blur costs small text
 // whole lines.
-LineList readOffline(const Screenshot& shot) {
+LineList readOffline(Screenshot& shot) {
     return localReader::read(shot.picture, shot.languageFlag);
 }
 
-LineList readWithTesseract(const Screenshot& shot) {
+LineList readWithTesseract(Screenshot& shot) {
     return offlineReader::ocrOffline(shot.picture, shot.languageFlag);
 }
 
 struct Engine {
     const QString* name;
-    LineList (*read)(const Screenshot&);
+    LineList (*read)(Screenshot&);
+    bool online;
 };
 
 // Compared in this order; the first name equal to the flag decides.
 const Engine engines[] = {
-    {&presets::ocrName::baiduOcr, readWithBaidu},
-    {&presets::ocrName::uploadReader, readWithSogou},
-    {&presets::ocrName::signedReader, readWithTencent},
-    {&offlineReader::engineName, readOffline},
-    {&localReader::tesseractName, readWithTesseract},
+    {&presets::ocrName::baiduOcr, readWithBaidu, true},
+    {&presets::ocrName::uploadReader, readWithSogou, true},
+    {&presets::ocrName::signedReader, readWithTencent, true},
+    {&offlineReader::engineName, readOffline, false},
+    {&localReader::tesseractName, readWithTesseract, false},
 };
 
-LineList readWith(const QString& ocrFlag, const Screenshot& shot) {
+LineList readWith(const QString& ocrFlag, Screenshot& shot) {
     for (const Engine& engine : engines)
         if (ocrFlag == *engine.name) {
-            last.engine = *engine.name;
+            shot.engine = *engine.name;
+            shot.leftMachine = engine.online;
             return engine.read(shot);
         }
     throw std::invalid_argument("no such OCR engine: " + ocrFlag.toStdString());
+}
+
+Screenshot saved(FailureReport& report, const QImage& picture, const QString& ocrFlag,
+                 const QString& languageFlag) {
+    Screenshot shot;
+    shot.languageFlag = languageFlag;
+    shot.picture = picture;
+    shot.report = &report;
+    saveScreenshot(picture);
+    if (ocrFlag == presets::ocrName::baiduOcr)
+        shot.bytes = getFileContent(screenshotPath());
+    return shot;
 }
 
 } // namespace
@@ -166,62 +173,56 @@ void setUp() {
 
 namespace {
 
-// The steps after the capture, on a worker thread; boxes go through the GUI
-// thread. Every exit sets `last`.
-LineList recognizeShown(QWidget* self, const QImage& picture, const QString& ocrFlag,
-                        const QString& languageFlag) {
+// The steps after the capture, on a worker thread; failures are reported
+// through the GUI thread's boxes. Every exit fills `result`.
+void recognizeShown(FailureReport& report, const QString& ocrFlag, const QString& languageFlag,
+                    Recognition& result) {
     Screenshot shot;
-    shot.languageFlag = languageFlag;
-    shot.picture = picture;
     try {
-        saveScreenshot(picture);
-        if (ocrFlag == presets::ocrName::baiduOcr)
-            shot.bytes = getFileContent(screenshotPath());
+        shot = saved(report, result.picture, ocrFlag, languageFlag);
     } catch (const std::exception& e) {
         // What the save wrote stays until the next recognition overwrites it.
-        last.cause = causeOf(e);
-        warnSaveRead(self, last.cause);
-        return emptyResult();
+        result.cause = causeOf(e);
+        warnSaveRead(report, result.cause);
+        return;
     }
 
-    LineList answer;
     try {
         try {
             shot.size = measureScreenshot();
         } catch (const std::exception& e) {
-            warnSaveRead(self, causeOf(e));
+            warnSaveRead(report, causeOf(e));
             throw;
         }
         if (isTooSmall(shot.size)) {
             removeScreenshot();
-            return tooSmallResult();
+            result.tooSmall = true;
+            return;
         }
-        answer = readWith(ocrFlag, shot);
+        result.lines = readWith(ocrFlag, shot);
     } catch (const offlineReader::MissingData& e) {
         // Not the network: the user has a package to install.
-        answer = emptyResult();
-        last.cause = e.message();
-        warn(self, QStringLiteral("警告"), e.message());
+        result.cause = e.message();
+        warn(report, QStringLiteral("警告"), e.message());
     } catch (const http::Failure& e) {
-        answer = emptyResult();
-        last.cause = causeOf(e);
+        result.cause = causeOf(e);
         if (e.kind() == http::Failure::Kind::Cancelled)
-            last.cancelled = true;
+            result.cancelled = true;
         else
-            warn(self, QStringLiteral("可能的失败原因"),
-                 QStringLiteral("1.网络连接失败") + causeLine(last.cause));
+            warn(report, QStringLiteral("可能的失败原因"),
+                 QStringLiteral("1.网络连接失败") + causeLine(result.cause));
     } catch (const std::exception& e) {
-        answer = emptyResult();
-        last.cause = causeOf(e);
+        result.cause = causeOf(e);
         // An offline failure has nothing to do with the network.
         const bool offline =
             ocrFlag == offlineReader::engineName || ocrFlag == localReader::tesseractName;
         const QString fixed =
             offline ? QStringLiteral("离线识别失败") : QStringLiteral("1.网络连接失败");
-        warn(self, QStringLiteral("可能的失败原因"), fixed + causeLine(last.cause));
+        warn(report, QStringLiteral("可能的失败原因"), fixed + causeLine(result.cause));
     }
+    result.engine = shot.engine;
+    result.leftMachine = shot.leftMachine;
     removeScreenshot();
-    return answer;
 }
 
 const QString limitName = QStringLiteral("识别的 %1 秒").arg(recognitionLimit.count());
@@ -243,76 +244,81 @@ private:
 
 } // namespace
 
-LineList ocr(QWidget* self, const QString& ocrFlag, const QString& languageFlag) {
-    last = {};
+LineList lineList(const Recognition& recognition) {
+    if (recognition.tooSmall)
+        return tooSmallResult();
+    if (!recognition.cause.isEmpty())
+        return emptyResult();
+    return recognition.lines;
+}
+
+Recognition recognizeCapture(FailureReport& report, const QString& ocrFlag,
+                             const QString& languageFlag) {
+    Recognition result;
     switch (capture()) {
     case CaptureOutcome::chosen:
         break;
     case CaptureOutcome::cancelled:
-        last.cancelled = true;
-        last.cause = QStringLiteral("截图已取消");
-        return emptyResult();
+        result.cancelled = true;
+        result.cause = QStringLiteral("截图已取消");
+        return result;
     case CaptureOutcome::unavailable:
-        last.cancelled = true;
-        last.cause = QStringLiteral("截图窗口无法打开");
-        return emptyResult();
+        result.cancelled = true;
+        result.cause = QStringLiteral("截图窗口无法打开");
+        return result;
     }
     std::optional<QImage> picture;
     try {
         picture = grabClipboardPicture();
     } catch (const pictureInput::Refused& e) {
-        last.cause = e.message();
-        warn(self, QStringLiteral("警告"), e.message());
-        return emptyResult();
+        result.cause = e.message();
+        warn(report, QStringLiteral("警告"), e.message());
+        return result;
     }
     if (!picture) {
-        last.cause = QStringLiteral("剪贴板上没有图片");
-        return emptyResult();
+        result.cause = QStringLiteral("剪贴板上没有图片");
+        return result;
     }
-    return recognizeImage(self, *picture, ocrFlag, languageFlag);
+    return recognize(report, *picture, ocrFlag, languageFlag);
 }
 
-LineList recognizeImage(QWidget* self, const QImage& picture, const QString& ocrFlag,
-                        const QString& languageFlag) {
-    last = {};
-    last.picture = picture;
+LineList ocr(FailureReport& self, const QString& ocrFlag, const QString& languageFlag) {
+    return lineList(recognizeCapture(self, ocrFlag, languageFlag));
+}
+
+Recognition recognize(FailureReport& report, const QImage& picture, const QString& ocrFlag,
+                      const QString& languageFlag) {
+    Recognition result;
+    result.picture = picture;
     try {
         pictureInput::checkSize(picture.size());
     } catch (const pictureInput::Refused& e) {
-        last.cause = e.message();
-        warn(self, QStringLiteral("警告"), e.message());
-        return emptyResult();
+        result.cause = e.message();
+        warn(report, QStringLiteral("警告"), e.message());
+        return result;
     }
-    const Stopwatch stopwatch;
-    const RecognitionClock clock;
-    LineList answer;
-    runOffThread([&] { answer = recognizeShown(self, picture, ocrFlag, languageFlag); });
-    return answer;
+    QElapsedTimer clock;
+    clock.start();
+    {
+        const RecognitionClock limit;
+        runOffThread([&] { recognizeShown(report, ocrFlag, languageFlag, result); });
+    }
+    result.seconds = double(clock.nsecsElapsed()) / 1e9;
+    return result;
 }
 
-LineList recognizePicture(const QImage& picture, const QString& ocrFlag,
+LineList recognizePicture(FailureReport& report, const QImage& picture, const QString& ocrFlag,
                           const QString& languageFlag) {
-    last = {};
-    const Stopwatch stopwatch;
-    const RecognitionClock clock;
+    const RecognitionClock limit;
     const struct Removal {
         ~Removal() { removeScreenshot(); }
     } removal;
     pictureInput::checkSize(picture.size());
-    Screenshot shot;
-    shot.languageFlag = languageFlag;
-    shot.picture = picture;
-    saveScreenshot(picture);
-    if (ocrFlag == presets::ocrName::baiduOcr)
-        shot.bytes = getFileContent(screenshotPath());
+    Screenshot shot = saved(report, picture, ocrFlag, languageFlag);
     shot.size = measureScreenshot();
     if (isTooSmall(shot.size))
         return tooSmallResult();
     return readWith(ocrFlag, shot);
-}
-
-const LastRecognition& lastRecognition() {
-    return last;
 }
 
 } // namespace recognizer

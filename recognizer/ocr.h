@@ -8,7 +8,7 @@
 
 #include <chrono>
 
-class QWidget;
+class FailureReport;
 
 namespace recognizer {
 
@@ -19,41 +19,53 @@ extern const tongueTable::LanguageTable languageDic;
 // One recognition, with its token fetch and its retry, ends within this.
 constexpr std::chrono::seconds recognitionLimit{30};
 
-// One recognition from start to finish: runs the capture dialog and, only when
-// a region was chosen, recognises the clipboard picture (recognizeImage). A
-// cancelled or failed capture reads nothing and sends nothing: the answer is
-// emptyResult() and lastRecognition() says it was cancelled. Must not be
-// called again while a call is running.
-LineList ocr(QWidget* self, const QString& ocrFlag, const QString& languageFlag);
+// What one recognition gave.
+struct Recognition {
+    // The engine's answer as it gave it (emptyResult() when it read nothing);
+    // empty when no engine answered.
+    LineList lines;
+    QString cause;            // why no engine answered (a failure or a cancel); empty otherwise
+    QString engine;           // the engine that answered (Sogou hands small pictures to Baidu)
+    double seconds = 0;       // from the picture to the answer
+    QImage picture;           // the picture recognised; null when there was none
+    bool leftMachine = false; // the picture went to an online service
+    bool cancelled = false;   // by the user, in the capture dialog or later
+    bool tooSmall = false;    // refused by the size rule before any engine saw it
 
-// The steps of ocr() after the capture, for a picture the user chose: saves it
-// to the temporary file, applies the size rule and sends it to the engine
-// named by `ocrFlag` (one of the presets::ocrName texts, or
-// offlineReader::engineName). `languageFlag` (a key of languageDic) matters for
-// Baidu and the offline engine. The work runs off the calling thread while its
-// event loop keeps running, within recognitionLimit, under the thread's
-// http::Operation when one is bound (so it can be cancelled). Always answers
-// with a line list; failures show warning boxes parented to `self`, naming the
-// cause, and give emptyResult().
-LineList recognizeImage(QWidget* self, const QImage& picture, const QString& ocrFlag,
-                        const QString& languageFlag);
-
-// The same for the command-line tool: failures are thrown instead of shown.
-// The temporary file is always removed.
-LineList recognizePicture(const QImage& picture, const QString& ocrFlag,
-                          const QString& languageFlag);
-
-// The engine that answered the last recognition (Sogou hands small pictures to
-// Baidu), the seconds from the captured picture to the answer, and how it
-// ended when it gave no lines.
-struct LastRecognition {
-    QString engine;
-    double seconds = 0;
-    bool cancelled = false; // by the user, in the capture dialog or later
-    QString cause;          // why nothing was recognised; empty otherwise
-    QImage picture;         // the picture recognised, null before one was taken
+    // Lines with text to show: neither a failure nor "nothing recognised".
+    bool hasLines() const { return !lines.isEmpty() && lines != emptyResult(); }
 };
-const LastRecognition& lastRecognition();
+
+// The answer as the one line list of the recognition contract: the lines, or
+// tooSmallResult(), or emptyResult() when nothing answered.
+LineList lineList(const Recognition& recognition);
+
+// One recognition from start to finish: runs the capture dialog and, only when
+// a region was chosen, recognises the clipboard picture (recognize). A
+// cancelled or failed capture reads nothing and sends nothing. Must not be
+// called again while a call is running.
+Recognition recognizeCapture(FailureReport& report, const QString& ocrFlag,
+                             const QString& languageFlag);
+
+// recognizeCapture() as a line list; failures go to `self`.
+LineList ocr(FailureReport& self, const QString& ocrFlag, const QString& languageFlag);
+
+// The steps of recognizeCapture() after the capture, for a picture the user
+// chose: saves it to the temporary file, applies the size rule and sends it to
+// the engine named by `ocrFlag` (one of the presets::ocrName texts, or
+// offlineReader::engineName). `languageFlag` (a key of languageDic) matters
+// for Baidu and the offline engine. The work runs off the calling thread while
+// its event loop keeps running, within recognitionLimit, under the thread's
+// http::Operation when one is bound (so it can be cancelled). Failures go to
+// `report` as warnings naming the cause.
+Recognition recognize(FailureReport& report, const QImage& picture, const QString& ocrFlag,
+                      const QString& languageFlag);
+
+// The same for the command-line tool: failures of the recognition are thrown
+// instead of reported (an engine's own box still goes to `report`). The
+// temporary file is always removed.
+LineList recognizePicture(FailureReport& report, const QImage& picture, const QString& ocrFlag,
+                          const QString& languageFlag);
 
 // Module set-up, after presets and the HTTP layer: creates the Baidu client
 // from the deployment's credentials and the request options. Calling it again

@@ -1,6 +1,6 @@
 #include "translation/lingoRelay.h"
 
-#include "platform/errorBox.h"
+#include "core/failureReport.h"
 #include "platform/httpClient.h"
 #include "presets/presets.h"
 #include "presets/tongueTable.h"
@@ -46,12 +46,17 @@ Outcome translate(const QString& str, const QString& srcLanguage, const QString&
     return outcome;
 }
 
-QString googleTranEn2Cn(const QString& str, const QString& srcLanguage,
-                        const QString& distLanguage) {
+void reportFailure(FailureReport& report, const Outcome& outcome) {
+    report.report(FailureReport::Kind::error, QStringLiteral("警告"),
+                  failureText + QStringLiteral("\n原因：") + outcome.cause);
+}
+
+QString googleTranEn2Cn(const QString& str, const QString& srcLanguage, const QString& distLanguage,
+                        FailureReport& report) {
     const Outcome outcome = translate(str, srcLanguage, distLanguage);
     if (outcome.ok)
         return outcome.text;
-    showErrorBox(QStringLiteral("警告"), failureText + QStringLiteral("\n原因：") + outcome.cause);
+    reportFailure(report, outcome);
     return failureText;
 }
 

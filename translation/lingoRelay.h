@@ -6,6 +6,8 @@
 #include <chrono>
 #include <utility>
 
+class FailureReport;
+
 // One translation through the Google Translate web service, named by the
 // Chinese language names of tongueTable::language, and the direction labels
 // the main window offers.
@@ -34,10 +36,14 @@ struct Outcome {
 // never throws.
 Outcome translate(const QString& str, const QString& srcLanguage, const QString& distLanguage);
 
-// translate(); on failure it shows an error box with no owner (failureText
-// with the cause under it), waits for it to close and returns failureText.
-QString googleTranEn2Cn(const QString& str, const QString& srcLanguage,
-                        const QString& distLanguage);
+// A failed translation as the user is told it: an error (failureText with
+// the cause under it).
+void reportFailure(FailureReport& report, const Outcome& outcome);
+
+// translate(); on failure it reports the error, waits for that to end and
+// returns failureText.
+QString googleTranEn2Cn(const QString& str, const QString& srcLanguage, const QString& distLanguage,
+                        FailureReport& report);
 
 // The two language names of a direction label, as keys of the table:
 // "英文→中文" gives {"英语", "中文"}. A label without one arrow gives names

@@ -1,169 +1,123 @@
 #include "ui/mainPanel.h"
 
-#include "platform/httpClient.h"
+#include "flows/chordFlow.h"
+#include "flows/operationGate.h"
+#include "flows/pictureIntake.h"
+#include "flows/recognitionFlow.h"
+#include "flows/translationFlow.h"
 #include "platform/notifier.h"
 #include "presets/presets.h"
 #include "resources/pictures.h"
-#include "settings/historyLog.h"
 #include "settings/ini.h"
-#include "ui/historyWindow.h"
+#include "ui/aboutBox.h"
+#include "ui/desktopPresence.h"
+#include "ui/trayIcon.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QDialog>
-#include <QDialogButtonBox>
-#include <QHBoxLayout>
+#include <QFile>
+#include <QFileDialog>
 #include <QLabel>
+#include <QMimeData>
 #include <QPlainTextEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTimer>
-#include <QVBoxLayout>
 
-#include <cstdio>
 #include <stdexcept>
 
 App::App() {
-    init();
-    show();
-}
-
-App::~App() = default;
-
-void App::init() {
     setWindowTitle(presets::appName);
     setWindowIcon(QIcon(img::iconPath));
-
-    auto* central = new QWidget(this);
-    auto* layout = new QVBoxLayout(central);
-
-    auto* recognizeRow = new QHBoxLayout;
-    m_engine = new QComboBox(central);
-    m_engine->setObjectName(QStringLiteral("engine"));
-    m_engine->addItems({presets::ocrName::baiduOcr, presets::ocrName::uploadReader,
-                        presets::ocrName::signedReader});
-    m_engine->setToolTip(QStringLiteral("识别引擎"));
-    m_language = new QComboBox(central);
-    m_language->setObjectName(QStringLiteral("language"));
-    m_language->setToolTip(QStringLiteral("识别语言"));
-    m_recognize = new QPushButton(QStringLiteral("截图识别"), central);
-    m_recognize->setObjectName(QStringLiteral("recognize"));
-    m_recognize->setDefault(true);
-    recognizeRow->addWidget(new QLabel(QStringLiteral("引擎"), central));
-    recognizeRow->addWidget(m_engine);
-    recognizeRow->addWidget(new QLabel(QStringLiteral("语言"), central));
-    recognizeRow->addWidget(m_language);
-    m_recapture = new QPushButton(QStringLiteral("重新识别上次区域"), central);
-    m_recapture->setObjectName(QStringLiteral("recapture"));
-    m_recapture->setToolTip(QStringLiteral("不打开截图框，再次识别上次选定的屏幕区域"));
-    recognizeRow->addStretch();
-    recognizeRow->addWidget(m_recapture);
-    m_clipboard = new QPushButton(QStringLiteral("识别剪贴板图片"), central);
-    m_clipboard->setObjectName(QStringLiteral("recognizeClipboard"));
-    m_open = new QPushButton(QStringLiteral("打开图片"), central);
-    m_open->setObjectName(QStringLiteral("openPicture"));
-    m_open->setToolTip(QStringLiteral("识别一个图片文件；也可以把图片拖到窗口上"));
-    recognizeRow->addWidget(m_clipboard);
-    recognizeRow->addWidget(m_open);
-    recognizeRow->addWidget(m_recognize);
-    layout->addLayout(recognizeRow);
-
-    m_text = new QPlainTextEdit(central);
-    m_text->setObjectName(QStringLiteral("text"));
-    m_text->setPlaceholderText(QStringLiteral("识别结果会显示在这里，也可以直接输入要翻译的文字"));
-    layout->addWidget(m_text, 3);
-
-    auto* translateRow = new QHBoxLayout;
-    m_direction = new QComboBox(central);
-    m_direction->setObjectName(QStringLiteral("direction"));
-    m_translate = new QPushButton(QStringLiteral("翻译"), central);
-    m_translate->setObjectName(QStringLiteral("translate"));
-    translateRow->addWidget(new QLabel(QStringLiteral("翻译方向"), central));
-    translateRow->addWidget(m_direction);
-    translateRow->addStretch();
-    translateRow->addWidget(m_translate);
-    layout->addLayout(translateRow);
-
-    m_result = new QPlainTextEdit(central);
-    m_result->setObjectName(QStringLiteral("result"));
-    m_result->setReadOnly(true);
-    m_result->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    m_result->setPlaceholderText(QStringLiteral("翻译结果"));
-    layout->addWidget(m_result, 2);
-
-    auto* bottomRow = new QHBoxLayout;
-    m_chordButton = new QPushButton(QStringLiteral("设置快捷键"), central);
-    m_chordButton->setObjectName(QStringLiteral("chordButton"));
-    m_chordLabel = new QLabel(central);
-    m_chordLabel->setObjectName(QStringLiteral("chordLabel"));
-    m_copyResult = new QCheckBox(QStringLiteral("识别结果复制到剪贴板"), central);
-    m_copyResult->setObjectName(QStringLiteral("copyResult"));
-    auto* about = new QPushButton(QStringLiteral("关于"), central);
-    about->setObjectName(QStringLiteral("about"));
-    bottomRow->addWidget(m_chordButton);
-    bottomRow->addWidget(m_chordLabel);
-    bottomRow->addStretch();
-    bottomRow->addWidget(m_copyResult);
-    layout->addLayout(bottomRow);
-
-    auto* desktopRow = new QHBoxLayout;
-    m_closeToTray = new QCheckBox(QStringLiteral("关闭窗口时最小化到托盘"), central);
-    m_closeToTray->setObjectName(QStringLiteral("closeToTray"));
-    auto* historyButton = new QPushButton(QStringLiteral("历史记录"), central);
-    historyButton->setObjectName(QStringLiteral("history"));
-    desktopRow->addWidget(m_closeToTray);
-    desktopRow->addStretch();
-    desktopRow->addWidget(historyButton);
-    desktopRow->addWidget(about);
-    layout->addLayout(desktopRow);
-
-    setCentralWidget(central);
-    m_progress = new QProgressBar(this);
-    m_progress->setObjectName(QStringLiteral("progress"));
-    m_progress->setRange(0, 0); // how long the service takes is unknown
-    m_progress->setMaximumWidth(120);
-    m_progress->hide();
-    m_cancel = new QPushButton(QStringLiteral("取消"), this);
-    m_cancel->setObjectName(QStringLiteral("cancel"));
-    m_cancel->hide();
-    statusBar()->addPermanentWidget(m_progress);
-    statusBar()->addPermanentWidget(m_cancel);
+    m_form.build(this);
     QString notice = ini::startNotice();
     if (notice.isEmpty())
         notice = presets::deploymentNotice();
     statusBar()->showMessage(notice.isEmpty() ? QStringLiteral("就绪") : notice);
     // Pictures dropped anywhere, the text areas included, are recognised.
     setAcceptDrops(true);
-    for (QPlainTextEdit* area : {m_text, m_result})
+    for (QPlainTextEdit* area : {m_form.text, m_form.result})
         area->viewport()->installEventFilter(this);
     resize(560, 460);
 
-    connect(m_recognize, &QPushButton::clicked, this, &App::startRecognition);
-    connect(m_recapture, &QPushButton::clicked, this, &App::recaptureLastRegion);
-    connect(m_clipboard, &QPushButton::clicked, this, &App::recognizeClipboard);
-    connect(m_open, &QPushButton::clicked, this, &App::openPicture);
-    connect(m_cancel, &QPushButton::clicked, this, &App::cancelOperation);
-    connect(m_translate, &QPushButton::clicked, this, &App::translate);
-    connect(m_chordButton, &QPushButton::clicked, this, &App::openChordWindow);
-    connect(about, &QPushButton::clicked, this, &App::showAbout);
-    connect(historyButton, &QPushButton::clicked, this, &App::showHistory);
-
-    initRecognition();
-    initTranslation();
-    initChord();
-    initDesktop();
+    m_gate = new OperationGate(this);
+    m_recognition = new RecognitionFlow(
+        *m_gate, *this, m_boxes, [this] { return choice(); }, this);
+    m_intake = new PictureIntake(*m_gate, this);
+    m_translation = new TranslationFlow(*m_gate, m_boxes, this);
+    m_chord = new ChordFlow(*m_gate, m_boxes, this);
+    m_commands = new CommandTable([this] { return m_chord->readyForCapture(); }, this);
+    connectFlows();
+    m_chord->start();
+    m_desktop = new DesktopPresence(this, m_boxes);
+    connectTray();
     restoreChoices();
-    connect(m_engine, &QComboBox::currentTextChanged, this,
-            [this](const QString& v) { remember(ini::iniData.engine, v); });
-    connect(m_language, &QComboBox::currentTextChanged, this,
-            [this](const QString& v) { remember(ini::iniData.language, v); });
-    connect(m_direction, &QComboBox::currentTextChanged, this,
-            [this](const QString& v) { remember(ini::iniData.direction, v); });
-    connect(m_copyResult, &QCheckBox::toggled, this,
-            [this](bool on) { remember(ini::iniData.copyResult, on); });
+    show();
+}
+
+App::~App() = default;
+
+void App::connectFlows() {
+    auto* bar = statusBar();
+    connect(m_gate, &OperationGate::status, bar, &QStatusBar::showMessage);
+    connect(m_recognition, &RecognitionFlow::status, bar, &QStatusBar::showMessage);
+    connect(m_intake, &PictureIntake::status, bar, &QStatusBar::showMessage);
+    connect(m_translation, &TranslationFlow::status, bar, &QStatusBar::showMessage);
+    connect(m_chord, &ChordFlow::status, bar, &QStatusBar::showMessage);
+
+    connect(m_gate, &OperationGate::busyChanged, this,
+            [this](bool busy) { m_form.showBusy(busy); });
+    connect(m_gate, &OperationGate::cancelling, m_form.cancel,
+            [this] { m_form.cancel->setEnabled(false); });
+    connect(m_gate, &OperationGate::closeDue, this, &QWidget::close);
+    connect(m_recognition, &RecognitionFlow::textRecognized, m_form.text,
+            &QPlainTextEdit::setPlainText);
+    connect(m_intake, &PictureIntake::picture, m_recognition, &RecognitionFlow::recognizeGiven);
+    connect(m_intake, &PictureIntake::refused, m_recognition, &RecognitionFlow::refuse);
+    connect(m_translation, &TranslationFlow::translated, m_form.result,
+            [this](const QString&, const QString& translation) {
+                m_form.result->setPlainText(translation);
+            });
+    connect(m_chord, &ChordFlow::pressed, this, &App::chordPressed);
+    connect(this, &App::chordPressed, this, &App::startRecognition);
+    connect(m_chord, &ChordFlow::chordChanged, m_form.chordLabel, &QLabel::setText);
+    connect(m_commands, &CommandTable::showRequested, this, &App::showFromOutside);
+    connect(m_commands, &CommandTable::captureRequested, this, &App::startRecognition);
+    connect(m_commands, &CommandTable::clipboardRequested, this, &App::recognizeClipboard);
+    connect(m_commands, &CommandTable::recaptureRequested, this, &App::recaptureLastRegion);
+
+    connect(m_form.recognize, &QPushButton::clicked, this, &App::startRecognition);
+    connect(m_form.recapture, &QPushButton::clicked, this, &App::recaptureLastRegion);
+    connect(m_form.clipboard, &QPushButton::clicked, this, &App::recognizeClipboard);
+    connect(m_form.open, &QPushButton::clicked, this, &App::openPicture);
+    connect(m_form.cancel, &QPushButton::clicked, this, &App::cancelOperation);
+    connect(m_form.translate, &QPushButton::clicked, this, &App::translate);
+    connect(m_form.chordButton, &QPushButton::clicked, this, &App::openChordWindow);
+    connect(m_form.about, &QPushButton::clicked, this, &App::showAbout);
+    connect(m_form.history, &QPushButton::clicked, this, &App::showHistory);
+}
+
+void App::connectTray() {
+    connect(m_desktop, &DesktopPresence::status, statusBar(), &QStatusBar::showMessage);
+    connect(m_recognition, &RecognitionFlow::finished, m_desktop, &DesktopPresence::keep);
+    connect(m_recognition, &RecognitionFlow::unseenProblem, m_desktop,
+            [this](const QString& title, const QString& text) {
+                m_desktop->notify({title, text, true});
+            });
+    connect(m_translation, &TranslationFlow::translated, m_desktop,
+            &DesktopPresence::keepTranslation);
+    TrayIcon* tray = m_desktop->tray();
+    connect(tray, &TrayIcon::toggleWindowRequested, this, &App::toggleWindow);
+    connect(tray, &TrayIcon::captureRequested, this, &App::startRecognition);
+    connect(tray, &TrayIcon::recaptureRequested, this, &App::recaptureLastRegion);
+    connect(tray, &TrayIcon::clipboardRequested, this, &App::recognizeClipboard);
+    connect(tray, &TrayIcon::historyRequested, this, &App::showHistory);
+    connect(tray, &TrayIcon::showWindowRequested, this, &App::showWindow);
+    connect(tray, &TrayIcon::quitRequested, this, &App::quit);
+    m_form.closeToTray->setChecked(ini::value(ini::iniData.closeToTray, false).toBool());
+    m_desktop->watchTray(m_form.closeToTray);
 }
 
 void App::restoreChoices() {
@@ -172,12 +126,32 @@ void App::restoreChoices() {
         if (index >= 0)
             box->setCurrentIndex(index);
     };
-    pick(m_engine, ini::getValue(ini::iniData.engine));
-    pick(m_language, ini::getValue(ini::iniData.language));
-    pick(m_direction, ini::getValue(ini::iniData.direction));
-    m_copyResult->setChecked(ini::value(ini::iniData.copyResult, true).toBool());
-    m_chordLabel->setText(ini::getValue(ini::iniData.chord));
+    pick(m_form.engine, ini::getValue(ini::iniData.engine));
+    pick(m_form.language, ini::getValue(ini::iniData.language));
+    pick(m_form.direction, ini::getValue(ini::iniData.direction));
+    m_form.copyResult->setChecked(ini::value(ini::iniData.copyResult, true).toBool());
+    m_form.chordLabel->setText(ini::getValue(ini::iniData.chord));
     restoreGeometry(ini::value(ini::iniData.geometry).toByteArray());
+
+    auto rememberText = [this](QComboBox* box, const QString& key) {
+        connect(box, &QComboBox::currentTextChanged, this,
+                [this, key](const QString& v) { remember(key, v); });
+    };
+    rememberText(m_form.engine, ini::iniData.engine);
+    rememberText(m_form.language, ini::iniData.language);
+    rememberText(m_form.direction, ini::iniData.direction);
+    connect(m_form.copyResult, &QCheckBox::toggled, this,
+            [this](bool on) { remember(ini::iniData.copyResult, on); });
+    connect(m_form.closeToTray, &QCheckBox::toggled, this,
+            [this](bool on) { remember(ini::iniData.closeToTray, on); });
+    // Once the window is up, the offline model loads in the background.
+    QTimer::singleShot(0, this, [this] {
+        m_recognition->prepare();
+        connect(m_form.engine, &QComboBox::currentTextChanged, m_recognition,
+                &RecognitionFlow::prepare);
+        connect(m_form.language, &QComboBox::currentTextChanged, m_recognition,
+                &RecognitionFlow::prepare);
+    });
 }
 
 void App::remember(const QString& key, const QVariant& value) {
@@ -188,21 +162,118 @@ void App::remember(const QString& key, const QVariant& value) {
     }
 }
 
-void App::saveChoices() {
-    remember(ini::iniData.geometry, saveGeometry());
+RecognitionChoice App::choice() const {
+    return {m_form.engine->currentText(), m_form.language->currentText(),
+            m_form.copyResult->isChecked()};
+}
+
+bool App::knowsCommand(const QString& name) {
+    return CommandTable::knows(name);
+}
+
+App::CommandOutcome App::runCommand(const QString& name) {
+    return m_commands->run(name);
+}
+
+void App::startRecognition() {
+    m_recognition->capture();
+}
+void App::recaptureLastRegion() {
+    m_recognition->recapture();
+}
+void App::recognizeClipboard() {
+    m_intake->clipboard();
+}
+void App::recognizeFile(const QString& path) {
+    m_intake->file(QFile::encodeName(path));
+}
+void App::translate() {
+    m_translation->translate(m_form.text->toPlainText(), m_form.direction->currentText());
+}
+void App::cancelOperation() {
+    m_gate->cancel();
+}
+void App::openChordWindow() {
+    m_chord->openWindow();
+}
+void App::showAbout() {
+    showAboutBox(this);
+}
+void App::showHistory() {
+    m_desktop->showHistory();
+}
+
+void App::openPicture() {
+    if (m_gate->busy())
+        return;
+    const QString path = QFileDialog::getOpenFileName(
+        this, QStringLiteral("打开图片"), QString(),
+        QStringLiteral("图片 (*.png *.jpg *.jpeg *.bmp *.gif *.webp *.tif *.tiff *.pbm *.pgm "
+                       "*.ppm);;所有文件 (*)"));
+    if (!path.isEmpty())
+        recognizeFile(path);
+}
+
+void App::showWindow() {
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
+}
+
+void App::toggleWindow() {
+    if (inView())
+        hide();
+    else
+        showWindow();
+}
+
+void App::quit() {
+    m_quitting = true;
+    close();
+    QCoreApplication::quit();
+}
+
+void App::showFromOutside() {
+    // During a capture the window keeps out of the picture; it comes back at the end.
+    if (m_gate->busy() && !isVisible())
+        return;
+    showWindow();
+}
+
+StepAside::Placement App::stepAside() {
+    Placement was;
+    was.shown = isVisible() && !isMinimized();
+    was.minimized = isVisible() && isMinimized();
+    hide();
+    return was;
+}
+
+void App::comeBack(const Placement& was) {
+    if (m_gate->closeRequested())
+        return;
+    if (was.shown)
+        showWindow();
+    else if (was.minimized)
+        showMinimized();
+}
+
+bool App::inView() const {
+    return isVisible() && !isMinimized();
+}
+
+bool App::closeHides() const {
+    return !m_quitting && m_form.closeToTray->isChecked() && m_desktop->trayShown();
 }
 
 void App::closeEvent(QCloseEvent* event) {
-    if (m_busy) {
-        // The running call ends at once; endOperation() closes us then.
-        m_closeRequested = true;
-        cancelOperation();
+    // While busy the running call ends at once; the gate closes us then.
+    if (m_gate->deferClose()) {
         hide();
         event->ignore();
         return;
     }
-    m_closeRequested = false;
-    saveChoices();
+    remember(ini::iniData.geometry, saveGeometry());
     if (closeHides()) {
         // In the tray: closing the history window later must not end the program.
         QApplication::setQuitOnLastWindowClosed(false);
@@ -212,57 +283,34 @@ void App::closeEvent(QCloseEvent* event) {
     }
     // Closing still ends the program: no window of ours stays behind.
     QApplication::setQuitOnLastWindowClosed(true);
-    if (m_historyWindow)
-        m_historyWindow->close();
+    m_desktop->closeHistory();
     QMainWindow::closeEvent(event);
 }
 
-void App::beginOperation(const QString& status) {
-    m_busy = true;
-    m_operation = std::make_unique<http::Operation>();
-    for (QPushButton* button : {m_recognize, m_recapture, m_clipboard, m_open, m_translate})
-        button->setEnabled(false);
-    m_progress->show();
-    m_cancel->setEnabled(true);
-    m_cancel->show();
-    statusBar()->showMessage(status);
+void App::dragEnterEvent(QDragEnterEvent* event) {
+    if (m_intake->accepts(event->mimeData()))
+        event->acceptProposedAction();
 }
 
-void App::endOperation() {
-    for (QPushButton* button : {m_recognize, m_recapture, m_clipboard, m_open, m_translate})
-        button->setEnabled(true);
-    m_progress->hide();
-    m_cancel->hide();
-    m_operation.reset();
-    m_busy = false;
-    if (m_closeRequested)
-        QTimer::singleShot(0, this, &QWidget::close);
-}
-
-void App::cancelOperation() {
-    if (!m_operation)
+void App::dropEvent(QDropEvent* event) {
+    if (!m_intake->accepts(event->mimeData()))
         return;
-    m_operation->cancel();
-    m_cancel->setEnabled(false);
-    statusBar()->showMessage(QStringLiteral("正在取消……"));
+    event->acceptProposedAction();
+    m_intake->dropLater(*event->mimeData());
 }
 
-void App::showAbout() {
-    QDialog dialog(this);
-    dialog.setWindowTitle(QStringLiteral("关于"));
-    auto* layout = new QVBoxLayout(&dialog);
-    auto* name = new QLabel(presets::appName, &dialog);
-    name->setObjectName(QStringLiteral("appName"));
-    auto* card = new QLabel(&dialog);
-    card->setPixmap(QPixmap(followCard::cardPath));
-    card->setAlignment(Qt::AlignCenter);
-    auto* caption =
-        new QLabel(presets::adWords + QStringLiteral("：") + presets::wechatNum, &dialog);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, &dialog);
-    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    layout->addWidget(name, 0, Qt::AlignCenter);
-    layout->addWidget(card, 0, Qt::AlignCenter);
-    layout->addWidget(caption, 0, Qt::AlignCenter);
-    layout->addWidget(buttons);
-    dialog.exec();
+bool App::eventFilter(QObject* watched, QEvent* event) {
+    // The text areas would take a dropped file as its name; a picture goes to us.
+    const bool drag = event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove;
+    if (drag || event->type() == QEvent::Drop) {
+        auto* drop = static_cast<QDropEvent*>(event);
+        if (m_intake->accepts(drop->mimeData())) {
+            if (drag)
+                drop->acceptProposedAction();
+            else
+                dropEvent(drop);
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }

@@ -8,7 +8,7 @@
 #include "chord/setupUI.h"
 #include "platform/globalChord.h"
 #include "settings/ini.h"
-#include "tests/chord/fakeShortcutsPortal.h"
+#include "tests/fakes/fakeShortcutsPortal.h"
 #include "tests/support/messageBoxWatcher.h"
 #include "tests/support/privateBus.h"
 #include "tests/support/testMain.h"

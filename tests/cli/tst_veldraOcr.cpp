@@ -1,9 +1,9 @@
 // The command-line tool as a script runs it: a separate process, its standard
 // output, standard error and exit status.
-#include "tests/recognizer/fakeBaidu.h"
+#include "tests/fakes/fakeBaidu.h"
+#include "tests/fakes/fakeTranslator.h"
 #include "tests/support/testMain.h"
 #include "tests/support/textPicture.h"
-#include "tests/translation/fakeTranslator.h"
 #include "tests/trust/pngHeader.h"
 
 #include <QBuffer>

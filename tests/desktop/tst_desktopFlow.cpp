@@ -4,10 +4,11 @@
 // Runs on a private session bus with a fake notification service; the test's
 // own tray host comes up after the first case, which sees the display without one.
 #include "app/moduleSetUp.h"
-#include "recognizer/ocr.h"
+#include "flows/recognitionFlow.h"
+#include "flows/translationFlow.h"
 #include "settings/historyLog.h"
 #include "settings/ini.h"
-#include "tests/recognizer/fakeBaidu.h"
+#include "tests/fakes/fakeBaidu.h"
 #include "tests/support/messageBoxWatcher.h"
 #include "tests/support/privateBus.h"
 #include "tests/support/testMain.h"
@@ -38,6 +39,12 @@ class DesktopFlowTest : public QObject {
 
     std::unique_ptr<FakeBaidu> m_baidu;
     std::unique_ptr<App> m_app;
+    QImage m_recognised; // the picture of the last finished recognition
+
+    void watchRecognitions() {
+        connect(m_app->findChild<RecognitionFlow*>(), &RecognitionFlow::finished, this,
+                [this](const RecognitionReport& report) { m_recognised = report.picture; });
+    }
     QProcess m_trayHost;
     QProcess m_notifications;
 
@@ -90,6 +97,7 @@ private slots:
         m_baidu->useInDeployment();
         setUpModules();
         m_app = std::make_unique<App>();
+        watchRecognitions();
         QVERIFY(QTest::qWaitForWindowExposed(m_app.get()));
     }
     void cleanupTestCase() {
@@ -133,7 +141,7 @@ private slots:
         QCOMPARE(e.language, QStringLiteral("中英"));
         QVERIFY(qAbs(e.time.secsTo(QDateTime::currentDateTime())) < 60);
         QCOMPARE(QImage::fromData(e.thumbnail, "PNG").size(), QSize(240, 64));
-        emit m_app->translated(e.text, QStringLiteral("first line"));
+        emit m_app->findChild<TranslationFlow*>()->translated(e.text, QStringLiteral("first line"));
         QCOMPARE(stored().first().translation, QStringLiteral("first line"));
     }
 
@@ -213,7 +221,7 @@ private slots:
         QCOMPARE(captures(), before); // no dialog
         QCOMPARE(child<QPlainTextEdit>(m_app.get(), "text")->toPlainText(),
                  QStringLiteral("again"));
-        const QImage grabbed = recognizer::lastRecognition().picture;
+        const QImage grabbed = m_recognised;
         QCOMPARE(grabbed.size(), QSize(80, 40));
         // Screen x 660..699 is the left half (blue), 700..739 the right (yellow).
         QCOMPARE(QColor(grabbed.pixel(0, 0)), QColor(Qt::blue));
@@ -250,7 +258,7 @@ private slots:
         triggerTray("trayClipboard");
         QTRY_COMPARE(text->toPlainText(), QStringLiteral("第一行\nsecond line"));
         QCOMPARE(captures(), before);
-        QCOMPARE(recognizer::lastRecognition().picture.size(), QSize(160, 50));
+        QCOMPARE(m_recognised.size(), QSize(160, 50));
 
         m_app->hide();
         triggerTray("trayShow");

@@ -6,6 +6,7 @@
 #include "tests/support/fakeService.h"
 #include "tests/support/messageBoxWatcher.h"
 #include "tests/support/testMain.h"
+#include "ui/failureBoxes.h"
 
 #include <QDirIterator>
 
@@ -144,6 +145,8 @@ const QStringList emptyWords{QString()};
 class UploadReaderTest : public QObject {
     Q_OBJECT
 
+    FailureBoxes m_boxes;
+
     QTemporaryDir m_dir;
     QString m_oldDir;
     const QByteArray m_picture = QByteArray("\xff\xd8\xff\xe0 jpeg\r\n--x\0bytes", 20);
@@ -177,7 +180,7 @@ private slots:
         SogouFake fake;
         fake.reply(200, R"({"success":1,"result":[{"content":"行\n","frame":["0,0"]}]})");
         MessageBoxWatcher watcher;
-        QCOMPARE(words(uploadReader::ocrSougou(QStringLiteral("./screenshot.jpg"))),
+        QCOMPARE(words(uploadReader::ocrSougou(QStringLiteral("./screenshot.jpg"), m_boxes)),
                  QStringList{"行"});
         QVERIFY(watcher.boxes().isEmpty());
         const std::vector<Upload> uploads = fake.uploads();
@@ -252,7 +255,7 @@ private slots:
         MessageBoxWatcher watcher;
         try {
             const QStringList got =
-                words(uploadReader::ocrSougou(QStringLiteral("./screenshot.jpg")));
+                words(uploadReader::ocrSougou(QStringLiteral("./screenshot.jpg"), m_boxes));
             QVERIFY2(!thrown, "no failure reached the caller");
             QCOMPARE(got, lines);
         } catch (const std::exception& failure) {
@@ -273,7 +276,8 @@ private slots:
         SogouFake fake;
         fake.stop(); // connection refused
         MessageBoxWatcher watcher;
-        QCOMPARE(words(uploadReader::ocrSougou(QStringLiteral("./screenshot.jpg"))), emptyWords);
+        QCOMPARE(words(uploadReader::ocrSougou(QStringLiteral("./screenshot.jpg"), m_boxes)),
+                 emptyWords);
         verifyFailureBox(watcher);
         QVERIFY(QFile::exists(QStringLiteral("screenshot.jpg"))); // the caller deletes it
     }
@@ -282,7 +286,8 @@ private slots:
         SogouFake fake;
         fake.reply(200, R"({"success":1,"result":[]})");
         MessageBoxWatcher watcher;
-        QCOMPARE(words(uploadReader::ocrSougou(QStringLiteral("./missing.jpg"))), emptyWords);
+        QCOMPARE(words(uploadReader::ocrSougou(QStringLiteral("./missing.jpg"), m_boxes)),
+                 emptyWords);
         verifyFailureBox(watcher);
         QVERIFY(fake.uploads().empty());
     }

@@ -10,6 +10,7 @@
 #include "tests/support/messageBoxWatcher.h"
 #include "tests/support/testMain.h"
 #include "tests/support/textPicture.h"
+#include "ui/failureBoxes.h"
 
 #include <QClipboard>
 #include <QWidget>
@@ -48,6 +49,7 @@ class OfflineDispatchTest : public QObject {
     Q_OBJECT
 
     QWidget m_window;
+    FailureBoxes m_report{&m_window};
     FakeService m_anyService; // every online host points here
     std::atomic<int> m_sent{0};
     QTemporaryDir m_englishOnly;
@@ -138,7 +140,7 @@ private slots:
             QGuiApplication::clipboard()->setImage(picture);
 
         MessageBoxWatcher watcher;
-        const LineList got = recognizer::ocr(&m_window, offlineReader::engineName, language);
+        const LineList got = recognizer::ocr(m_report, offlineReader::engineName, language);
 
         QStringList shown;
         for (const auto& box : watcher.boxes()) {
@@ -157,20 +159,23 @@ private slots:
         const QStringList mixed{QStringLiteral("打开 Settings 菜单，选择 Language 选项")};
         QGuiApplication::clipboard()->setImage(textPicture(mixed, chineseFont, 16));
         MessageBoxWatcher watcher;
-        QCOMPARE(recognizer::ocr(&m_window, localReader::tesseractName, QStringLiteral("中英")),
-                 lines(mixed));
-        QCOMPARE(recognizer::lastRecognition().engine, localReader::tesseractName);
+        const recognizer::Recognition got = recognizer::recognizeCapture(
+            m_report, localReader::tesseractName, QStringLiteral("中英"));
+        QCOMPARE(got.lines, lines(mixed));
+        QCOMPARE(got.engine, localReader::tesseractName);
+        QVERIFY(!got.leftMachine);
         QVERIFY(watcher.boxes().isEmpty());
     }
 
-    void lastRecognitionNamesTheEngine() {
+    void recognitionNamesTheEngine() {
         QGuiApplication::clipboard()->setImage(
             textPicture({QStringLiteral("Hello world")}, latinFont, 16));
-        const LineList got =
-            recognizer::ocr(&m_window, offlineReader::engineName, QStringLiteral("英文"));
-        QCOMPARE(got, lines({QStringLiteral("Hello world")}));
-        QCOMPARE(recognizer::lastRecognition().engine, offlineReader::engineName);
-        QVERIFY(recognizer::lastRecognition().seconds > 0);
+        const recognizer::Recognition got = recognizer::recognizeCapture(
+            m_report, offlineReader::engineName, QStringLiteral("英文"));
+        QCOMPARE(got.lines, lines({QStringLiteral("Hello world")}));
+        QCOMPARE(got.engine, offlineReader::engineName);
+        QVERIFY(got.seconds > 0);
+        QVERIFY(!got.leftMachine);
     }
 };
 

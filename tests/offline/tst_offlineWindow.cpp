@@ -6,7 +6,7 @@
 #include "engines/offlineReader.h"
 #include "presets/presets.h"
 #include "settings/ini.h"
-#include "tests/recognizer/fakeBaidu.h"
+#include "tests/fakes/fakeBaidu.h"
 #include "tests/support/messageBoxWatcher.h"
 #include "tests/support/testMain.h"
 #include "tests/support/textPicture.h"

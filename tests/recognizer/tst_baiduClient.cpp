@@ -3,7 +3,7 @@
 #include "platform/httpClient.h"
 #include "presets/presets.h"
 #include "recognizer/baiduClient.h"
-#include "tests/recognizer/fakeBaidu.h"
+#include "tests/fakes/fakeBaidu.h"
 #include "tests/support/testMain.h"
 
 #include <memory>

@@ -5,9 +5,10 @@
 #include "presets/presets.h"
 #include "recognizer/ocr.h"
 #include "recognizer/screenshot.h"
-#include "tests/recognizer/fakeBaidu.h"
+#include "tests/fakes/fakeBaidu.h"
 #include "tests/support/messageBoxWatcher.h"
 #include "tests/support/testMain.h"
+#include "ui/failureBoxes.h"
 
 #include <QClipboard>
 #include <QFile>
@@ -160,11 +161,14 @@ class OcrTest : public QObject {
     std::unique_ptr<FakeEngine> m_tencent;
     std::unique_ptr<testSupport::MessageBoxWatcher> m_boxes;
     QWidget m_window;
+    FailureBoxes m_report{&m_window};
+    recognizer::Recognition m_last;
 
     LineList recognise(const QString& picture, const QString& engine,
                        const QString& language = QStringLiteral("中英")) {
         qputenv("VELDRA_FAKE_PICTURE", picture.toLatin1());
-        return recognizer::ocr(&m_window, engine, language);
+        m_last = recognizer::recognizeCapture(m_report, engine, language);
+        return recognizer::lineList(m_last);
     }
 
     QStringList boxes() const {
@@ -384,7 +388,7 @@ private slots:
         older.fill(Qt::gray);
         QGuiApplication::clipboard()->setImage(older);
         QCOMPARE(recognise(QString(), baidu), emptyResult());
-        QVERIFY(recognizer::lastRecognition().cancelled);
+        QVERIFY(m_last.cancelled);
         QCOMPARE(servicesAsked(), 0);
         QVERIFY(boxes().isEmpty());
     }

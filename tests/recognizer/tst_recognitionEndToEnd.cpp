@@ -4,7 +4,7 @@
 #include "app/moduleSetUp.h"
 #include "presets/presets.h"
 #include "settings/ini.h"
-#include "tests/recognizer/fakeBaidu.h"
+#include "tests/fakes/fakeBaidu.h"
 #include "tests/support/messageBoxWatcher.h"
 #include "tests/support/testMain.h"
 #include "ui/mainPanel.h"

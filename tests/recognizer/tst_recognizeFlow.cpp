@@ -5,7 +5,7 @@
 #include "presets/presets.h"
 #include "recognizer/ocr.h"
 #include "settings/ini.h"
-#include "tests/recognizer/fakeBaidu.h"
+#include "tests/fakes/fakeBaidu.h"
 #include "tests/support/messageBoxWatcher.h"
 #include "tests/support/testMain.h"
 #include "tests/support/widgets.h"

@@ -3,11 +3,12 @@
 #include "platform/httpClient.h"
 #include "presets/presets.h"
 #include "presets/tongueTable.h"
+#include "tests/fakes/fakeTranslator.h"
 #include "tests/support/messageBoxWatcher.h"
 #include "tests/support/testMain.h"
-#include "tests/translation/fakeTranslator.h"
 #include "translation/lingoRelay.h"
 #include "translation/translateClient.h"
+#include "ui/failureBoxes.h"
 
 #include <memory>
 
@@ -33,6 +34,8 @@ QString joined(const QList<translation::Piece>& pieces) {
 
 class LingoRelayTest : public QObject {
     Q_OBJECT
+
+    FailureBoxes m_report;
 
     std::unique_ptr<FakeTranslator> m_fake;
     std::unique_ptr<testSupport::MessageBoxWatcher> m_boxes;
@@ -153,7 +156,7 @@ private slots:
         QFETCH(QString, sourceCode);
         QFETCH(QString, targetCode);
         QFETCH(QString, expected);
-        QCOMPARE(lingoRelay::googleTranEn2Cn(text, source, target), expected);
+        QCOMPARE(lingoRelay::googleTranEn2Cn(text, source, target, m_report), expected);
         QVERIFY(m_boxes->boxes().isEmpty());
         const auto requests = m_fake->requests();
         QCOMPARE(requests.size(), 1);
@@ -171,8 +174,8 @@ private slots:
         const QString cjk = QStringLiteral("汉字😀");
         while (text.size() < 33000) // one long line with no blank at all
             text += cjk;
-        const auto result =
-            lingoRelay::googleTranEn2Cn(text, QStringLiteral("英语"), QStringLiteral("中文"));
+        const auto result = lingoRelay::googleTranEn2Cn(text, QStringLiteral("英语"),
+                                                        QStringLiteral("中文"), m_report);
         QVERIFY(m_boxes->boxes().isEmpty());
         QCOMPARE(result, text.toUpper());
         const auto requests = m_fake->requests();
@@ -240,7 +243,8 @@ private slots:
     void unknownNameFailsWithoutRequest() {
         QFETCH(QString, source);
         QFETCH(QString, target);
-        verifyFailureShown(lingoRelay::googleTranEn2Cn(QStringLiteral("Hello"), source, target));
+        verifyFailureShown(
+            lingoRelay::googleTranEn2Cn(QStringLiteral("Hello"), source, target, m_report));
         QVERIFY(m_fake->requests().isEmpty());
     }
 
@@ -260,7 +264,7 @@ private slots:
         if (mode == FakeTranslator::Mode::Hang)
             http::setTimeLimits({1000, 1500});
         verifyFailureShown(lingoRelay::googleTranEn2Cn(
-            QStringLiteral("Hello"), QStringLiteral("英语"), QStringLiteral("中文")));
+            QStringLiteral("Hello"), QStringLiteral("英语"), QStringLiteral("中文"), m_report));
         QCOMPARE(m_fake->requests().size(), 1);
     }
 
@@ -269,7 +273,7 @@ private slots:
         m_fake.reset(); // the port is closed now
         FakeTranslator::useHost(host);
         verifyFailureShown(lingoRelay::googleTranEn2Cn(
-            QStringLiteral("Hello"), QStringLiteral("英语"), QStringLiteral("中文")));
+            QStringLiteral("Hello"), QStringLiteral("英语"), QStringLiteral("中文"), m_report));
     }
 
     void hostWithPathOrUserRefused_data() {
@@ -281,14 +285,14 @@ private slots:
         QFETCH(QString, host);
         FakeTranslator::useHost(host);
         verifyFailureShown(lingoRelay::googleTranEn2Cn(
-            QStringLiteral("Hello"), QStringLiteral("英语"), QStringLiteral("中文")));
+            QStringLiteral("Hello"), QStringLiteral("英语"), QStringLiteral("中文"), m_report));
     }
 
     void untrustedCertificateFails() {
         qputenv("VELDRA_CA_BUNDLE", QByteArray());
         presets::setUp();
         verifyFailureShown(lingoRelay::googleTranEn2Cn(
-            QStringLiteral("Hello"), QStringLiteral("英语"), QStringLiteral("中文")));
+            QStringLiteral("Hello"), QStringLiteral("英语"), QStringLiteral("中文"), m_report));
     }
 
     // One deadline for the whole translation, however many pieces: a slow

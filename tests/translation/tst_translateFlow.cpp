@@ -3,10 +3,10 @@
 #include "platform/httpClient.h"
 #include "presets/presets.h"
 #include "settings/ini.h"
+#include "tests/fakes/fakeTranslator.h"
 #include "tests/support/messageBoxWatcher.h"
 #include "tests/support/testMain.h"
 #include "tests/support/widgets.h"
-#include "tests/translation/fakeTranslator.h"
 #include "ui/mainPanel.h"
 
 #include <QClipboard>

@@ -1,7 +1,7 @@
 // The program itself, started as `veldra --clipboard` against a hung service:
 // closing its window during the call ends the call and the program, with exit
 // status 0.
-#include "tests/recognizer/fakeBaidu.h"
+#include "tests/fakes/fakeBaidu.h"
 #include "tests/support/testMain.h"
 
 #include <QClipboard>

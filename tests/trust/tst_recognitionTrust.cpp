@@ -8,7 +8,7 @@
 #include "recognizer/ocr.h"
 #include "recognizer/screenshot.h"
 #include "settings/ini.h"
-#include "tests/recognizer/fakeBaidu.h"
+#include "tests/fakes/fakeBaidu.h"
 #include "tests/support/messageBoxWatcher.h"
 #include "tests/support/testMain.h"
 #include "tests/support/widgets.h"

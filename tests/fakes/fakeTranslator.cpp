@@ -1,4 +1,4 @@
-#include "tests/translation/fakeTranslator.h"
+#include "tests/fakes/fakeTranslator.h"
 
 #include <chrono>
 #include <thread>

@@ -1,13 +1,11 @@
-#include "ui/mainPanel.h"
+#include "flows/chordFlow.h"
 
 #include "chord/setupUI.h"
-#include "platform/globalChord.h"
+#include "core/failureReport.h"
+#include "flows/operationGate.h"
 #include "settings/ini.h"
 
 #include <QApplication>
-#include <QLabel>
-#include <QMessageBox>
-#include <QStatusBar>
 
 #include <exception>
 
@@ -46,34 +44,47 @@ QString failureText(const QString& text, GlobalChord::Outcome outcome) {
 
 } // namespace
 
-void App::initChord() {
-    m_globalChord = new GlobalChord(this);
-    connect(this, &App::chordPressed, this, &App::startRecognition);
+ChordFlow::ChordFlow(const OperationGate& gate, FailureReport& report, QObject* parent)
+    : QObject(parent)
+    , m_gate(gate)
+    , m_report(report)
+    , m_globalChord(new GlobalChord(this)) {
     connect(m_globalChord, &GlobalChord::pressed, this, [this] {
         // Judged as the press arrives, so a press made while a recognition,
         // the key-chord window or a modal box was open never starts one later.
-        if (!readyForCapture())
-            return;
-        // Queued: the capture dialog runs event loops, which must not run
-        // inside the native event filter that reported the press.
-        QMetaObject::invokeMethod(this, &App::chordPressed, Qt::QueuedConnection);
+        if (readyForCapture())
+            QMetaObject::invokeMethod(this, &ChordFlow::pressed, Qt::QueuedConnection);
     });
-
     // A desktop's portal answers later, maybe after asking its user.
     connect(m_globalChord, &GlobalChord::settled, this, [this](GlobalChord::Outcome outcome) {
-        if (!m_pendingChord)
+        if (!m_pending)
             return;
-        const PendingChord pending = *m_pendingChord;
-        m_pendingChord.reset();
-        settleChord(pending, outcome);
+        const Pending pending = *m_pending;
+        m_pending.reset();
+        settle(pending, outcome);
     });
-
-    const QString stored = ini::getValue(ini::iniData.chord);
-    if (!stored.isEmpty())
-        registerChord({stored, QString(), false});
 }
 
-QString App::chordNotice() const {
+ChordFlow::~ChordFlow() {
+    // Not our child (it is a window of its own), but it must not outlive us.
+    delete m_window.data();
+}
+
+void ChordFlow::start() {
+    const QString stored = ini::getValue(ini::iniData.chord);
+    if (!stored.isEmpty())
+        request({stored, QString(), false});
+}
+
+bool ChordFlow::readyForCapture() const {
+    // A recognition runs its own event loops; a key-chord window is recording
+    // the chord, not using it; any other modal box (the about box) would sit
+    // under the capture dialog and take all its input.
+    return !m_gate.busy() && !(m_window && m_window->isVisible()) &&
+           !QApplication::activeModalWidget();
+}
+
+QString ChordFlow::notice() const {
     if (m_globalChord->kind() != GlobalChord::Kind::desktopPortal)
         return QString();
     if (m_globalChord->support() == GlobalChord::Support::offered)
@@ -86,71 +97,69 @@ QString App::chordNotice() const {
                           "KDE：系统设置 → 快捷键 → 添加新的 → 命令或脚本");
 }
 
-void App::registerChord(const PendingChord& request) {
-    const GlobalChord::Outcome outcome = m_globalChord->setChord(request.text);
-    if (outcome != GlobalChord::Outcome::pending)
-        return settleChord(request, outcome);
-    m_pendingChord = request;
-    statusBar()->showMessage(QStringLiteral("正在向桌面注册快捷键 %1……").arg(request.text));
-}
-
-void App::openChordWindow() {
-    if (m_chordWindow)
-        m_chordWindow->close();
+void ChordFlow::openWindow() {
+    if (m_window)
+        m_window->close();
     auto* window = new setupUI;
     window->setAttribute(Qt::WA_DeleteOnClose);
-    m_chordWindow = window;
-    window->setNotice(chordNotice());
+    m_window = window;
+    window->setNotice(notice());
     // The desktop may tell what it offers only after the window opened.
     connect(m_globalChord, &GlobalChord::supportKnown, window,
-            [this, window] { window->setNotice(chordNotice()); });
-    connect(window, &setupUI::chordSignal, this, &App::acceptChord);
-    // Not a child (it is a window of its own), but it must not outlive us.
-    connect(this, &QObject::destroyed, window,
-            [guard = QPointer<setupUI>(window)] { delete guard.data(); });
+            [this, window] { window->setNotice(notice()); });
+    connect(window, &setupUI::chordSignal, this, &ChordFlow::accept);
 }
 
-void App::acceptChord(const QString& text) {
-    registerChord({text, m_globalChord->chord(), true});
+void ChordFlow::accept(const QString& text) {
+    request({text, m_globalChord->chord(), true});
 }
 
-void App::settleChord(const PendingChord& request, GlobalChord::Outcome outcome) {
-    const QString& text = request.text;
-    const QString& previous = request.previous;
-    if (!request.fromWindow) {
+void ChordFlow::request(const Pending& pending) {
+    const GlobalChord::Outcome outcome = m_globalChord->setChord(pending.text);
+    if (outcome != GlobalChord::Outcome::pending)
+        return settle(pending, outcome);
+    m_pending = pending;
+    emit status(QStringLiteral("正在向桌面注册快捷键 %1……").arg(pending.text));
+}
+
+void ChordFlow::settle(const Pending& pending, GlobalChord::Outcome outcome) {
+    const QString& text = pending.text;
+    if (!pending.fromWindow) {
         // The stored chord at start: nothing to store, no box in the way.
         if (outcome != GlobalChord::Outcome::registered)
-            statusBar()->showMessage(failureText(text, outcome));
+            emit status(failureText(text, outcome));
         else if (m_globalChord->kind() == GlobalChord::Kind::desktopPortal)
-            statusBar()->showMessage(QStringLiteral("快捷键 %1 已在桌面注册").arg(text), 5000);
+            emit status(QStringLiteral("快捷键 %1 已在桌面注册").arg(text), 5000);
         return;
     }
     if (outcome != GlobalChord::Outcome::registered) {
         QString message = failureText(text, outcome);
-        if (!previous.isEmpty())
-            message += QStringLiteral("\n原快捷键 %1 仍然有效。").arg(previous);
-        QMessageBox::warning(this, chordBoxTitle, message);
+        if (!pending.previous.isEmpty())
+            message += QStringLiteral("\n原快捷键 %1 仍然有效。").arg(pending.previous);
+        m_report.report(FailureReport::Kind::warning, chordBoxTitle, message);
         return;
     }
+    store(pending);
+}
+
+void ChordFlow::store(const Pending& pending) {
     const QString registered = m_globalChord->chord();
     try {
         ini::setValue(ini::iniData.chord, registered);
     } catch (const std::exception& e) {
         // What works and what is stored must stay the same chord.
-        if (previous.isEmpty())
+        if (pending.previous.isEmpty())
             m_globalChord->clear();
         else
-            m_globalChord->setChord(previous); // a desktop's answer to this is not awaited
-        QMessageBox::warning(
-            this, chordBoxTitle,
-            QStringLiteral("无法保存快捷键：%1").arg(QString::fromStdString(e.what())));
+            m_globalChord->setChord(pending.previous); // a desktop's answer to this is not awaited
+        m_report.report(FailureReport::Kind::warning, chordBoxTitle,
+                        QStringLiteral("无法保存快捷键：%1").arg(QString::fromStdString(e.what())));
         return;
     }
-    m_chordLabel->setText(registered);
+    emit chordChanged(registered);
     const QString shown = m_globalChord->desktopTrigger();
-    statusBar()->showMessage(
-        shown.isEmpty() || shown == registered
-            ? QStringLiteral("快捷键已设置为 %1").arg(registered)
-            : QStringLiteral("快捷键已设置为 %1，桌面显示为 %2").arg(registered, shown),
-        5000);
+    emit status(shown.isEmpty() || shown == registered
+                    ? QStringLiteral("快捷键已设置为 %1").arg(registered)
+                    : QStringLiteral("快捷键已设置为 %1，桌面显示为 %2").arg(registered, shown),
+                5000);
 }

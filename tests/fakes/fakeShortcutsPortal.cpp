@@ -1,4 +1,4 @@
-#include "tests/chord/fakeShortcutsPortal.h"
+#include "tests/fakes/fakeShortcutsPortal.h"
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>

@@ -1,4 +1,4 @@
-#include "tests/recognizer/fakeBaidu.h"
+#include "tests/fakes/fakeBaidu.h"
 
 #include "presets/presets.h"
 

@@ -1,0 +1,210 @@
+#include "flows/recognitionFlow.h"
+
+#include "core/failureReport.h"
+#include "engines/localReader.h"
+#include "engines/offlineReader.h"
+#include "flows/operationGate.h"
+#include "platform/httpClient.h"
+#include "presets/presets.h"
+#include "recognizer/captureLauncher.h"
+#include "recognizer/lastRegion.h"
+#include "recognizer/ocr.h"
+#include "recognizer/pictureInput.h"
+#include "recognizer/screenshot.h"
+
+#include <QClipboard>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QTimer>
+
+#include <optional>
+
+namespace {
+
+// After the window is hidden, the window manager and the programs beneath it
+// need a moment to repaint, or the capture dialog freezes our window into
+// its picture of the desktop.
+constexpr int getOutOfTheWayMs = 250;
+
+const QString recaptureTitle = QStringLiteral("重新识别上次区域");
+
+void letScreenSettle() {
+    QEventLoop settle;
+    QTimer::singleShot(getOutOfTheWayMs, &settle, &QEventLoop::quit);
+    settle.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+QString hostOf(const QString& engine) {
+    const presets::Deployment& d = presets::deployment();
+    if (engine == presets::ocrName::baiduOcr)
+        return d.baiduHost;
+    if (engine == presets::ocrName::uploadReader)
+        return d.sogouHost;
+    return d.tencentHost;
+}
+
+QString statusFor(const recognizer::Recognition& r) {
+    if (r.cancelled)
+        return QStringLiteral("已取消识别（%1），文本框保持原样").arg(r.cause);
+    if (!r.cause.isEmpty())
+        return QStringLiteral("识别失败：%1，文本框保持原样").arg(r.cause);
+    if (r.tooSmall)
+        return QStringLiteral("截图范围太小");
+    if (!r.hasLines())
+        return QStringLiteral("没有识别到文字，文本框保持原样");
+    const QString where = r.leftMachine ? QStringLiteral("图片已发送到 %1").arg(hostOf(r.engine))
+                                        : QStringLiteral("图片未离开本机");
+    return QStringLiteral("%1 识别完成，共 %2 行，用时 %3 秒，%4")
+        .arg(r.engine)
+        .arg(r.lines.size())
+        .arg(r.seconds, 0, 'f', 2)
+        .arg(where);
+}
+
+} // namespace
+
+RecognitionFlow::RecognitionFlow(OperationGate& gate, StepAside& window, FailureReport& report,
+                                 std::function<RecognitionChoice()> choice, QObject* parent)
+    : QObject(parent)
+    , m_gate(gate)
+    , m_window(window)
+    , m_report(report)
+    , m_choice(std::move(choice)) {}
+
+RecognitionFlow::~RecognitionFlow() = default;
+
+void RecognitionFlow::prepare() {
+    const RecognitionChoice choice = m_choice();
+    if (choice.engine == offlineReader::engineName)
+        localReader::preloadInBackground(choice.language);
+}
+
+StepAside::Placement RecognitionFlow::stepAside() {
+    const StepAside::Placement was = m_window.stepAside();
+    letScreenSettle();
+    return was;
+}
+
+void RecognitionFlow::capture() {
+    if (!m_gate.begin(QStringLiteral("正在截图……")))
+        return;
+    const StepAside::Placement was = stepAside();
+    const recognizer::CaptureOutcome outcome = recognizer::capture();
+    m_window.comeBack(was);
+    // Kept for 重新识别上次区域, whatever becomes of this picture.
+    if (outcome == recognizer::CaptureOutcome::chosen)
+        recognizer::rememberRegionFromClipboard();
+    // Only a chosen region is read from the clipboard: after a cancel it holds
+    // whatever it held before, which the user did not choose to send.
+    if (outcome != recognizer::CaptureOutcome::chosen || m_gate.isCancelled()) {
+        emit status(outcome == recognizer::CaptureOutcome::unavailable
+                        ? QStringLiteral("截图窗口无法打开，已取消识别")
+                        : QStringLiteral("已取消识别，文本框保持原样"));
+        m_gate.end();
+        return;
+    }
+    std::optional<QImage> picture;
+    try {
+        picture = recognizer::grabClipboardPicture();
+    } catch (const pictureInput::Refused& e) {
+        m_gate.end();
+        refuse(e.message());
+        return;
+    }
+    if (!picture) {
+        emit status(QStringLiteral("没有得到截图，文本框保持原样"));
+        m_gate.end();
+        return;
+    }
+    recognizeNow(*picture);
+}
+
+void RecognitionFlow::recapture() {
+    if (m_gate.busy())
+        return;
+    const std::optional<QRect> region = recognizer::lastRegion();
+    if (!region) {
+        const QString text = QStringLiteral("还没有截图区域：请先用“截图识别”选择一次区域。");
+        emit status(text);
+        if (!m_window.inView())
+            emit unseenProblem(recaptureTitle, text);
+        return;
+    }
+    m_gate.begin(QStringLiteral("正在截图……"));
+    const StepAside::Placement was = stepAside();
+    const recognizer::RegionShot shot = recognizer::grabRegion(*region);
+    m_window.comeBack(was);
+    if (m_gate.isCancelled()) {
+        emit status(QStringLiteral("已取消识别，文本框保持原样"));
+        m_gate.end();
+        return;
+    }
+    if (shot.picture.isNull()) {
+        const QString text = QStringLiteral("无法重新截取上次的区域：") + shot.error;
+        emit status(text);
+        m_gate.end();
+        if (!m_window.inView())
+            emit unseenProblem(recaptureTitle, text);
+        else if (!m_gate.closeRequested())
+            m_report.report(FailureReport::Kind::warning, recaptureTitle, text);
+        return;
+    }
+    recognizeNow(shot.picture);
+}
+
+void RecognitionFlow::recognizeGiven(const QImage& picture, const QString& status) {
+    if (m_gate.begin(status))
+        recognizeNow(picture);
+}
+
+void RecognitionFlow::refuse(const QString& message) {
+    emit status(message);
+    m_report.report(FailureReport::Kind::warning, QStringLiteral("警告"), message);
+}
+
+void RecognitionFlow::recognizeNow(const QImage& picture) {
+    emit status(QStringLiteral("正在识别……"));
+    recognizer::Recognition recognition;
+    {
+        const RecognitionChoice choice = m_choice();
+        const http::OperationScope scope(m_gate.operation());
+        recognition = recognizer::recognize(m_report, picture, choice.engine, choice.language);
+    }
+    tell(recognition, m_choice());
+}
+
+void RecognitionFlow::tell(const recognizer::Recognition& r, const RecognitionChoice& choice) {
+    // A cancelled recognition or a failure answers with nothing to show: keep
+    // whatever the user had in the text area (recognised or typed).
+    const bool shown = r.hasLines() || r.tooSmall;
+    const QString text = joinLines(recognizer::lineList(r));
+    if (shown)
+        emit textRecognized(text);
+    const bool copied = choice.copyResult && r.hasLines() && !text.isEmpty();
+    if (copied)
+        QGuiApplication::clipboard()->setText(text);
+    QString said = statusFor(r);
+    // Said once: why the offline engine reads with Tesseract instead of PP-OCR.
+    if (const QString notice = localReader::takeNotice(); !notice.isEmpty())
+        said += QStringLiteral("；") + notice;
+    emit status(said);
+    m_gate.end();
+
+    // Kept in the history and announced; a cancel is neither.
+    if (r.cancelled || (!shown && r.cause.isEmpty()))
+        return;
+    RecognitionReport report;
+    report.engine = r.engine;
+    report.language = choice.language;
+    report.picture = r.picture;
+    if (!shown)
+        report.failure = r.cause;
+    else if (r.tooSmall)
+        report.failure = text;
+    else {
+        report.text = text;
+        report.lines = r.lines.size();
+        report.copied = copied;
+    }
+    emit finished(report);
+}

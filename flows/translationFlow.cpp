@@ -1,0 +1,43 @@
+#include "flows/translationFlow.h"
+
+#include "flows/operationGate.h"
+#include "platform/httpClient.h"
+#include "platform/offThread.h"
+#include "translation/lingoRelay.h"
+
+TranslationFlow::TranslationFlow(OperationGate& gate, FailureReport& report, QObject* parent)
+    : QObject(parent)
+    , m_gate(gate)
+    , m_report(report) {}
+
+TranslationFlow::~TranslationFlow() = default;
+
+void TranslationFlow::translate(const QString& text, const QString& direction) {
+    if (m_gate.busy())
+        return;
+    if (text.trimmed().isEmpty()) {
+        emit status(QStringLiteral("没有要翻译的文字"));
+        return;
+    }
+
+    m_gate.begin(QStringLiteral("正在翻译……"));
+    const auto languages = lingoRelay::directionLanguages(direction);
+    lingoRelay::Outcome outcome;
+    {
+        const http::OperationScope scope(m_gate.operation());
+        runOffThread(
+            [&] { outcome = lingoRelay::translate(text, languages.first, languages.second); });
+    }
+
+    if (outcome.ok) {
+        emit status(QStringLiteral("翻译完成"));
+        emit translated(text, outcome.text);
+    } else if (outcome.cancelled) {
+        emit status(QStringLiteral("已取消翻译，翻译结果保持原样"));
+    } else {
+        emit status(QStringLiteral("翻译失败：") + outcome.cause);
+        if (!m_gate.closeRequested())
+            lingoRelay::reportFailure(m_report, outcome);
+    }
+    m_gate.end();
+}

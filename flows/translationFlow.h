@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class FailureReport;
+class OperationGate;
+
+// One translation at a time, through the gate, off the GUI thread. A failure
+// keeps the previous translation: the cause goes to the status and the report.
+class TranslationFlow : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY(TranslationFlow)
+
+public:
+    TranslationFlow(OperationGate& gate, FailureReport& report, QObject* parent = nullptr);
+    ~TranslationFlow() override;
+
+    // `direction`: one of lingoRelay::tranSetup.
+    void translate(const QString& text, const QString& direction);
+
+signals:
+    void translated(const QString& text, const QString& translation);
+    void status(const QString& text, int timeout = 0);
+
+private:
+    OperationGate& m_gate;
+    FailureReport& m_report;
+};

@@ -1,0 +1,124 @@
+#include "ui/mainForm.h"
+
+#include "engines/offlineReader.h"
+#include "presets/presets.h"
+#include "recognizer/ocr.h"
+#include "translation/lingoRelay.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMainWindow>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+namespace {
+
+template <typename T>
+T* named(T* widget, const char* name) {
+    widget->setObjectName(QLatin1String(name));
+    return widget;
+}
+
+QPushButton* button(const QString& text, const char* name, QWidget* parent) {
+    return named(new QPushButton(text, parent), name);
+}
+
+} // namespace
+
+void MainForm::build(QMainWindow* window) {
+    auto* central = new QWidget(window);
+    auto* layout = new QVBoxLayout(central);
+
+    auto* recognizeRow = new QHBoxLayout;
+    engine = named(new QComboBox(central), "engine");
+    engine->addItems({presets::ocrName::baiduOcr, presets::ocrName::uploadReader,
+                      presets::ocrName::signedReader, offlineReader::engineName});
+    // Out of the box, without keys for any online service: the engine that needs none.
+    if (!presets::deployment().hasOnlineCredentials())
+        engine->setCurrentText(offlineReader::engineName);
+    engine->setToolTip(QStringLiteral("识别引擎"));
+    language = named(new QComboBox(central), "language");
+    language->addItems(recognizer::languageDic.keys());
+    language->setToolTip(QStringLiteral("识别语言"));
+    recognize = button(QStringLiteral("截图识别"), "recognize", central);
+    recognize->setDefault(true);
+    recapture = button(QStringLiteral("重新识别上次区域"), "recapture", central);
+    recapture->setToolTip(QStringLiteral("不打开截图框，再次识别上次选定的屏幕区域"));
+    clipboard = button(QStringLiteral("识别剪贴板图片"), "recognizeClipboard", central);
+    open = button(QStringLiteral("打开图片"), "openPicture", central);
+    open->setToolTip(QStringLiteral("识别一个图片文件；也可以把图片拖到窗口上"));
+    recognizeRow->addWidget(new QLabel(QStringLiteral("引擎"), central));
+    recognizeRow->addWidget(engine);
+    recognizeRow->addWidget(new QLabel(QStringLiteral("语言"), central));
+    recognizeRow->addWidget(language);
+    recognizeRow->addStretch();
+    for (QPushButton* b : {recapture, clipboard, open, recognize})
+        recognizeRow->addWidget(b);
+    layout->addLayout(recognizeRow);
+
+    text = named(new QPlainTextEdit(central), "text");
+    text->setPlaceholderText(QStringLiteral("识别结果会显示在这里，也可以直接输入要翻译的文字"));
+    layout->addWidget(text, 3);
+
+    auto* translateRow = new QHBoxLayout;
+    direction = named(new QComboBox(central), "direction");
+    direction->addItems(lingoRelay::tranSetup);
+    direction->setToolTip(QStringLiteral("翻译方向"));
+    translate = button(QStringLiteral("翻译"), "translate", central);
+    translateRow->addWidget(new QLabel(QStringLiteral("翻译方向"), central));
+    translateRow->addWidget(direction);
+    translateRow->addStretch();
+    translateRow->addWidget(translate);
+    layout->addLayout(translateRow);
+
+    result = named(new QPlainTextEdit(central), "result");
+    result->setReadOnly(true);
+    result->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    result->setPlaceholderText(QStringLiteral("翻译结果"));
+    layout->addWidget(result, 2);
+
+    auto* bottomRow = new QHBoxLayout;
+    chordButton = button(QStringLiteral("设置快捷键"), "chordButton", central);
+    chordLabel = named(new QLabel(central), "chordLabel");
+    copyResult =
+        named(new QCheckBox(QStringLiteral("识别结果复制到剪贴板"), central), "copyResult");
+    bottomRow->addWidget(chordButton);
+    bottomRow->addWidget(chordLabel);
+    bottomRow->addStretch();
+    bottomRow->addWidget(copyResult);
+    layout->addLayout(bottomRow);
+
+    auto* desktopRow = new QHBoxLayout;
+    closeToTray =
+        named(new QCheckBox(QStringLiteral("关闭窗口时最小化到托盘"), central), "closeToTray");
+    history = button(QStringLiteral("历史记录"), "history", central);
+    about = button(QStringLiteral("关于"), "about", central);
+    desktopRow->addWidget(closeToTray);
+    desktopRow->addStretch();
+    desktopRow->addWidget(history);
+    desktopRow->addWidget(about);
+    layout->addLayout(desktopRow);
+
+    window->setCentralWidget(central);
+    progress = named(new QProgressBar(window), "progress");
+    progress->setRange(0, 0); // how long the service takes is unknown
+    progress->setMaximumWidth(120);
+    progress->hide();
+    cancel = button(QStringLiteral("取消"), "cancel", window);
+    cancel->hide();
+    window->statusBar()->addPermanentWidget(progress);
+    window->statusBar()->addPermanentWidget(cancel);
+}
+
+void MainForm::showBusy(bool busy) {
+    for (QPushButton* b : {recognize, recapture, clipboard, open, translate})
+        b->setEnabled(!busy);
+    progress->setVisible(busy);
+    cancel->setEnabled(busy);
+    cancel->setVisible(busy);
+}

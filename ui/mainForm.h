@@ -1,0 +1,36 @@
+#pragma once
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QMainWindow;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+
+// The main window's widgets, built and laid out; tests find them by their
+// object names.
+struct MainForm {
+    QComboBox* engine = nullptr;
+    QComboBox* language = nullptr;
+    QPushButton* recognize = nullptr;
+    QPushButton* recapture = nullptr;
+    QPushButton* clipboard = nullptr;
+    QPushButton* open = nullptr;
+    QPlainTextEdit* text = nullptr;
+    QComboBox* direction = nullptr;
+    QPushButton* translate = nullptr;
+    QPlainTextEdit* result = nullptr;
+    QPushButton* chordButton = nullptr;
+    QLabel* chordLabel = nullptr;
+    QCheckBox* copyResult = nullptr;
+    QCheckBox* closeToTray = nullptr;
+    QPushButton* history = nullptr;
+    QPushButton* about = nullptr;
+    QProgressBar* progress = nullptr;
+    QPushButton* cancel = nullptr;
+
+    void build(QMainWindow* window);
+    // Buttons off, progress and 取消 shown while an operation runs.
+    void showBusy(bool busy);
+};

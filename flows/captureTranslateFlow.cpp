@@ -174,8 +174,10 @@ void CaptureTranslateFlow::recogniseAndTranslate(const QImage& picture) {
     lingoRelay::Outcome translation;
     {
         const http::OperationScope scope(m_gate.operation());
-        runOffThread(
-            [&] { translation = lingoRelay::translate(text, languages.first, languages.second); });
+        runOffThread([&] {
+            translation =
+                lingoRelay::translate(text, languages.first, languages.second, choice.service);
+        });
     }
     if (translation.cancelled || m_gate.isCancelled())
         return stop();

@@ -105,6 +105,7 @@ int main(int argc, char** argv) {
     }
 
     std::vector<double> recognition, translation, layout, total;
+    int paragraphCount = 0;
     for (int i = 0; i < runs; ++i) {
         clock.restart();
         const recognizer::Recognition read = recognise();
@@ -113,6 +114,7 @@ int main(int argc, char** argv) {
             lines << line.words;
         const QStringList paragraphs = translation::paragraphs(lines);
         recognition.push_back(msSince(clock));
+        paragraphCount = int(paragraphs.size());
 
         clock.restart();
         translation::skipWindow().clear();
@@ -142,7 +144,7 @@ int main(int argc, char** argv) {
         overlay->close();
         spinUntil([&] { return !overlay; });
     }
-    std::printf("%d lines, %d paragraphs; medians of %d runs:\n", int(first.lines.size()),
+    std::printf("%d lines read, %d paragraphs; medians of %d runs:\n", int(first.lines.size()),
                 int(translation::paragraphs(text).size()), runs);
     std::printf("  recognition (离线OCR, %dx%d)  %8.1f ms\n", picture.width(), picture.height(),
                 median(recognition));

@@ -145,7 +145,7 @@ int main(int argc, char** argv) {
         spinUntil([&] { return !overlay; });
     }
     std::printf("%d lines read, %d paragraphs; medians of %d runs:\n", int(first.lines.size()),
-                int(translation::paragraphs(text).size()), runs);
+                paragraphCount, runs);
     std::printf("  recognition (离线OCR, %dx%d)  %8.1f ms\n", picture.width(), picture.height(),
                 median(recognition));
     std::printf("  translation (fake, no delay)  %8.1f ms\n", median(translation));

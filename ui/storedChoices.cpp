@@ -35,6 +35,7 @@ void restore(MainForm& form, QMainWindow* window) {
     }
     form.copyResult->setChecked(ini::value(ini::iniData.copyResult, true).toBool());
     form.chordLabel->setText(ini::getValue(ini::iniData.chord));
+    form.translateChordLabel->setText(ini::getValue(ini::iniData.translateChord));
     window->restoreGeometry(ini::value(ini::iniData.geometry).toByteArray());
 
     for (const auto& [box, key] : boxes)

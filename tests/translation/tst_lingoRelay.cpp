@@ -267,9 +267,10 @@ private slots:
     void serviceFailures() {
         QFETCH(FakeTranslator::Mode, mode);
         m_fake->setMode(mode);
-        // Short limits only here: on a busy machine an answer may take longer.
+        // Shorter limits only here, still long enough for the TLS handshake
+        // on a busy machine under the sanitizers.
         if (mode == FakeTranslator::Mode::Hang)
-            http::setTimeLimits({1000, 1500});
+            http::setTimeLimits({4000, 6000});
         verifyFailureShown(lingoRelay::googleTranEn2Cn(
             QStringLiteral("Hello"), QStringLiteral("英语"), QStringLiteral("中文"), m_report));
         QCOMPARE(m_fake->requests().size(), 1);

@@ -12,6 +12,7 @@
 #include "settings/ini.h"
 #include "ui/aboutBox.h"
 #include "ui/desktopPresence.h"
+#include "ui/firstPaint.h"
 #include "ui/trayIcon.h"
 
 #include <QApplication>
@@ -25,7 +26,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
-#include <QTimer>
 
 #include <stdexcept>
 
@@ -53,11 +53,22 @@ App::App() {
     m_chord = new ChordFlow(*m_gate, m_boxes, this);
     m_commands = new CommandTable([this] { return m_chord->readyForCapture(); }, this);
     connectFlows();
-    m_chord->start();
     m_desktop = new DesktopPresence(this, m_boxes);
     connectTray();
     restoreChoices();
     show();
+    // The window first: then what talks to D-Bus or the X server (the stored
+    // chord, the tray) and the offline model's loading.
+    afterFirstPaint(this, [this] {
+        m_chord->start();
+        m_desktop->tray()->show();
+        m_desktop->watchTray(m_form.closeToTray);
+        m_recognition->prepare();
+        connect(m_form.engine, &QComboBox::currentTextChanged, m_recognition,
+                &RecognitionFlow::prepare);
+        connect(m_form.language, &QComboBox::currentTextChanged, m_recognition,
+                &RecognitionFlow::prepare);
+    });
 }
 
 App::~App() = default;
@@ -136,7 +147,6 @@ void App::connectTray() {
     connect(tray, &TrayIcon::showWindowRequested, this, &App::showWindow);
     connect(tray, &TrayIcon::quitRequested, this, &App::quit);
     m_form.closeToTray->setChecked(ini::value(ini::iniData.closeToTray, false).toBool());
-    m_desktop->watchTray(m_form.closeToTray);
 }
 
 void App::restoreChoices() {
@@ -163,14 +173,6 @@ void App::restoreChoices() {
             [this](bool on) { remember(ini::iniData.copyResult, on); });
     connect(m_form.closeToTray, &QCheckBox::toggled, this,
             [this](bool on) { remember(ini::iniData.closeToTray, on); });
-    // Once the window is up, the offline model loads in the background.
-    QTimer::singleShot(0, this, [this] {
-        m_recognition->prepare();
-        connect(m_form.engine, &QComboBox::currentTextChanged, m_recognition,
-                &RecognitionFlow::prepare);
-        connect(m_form.language, &QComboBox::currentTextChanged, m_recognition,
-                &RecognitionFlow::prepare);
-    });
 }
 
 void App::remember(const QString& key, const QVariant& value) {

@@ -53,14 +53,16 @@ App::App() {
     m_chord = new ChordFlow(*m_gate, m_boxes, this);
     m_commands = new CommandTable([this] { return m_chord->readyForCapture(); }, this);
     connectFlows();
+    // One X round trip, or a portal request answered later: not worth a
+    // window that misses the chord pressed as it appears.
+    m_chord->start();
     m_desktop = new DesktopPresence(this, m_boxes);
     connectTray();
     restoreChoices();
     show();
-    // The window first: then what talks to D-Bus or the X server (the stored
-    // chord, the tray) and the offline model's loading.
+    // The window first: then what waits on D-Bus (the tray) and the offline
+    // model's loading.
     afterFirstPaint(this, [this] {
-        m_chord->start();
         m_desktop->tray()->show();
         m_desktop->watchTray(m_form.closeToTray);
         m_recognition->prepare();

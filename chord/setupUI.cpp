@@ -43,7 +43,12 @@ QString combinationOf(const QKeyEvent* event) {
 
 } // namespace
 
-setupUI::setupUI() {
+setupUI::setupUI()
+    : setupUI(QStringLiteral("设置截图快捷键"), ini::iniData.chord) {}
+
+setupUI::setupUI(const QString& title, const QString& settingsKey)
+    : m_title(title)
+    , m_settingsKey(settingsKey) {
     init();
 }
 
@@ -55,7 +60,7 @@ void setupUI::init() {
     move(QGuiApplication::primaryScreen()->availableGeometry().center());
     m_chord.clear();
     setWindowModality(Qt::ApplicationModal);
-    setWindowTitle(QStringLiteral("设置截图快捷键"));
+    setWindowTitle(m_title);
     setFixedSize(230, 50);
 
     m_button = new QPushButton(QStringLiteral("设置"), this);
@@ -65,7 +70,7 @@ void setupUI::init() {
     m_text = new QLineEdit(this);
     m_text->setObjectName(QStringLiteral("text"));
     m_text->setAlignment(Qt::AlignHCenter);
-    m_text->setText(ini::getValue(ini::iniData.chord));
+    m_text->setText(ini::getValue(m_settingsKey));
 
     auto* layout = new QHBoxLayout;
     layout->addWidget(m_text);

@@ -20,8 +20,11 @@ class setupUI : public QWidget {
     Q_DISABLE_COPY(setupUI)
 
 public:
-    // Builds the window, starts its listener and shows it.
+    // Builds the window, starts its listener and shows it: the window of
+    // the chord that starts a capture.
     setupUI();
+    // The same for another chord, stored under `settingsKey`.
+    setupUI(const QString& title, const QString& settingsKey);
     ~setupUI() override;
 
     // The text last taken by setChord; empty until then.
@@ -44,6 +47,8 @@ protected:
 private:
     void init();
 
+    const QString m_title;
+    const QString m_settingsKey;
     QString m_chord;
     QPushButton* m_button = nullptr;
     QLineEdit* m_text = nullptr;

@@ -12,6 +12,7 @@
 #include "recognizer/pictureInput.h"
 #include "recognizer/screenshot.h"
 #include "translation/lingoRelay.h"
+#include "translation/paragraphs.h"
 
 #include <QClipboard>
 #include <QCursor>
@@ -156,7 +157,8 @@ void CaptureTranslateFlow::recogniseAndTranslate(const QImage& picture) {
             cause = failures.last().isEmpty() ? QStringLiteral("没有识别到文字") : failures.last();
         return fail(QStringLiteral("识别失败：") + cause);
     }
-    const QString text = joinLines(recognizer::lineList(recognition));
+    const LineList lines = recognizer::lineList(recognition);
+    const QString text = joinLines(lines);
     emit textRecognized(text);
     RecognitionReport report;
     report.engine = recognition.engine;
@@ -166,23 +168,29 @@ void CaptureTranslateFlow::recogniseAndTranslate(const QImage& picture) {
     report.lines = int(recognition.lines.size());
     emit recognized(report);
 
-    const QStringList paragraphs = text.split(QLatin1Char('\n'));
+    QStringList words;
+    for (const LineRecord& line : lines)
+        words << line.words;
+    const QStringList paragraphs = translation::paragraphs(words);
     if (m_overlay)
         m_overlay->setOriginal(paragraphs);
     emit status(QStringLiteral("正在翻译……"));
     const auto languages = lingoRelay::directionLanguages(choice.direction);
+    const QString service = choice.service.isEmpty() ? lingoRelay::autoService : choice.service;
     lingoRelay::Outcome translation;
     {
         const http::OperationScope scope(m_gate.operation());
-        runOffThread(
-            [&] { translation = lingoRelay::translate(text, languages.first, languages.second); });
+        runOffThread([&] {
+            translation = lingoRelay::translateParagraphs(paragraphs, languages.first,
+                                                          languages.second, service);
+        });
     }
     if (translation.cancelled || m_gate.isCancelled())
         return stop();
     if (!translation.ok)
         return fail(QStringLiteral("翻译失败：") + briefCause(translation));
     if (m_overlay)
-        m_overlay->setTranslation(translation.text.split(QLatin1Char('\n')));
+        m_overlay->setTranslation(translation.paragraphs);
     emit translated(text, translation.text);
     emit status(QStringLiteral("截图翻译完成"));
     m_gate.end();

@@ -2,6 +2,7 @@
 
 #include "platform/globalChord.h"
 
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -12,7 +13,20 @@ class FailureReport;
 class OperationGate;
 class setupUI;
 
-// The global key chord: registers the stored chord at start, runs the
+// What one global chord starts, and where it is kept.
+struct ChordRole {
+    QString settingsKey;
+    QString command;        // the command line's way to the same work: "capture"
+    GlobalChord::Name name; // for the desktop's shortcut list
+    QString title;          // of its key-chord window
+    QString what;           // how messages name the chord: "快捷键"
+
+    // The chord that starts a recognition, and the one that starts 截图翻译.
+    static ChordRole capture();
+    static ChordRole captureTranslate();
+};
+
+// One global key chord: registers the stored chord at start, runs the
 // key-chord window's exchange with the desktop (which may answer later) and
 // stores a chord once it works. Tells a press only when a capture may start.
 class ChordFlow : public QObject {
@@ -20,8 +34,13 @@ class ChordFlow : public QObject {
     Q_DISABLE_COPY(ChordFlow)
 
 public:
-    ChordFlow(const OperationGate& gate, FailureReport& report, QObject* parent = nullptr);
+    ChordFlow(ChordRole role, const OperationGate& gate, FailureReport& report,
+              QObject* parent = nullptr);
     ~ChordFlow() override;
+
+    // Another chord of the program: its combination is refused here, and
+    // its open key-chord window holds this chord's presses too.
+    void shareKeysWith(const ChordFlow& other);
 
     // Registers the stored chord, if any.
     void start();
@@ -48,13 +67,22 @@ private:
     void accept(const QString& text);
     void request(const Pending& pending);
     void settle(const Pending& pending, GlobalChord::Outcome outcome);
+    void refuse(const Pending& pending, const QString& message);
     void store(const Pending& pending);
     // What the key-chord window says about this desktop; empty on X11.
     QString notice() const;
+    bool windowOpen() const;
+    // Whether this chord has or asks for the combination of `text`, or
+    // (`orStored`) keeps it in the settings.
+    bool claims(const QString& text, bool orStored) const;
+    // The other chord that claims the pending combination, if any.
+    const ChordFlow* claimedElsewhere(const Pending& pending) const;
 
+    const ChordRole m_role;
     const OperationGate& m_gate;
     FailureReport& m_report;
     GlobalChord* m_globalChord = nullptr;
+    QList<QPointer<const ChordFlow>> m_others;
     std::optional<Pending> m_pending; // asked of the desktop, no answer yet
     QPointer<setupUI> m_window;       // the open key-chord window, if any
 };

@@ -21,9 +21,12 @@ GlobalChord::Kind chooseKind() {
 } // namespace
 
 GlobalChord::GlobalChord(QObject* parent)
+    : GlobalChord(Name{QStringLiteral("capture"), QStringLiteral("截图识别")}, parent) {}
+
+GlobalChord::GlobalChord(const Name& name, QObject* parent)
     : QObject(parent)
     , m_kind(chooseKind())
-    , m_backend(m_kind == Kind::x11Grab ? makeX11Chord(this) : makePortalChord(this)) {}
+    , m_backend(m_kind == Kind::x11Grab ? makeX11Chord(this) : makePortalChord(this, name)) {}
 
 GlobalChord::~GlobalChord() = default;
 

@@ -35,7 +35,16 @@ public:
     // Whether the desktop offers registration; known at once for X11.
     enum class Support { unknown, offered, missing };
 
+    // How the desktop's shortcut list names the chord (a portal's shortcut
+    // id and description); several chords of one program need distinct ids.
+    struct Name {
+        QString id;
+        QString description;
+    };
+
+    // The chord that starts a capture.
     explicit GlobalChord(QObject* parent = nullptr);
+    explicit GlobalChord(const Name& name, QObject* parent = nullptr);
     // Releases the registered combination.
     ~GlobalChord() override;
 

@@ -17,4 +17,5 @@ public:
 
 // Each emits the owner's signals.
 std::unique_ptr<GlobalChordBackend> makeX11Chord(GlobalChord* owner);
-std::unique_ptr<GlobalChordBackend> makePortalChord(GlobalChord* owner);
+std::unique_ptr<GlobalChordBackend> makePortalChord(GlobalChord* owner,
+                                                    const GlobalChord::Name& name);

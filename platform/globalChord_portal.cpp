@@ -25,7 +25,6 @@ const QString service = QStringLiteral("org.freedesktop.portal.Desktop");
 const QString desktopPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString shortcutsInterface = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
 const QString requestInterface = QStringLiteral("org.freedesktop.portal.Request");
-const QString shortcutId = QStringLiteral("capture");
 
 // Creating a session needs no user; binding may wait for the user to confirm
 // the shortcut in a dialog of the desktop.
@@ -70,8 +69,9 @@ class PortalChord : public QObject, public GlobalChordBackend {
     Q_OBJECT
 
 public:
-    explicit PortalChord(GlobalChord* owner)
+    PortalChord(GlobalChord* owner, GlobalChord::Name name)
         : m_owner(owner)
+        , m_name(std::move(name))
         , m_bus(QDBusConnection::sessionBus()) {
         registerPortalShortcutTypes();
         m_limit.setSingleShot(true);
@@ -115,7 +115,7 @@ public:
 private slots:
     void activated(const QDBusObjectPath& session, const QString& id, qulonglong,
                    const QVariantMap&) {
-        if (!m_session.isEmpty() && session.path() == m_session && id == shortcutId)
+        if (!m_session.isEmpty() && session.path() == m_session && id == m_name.id)
             emit m_owner->pressed();
     }
 
@@ -142,7 +142,7 @@ private slots:
         // The user may have declined this one shortcut and bound nothing.
         const auto bound = qdbus_cast<PortalShortcuts>(results.value(QStringLiteral("shortcuts")));
         for (const PortalShortcut& shortcut : bound)
-            if (shortcut.id == shortcutId) {
+            if (shortcut.id == m_name.id) {
                 m_boundTrigger =
                     shortcut.options.value(QStringLiteral("trigger_description")).toString();
                 return finish(GlobalChord::Outcome::registered);
@@ -187,7 +187,8 @@ private:
         return desktopPath + QStringLiteral("/request/") + sender + QLatin1Char('/') + token;
     }
 
-    QString nextToken() { return QStringLiteral("veldra%1").arg(++m_tokens); }
+    // Shared by every chord of the program: request paths are per connection.
+    static QString nextToken() { return QStringLiteral("veldra%1").arg(++s_tokens); }
 
     void subscribe(const QString& path) {
         m_attempt->request = path;
@@ -242,8 +243,8 @@ private:
     void bindShortcut() {
         const QString token = nextToken();
         const PortalShortcuts shortcuts{
-            {shortcutId,
-             {{QStringLiteral("description"), QStringLiteral("截图识别")},
+            {m_name.id,
+             {{QStringLiteral("description"), m_name.description},
               {QStringLiteral("preferred_trigger"), m_attempt->trigger}}}};
         QDBusMessage bindCall = QDBusMessage::createMethodCall(
             service, desktopPath, shortcutsInterface, QStringLiteral("BindShortcuts"));
@@ -295,11 +296,12 @@ private:
     }
 
     GlobalChord* m_owner;
+    const GlobalChord::Name m_name;
     QDBusConnection m_bus;
     GlobalChord::Support m_support = GlobalChord::Support::unknown;
     std::optional<Attempt> m_attempt;
     QTimer m_limit;
-    int m_tokens = 0;
+    static inline int s_tokens = 0;
     QString m_session; // carries the registered chord
     QString m_text;
     QString m_trigger;
@@ -308,8 +310,9 @@ private:
 
 } // namespace
 
-std::unique_ptr<GlobalChordBackend> makePortalChord(GlobalChord* owner) {
-    return std::make_unique<PortalChord>(owner);
+std::unique_ptr<GlobalChordBackend> makePortalChord(GlobalChord* owner,
+                                                    const GlobalChord::Name& name) {
+    return std::make_unique<PortalChord>(owner, name);
 }
 
 #include "globalChord_portal.moc"

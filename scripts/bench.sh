@@ -118,7 +118,7 @@ on_display() {
     start_up
     echo
     hand_over
-    for other in captureStartBench chordBench; do
+    for other in captureStartBench chordBench captureTranslateBench; do
         if [ -x "$bin/$other" ]; then
             echo
             echo "== $other"

@@ -8,11 +8,12 @@ namespace ini {
 
 // Names of the settings keys.
 struct IniData {
-    QString chord = QStringLiteral("chord");                // global chord that starts a capture
-    QString engine = QStringLiteral("engine");              // chosen OCR engine
-    QString language = QStringLiteral("language");          // chosen recognition language
-    QString direction = QStringLiteral("direction");        // chosen translation direction
-    QString geometry = QStringLiteral("window/geometry");   // main window geometry
+    QString chord = QStringLiteral("chord");                   // global chord that starts a capture
+    QString translateChord = QStringLiteral("translateChord"); // one that starts 截图翻译
+    QString engine = QStringLiteral("engine");                 // chosen OCR engine
+    QString language = QStringLiteral("language");             // chosen recognition language
+    QString direction = QStringLiteral("direction");           // chosen translation direction
+    QString geometry = QStringLiteral("window/geometry");      // main window geometry
     QString copyResult = QStringLiteral("copyResult");      // put recognised text on the clipboard
     QString historyOn = QStringLiteral("history/enabled");  // keep recognitions in the history
     QString historyLimit = QStringLiteral("history/limit"); // entries kept, the oldest dropped

@@ -87,10 +87,15 @@ void MainForm::build(QMainWindow* window) {
     auto* bottomRow = new QHBoxLayout;
     chordButton = button(QStringLiteral("设置快捷键"), "chordButton", central);
     chordLabel = named(new QLabel(central), "chordLabel");
+    translateChordButton =
+        button(QStringLiteral("截图翻译快捷键"), "translateChordButton", central);
+    translateChordLabel = named(new QLabel(central), "translateChordLabel");
     copyResult =
         named(new QCheckBox(QStringLiteral("识别结果复制到剪贴板"), central), "copyResult");
     bottomRow->addWidget(chordButton);
     bottomRow->addWidget(chordLabel);
+    bottomRow->addWidget(translateChordButton);
+    bottomRow->addWidget(translateChordLabel);
     bottomRow->addStretch();
     bottomRow->addWidget(copyResult);
     layout->addLayout(bottomRow);

@@ -24,6 +24,8 @@ struct MainForm {
     QPlainTextEdit* result = nullptr;
     QPushButton* chordButton = nullptr;
     QLabel* chordLabel = nullptr;
+    QPushButton* translateChordButton = nullptr;
+    QLabel* translateChordLabel = nullptr;
     QCheckBox* copyResult = nullptr;
     QCheckBox* closeToTray = nullptr;
     QPushButton* history = nullptr;

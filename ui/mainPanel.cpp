@@ -50,12 +50,16 @@ App::App() {
         *m_gate, *this, [this] { return translateChoice(); }, this);
     m_intake = new PictureIntake(*m_gate, this);
     m_translation = new TranslationFlow(*m_gate, m_boxes, this);
-    m_chord = new ChordFlow(*m_gate, m_boxes, this);
+    m_chord = new ChordFlow(ChordRole::capture(), *m_gate, m_boxes, this);
+    m_translateChord = new ChordFlow(ChordRole::captureTranslate(), *m_gate, m_boxes, this);
+    m_chord->shareKeysWith(*m_translateChord);
+    m_translateChord->shareKeysWith(*m_chord);
     m_commands = new CommandTable([this] { return m_chord->readyForCapture(); }, this);
     connectFlows();
     // One X round trip, or a portal request answered later: not worth a
     // window that misses the chord pressed as it appears.
     m_chord->start();
+    m_translateChord->start();
     m_desktop = new DesktopPresence(this, m_boxes);
     connectTray();
     restoreChoices();
@@ -83,6 +87,7 @@ void App::connectFlows() {
     connect(m_captureTranslate, &CaptureTranslateFlow::status, bar, &QStatusBar::showMessage);
     connect(m_translation, &TranslationFlow::status, bar, &QStatusBar::showMessage);
     connect(m_chord, &ChordFlow::status, bar, &QStatusBar::showMessage);
+    connect(m_translateChord, &ChordFlow::status, bar, &QStatusBar::showMessage);
 
     connect(m_gate, &OperationGate::busyChanged, this,
             [this](bool busy) { m_form.showBusy(busy); });
@@ -107,6 +112,9 @@ void App::connectFlows() {
     connect(m_chord, &ChordFlow::pressed, this, &App::chordPressed);
     connect(this, &App::chordPressed, this, &App::startRecognition);
     connect(m_chord, &ChordFlow::chordChanged, m_form.chordLabel, &QLabel::setText);
+    connect(m_translateChord, &ChordFlow::pressed, this, &App::startCaptureTranslate);
+    connect(m_translateChord, &ChordFlow::chordChanged, m_form.translateChordLabel,
+            &QLabel::setText);
     connect(m_commands, &CommandTable::showRequested, this, &App::showFromOutside);
     connect(m_commands, &CommandTable::captureRequested, this, &App::startRecognition);
     connect(m_commands, &CommandTable::clipboardRequested, this, &App::recognizeClipboard);
@@ -122,6 +130,8 @@ void App::connectFlows() {
     connect(m_form.cancel, &QPushButton::clicked, this, &App::cancelOperation);
     connect(m_form.translate, &QPushButton::clicked, this, &App::translate);
     connect(m_form.chordButton, &QPushButton::clicked, this, &App::openChordWindow);
+    connect(m_form.translateChordButton, &QPushButton::clicked, m_translateChord,
+            &ChordFlow::openWindow);
     connect(m_form.about, &QPushButton::clicked, this, &App::showAbout);
     connect(m_form.history, &QPushButton::clicked, this, &App::showHistory);
 }
@@ -162,6 +172,7 @@ void App::restoreChoices() {
     pick(m_form.direction, ini::getValue(ini::iniData.direction));
     m_form.copyResult->setChecked(ini::value(ini::iniData.copyResult, true).toBool());
     m_form.chordLabel->setText(ini::getValue(ini::iniData.chord));
+    m_form.translateChordLabel->setText(ini::getValue(ini::iniData.translateChord));
     restoreGeometry(ini::value(ini::iniData.geometry).toByteArray());
 
     auto rememberText = [this](QComboBox* box, const QString& key) {

@@ -89,7 +89,8 @@ private:
     CaptureTranslateFlow* m_captureTranslate = nullptr;
     PictureIntake* m_intake = nullptr;
     TranslationFlow* m_translation = nullptr;
-    ChordFlow* m_chord = nullptr;
+    ChordFlow* m_chord = nullptr;          // starts a recognition
+    ChordFlow* m_translateChord = nullptr; // starts 截图翻译
     CommandTable* m_commands = nullptr;
     DesktopPresence* m_desktop = nullptr;
     bool m_quitting = false; // 退出 from the tray: close for real

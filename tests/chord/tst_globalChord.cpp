@@ -4,6 +4,7 @@
 #include "app/moduleSetUp.h"
 #include "chord/getChordThread.h"
 #include "chord/setupUI.h"
+#include "flows/chordFlow.h"
 #include "platform/globalChord.h"
 #include "settings/ini.h"
 #include "tests/chord/xInput.h"
@@ -134,7 +135,10 @@ class GlobalChordTest : public QObject {
 
 private slots:
     void initTestCase() { QVERIFY(testSupport::parkPointer()); }
-    void init() { ini::setValue(ini::iniData.chord, QStringLiteral("Ctrl+Alt+J")); }
+    void init() {
+        ini::setValue(ini::iniData.chord, QStringLiteral("Ctrl+Alt+J"));
+        ini::setValue(ini::iniData.translateChord, QString());
+    }
 
     void outcomes_data() {
         using O = GlobalChord::Outcome;
@@ -384,6 +388,37 @@ private slots:
         QTRY_VERIFY(!window);
         QVERIFY(testSupport::pressKeys({"ctrl+alt+j"}));
         QTRY_COMPARE(pressed.count(), 1);
+    }
+
+    // Two chords of one combination would start both works at one press: of
+    // two equal stored ones the second yields at start, and the window
+    // refuses the other chord's combination.
+    void oneCombinationStartsOneWork() {
+        ini::setValue(ini::iniData.translateChord, QStringLiteral("Alt+Ctrl+J"));
+        testSupport::MessageBoxWatcher boxes;
+        App app;
+        const QString status = app.statusBar()->currentMessage();
+        QVERIFY2(status.contains(QStringLiteral("已用于截图识别")), qPrintable(status));
+        int presses = 0;
+        for (ChordFlow* flow : app.findChildren<ChordFlow*>()) {
+            QVERIFY(disconnect(flow, &ChordFlow::pressed, &app, nullptr));
+            connect(flow, &ChordFlow::pressed, this, [&] { ++presses; });
+        }
+        QVERIFY(testSupport::pressKeys({"ctrl+alt+j"}));
+        QTRY_COMPARE(presses, 1);
+        QTest::qWait(200);
+        QCOMPARE(presses, 1);
+
+        ini::setValue(ini::iniData.translateChord, QStringLiteral("Ctrl+Alt+L"));
+        app.openChordWindow();
+        QPointer<setupUI> window = openChordWindow();
+        QVERIFY(acceptIn(window, QStringLiteral("Ctrl+Alt+L")));
+        QCOMPARE(boxes.boxes().size(), 1);
+        const QString said = boxes.boxes().first().text;
+        QVERIFY2(said.contains(QStringLiteral("已用于截图翻译")) &&
+                     said.contains(QStringLiteral("Ctrl+Alt+J")),
+                 qPrintable(said));
+        QCOMPARE(ini::getValue(ini::iniData.chord), QStringLiteral("Ctrl+Alt+J"));
     }
 
     void storedChordHeldAtStartIsReported() {

@@ -3,11 +3,14 @@
 // offline reader, a fake translation service on 127.0.0.1, and the overlay
 // over the region, read back from the screen with our own offline reader.
 #include "app/moduleSetUp.h"
+#include "chord/getChordThread.h"
+#include "chord/setupUI.h"
 #include "core/failureReport.h"
 #include "engines/offlineReader.h"
 #include "overlay/translationOverlay.h"
 #include "recognizer/ocr.h"
 #include "settings/ini.h"
+#include "tests/chord/xInput.h"
 #include "tests/fakes/fakeTranslator.h"
 #include "tests/support/fakeService.h"
 #include "tests/support/messageBoxWatcher.h"
@@ -21,6 +24,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProcess>
@@ -207,6 +211,46 @@ class CaptureTranslateTest : public QObject {
     }
 
 private slots:
+    // The main window as a start of the program makes it, with the offline
+    // reader and English to Chinese chosen.
+    bool startWindow() {
+        m_window = std::make_unique<App>();
+        m_window->move(900, 300);
+        if (!QTest::qWaitForWindowExposed(m_window.get()))
+            return false;
+        testSupport::widget<QComboBox>(m_window.get(), "engine")
+            ->setCurrentText(offlineReader::engineName);
+        testSupport::widget<QComboBox>(m_window.get(), "language")
+            ->setCurrentText(QStringLiteral("英文"));
+        testSupport::widget<QComboBox>(m_window.get(), "direction")
+            ->setCurrentText(QStringLiteral("英文→中文"));
+        return true;
+    }
+
+    // Opens 截图翻译's key-chord window, presses `keys` through XTest and
+    // accepts what the window shows.
+    QString setTranslateChord(const char* keys) {
+        testSupport::widget<QPushButton>(m_window.get(), "translateChordButton")->click();
+        QPointer<setupUI> window;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* found = qobject_cast<setupUI*>(w); found && found->isVisible())
+                window = found;
+        if (!window)
+            return QStringLiteral("<no key-chord window>");
+        const QString title = window->windowTitle();
+        auto* text = testSupport::widget<QLineEdit>(window.data(), "text");
+        text->clear();
+        if (!QTest::qWaitFor([&] { return window->listener()->isListening(); }) ||
+            !testSupport::pressKeys({QLatin1String(keys)}) ||
+            !QTest::qWaitFor([&] { return !text->text().isEmpty(); }))
+            return QStringLiteral("<nothing heard>");
+        const QString shown = text->text();
+        testSupport::widget<QPushButton>(window.data(), "button")->click();
+        if (!QTest::qWaitFor([&] { return !window; }))
+            return QStringLiteral("<window stayed>");
+        return title + QLatin1Char(' ') + shown;
+    }
+
     void initTestCase() {
         QVERIFY2(QFile::exists(QCoreApplication::applicationDirPath() +
                                QStringLiteral("/libcapture.so")),
@@ -227,15 +271,8 @@ private slots:
         label->show();
         QVERIFY(QTest::qWaitForWindowExposed(label));
 
-        m_window = std::make_unique<App>();
-        m_window->move(900, 300);
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-        testSupport::widget<QComboBox>(m_window.get(), "engine")
-            ->setCurrentText(offlineReader::engineName);
-        testSupport::widget<QComboBox>(m_window.get(), "language")
-            ->setCurrentText(QStringLiteral("英文"));
-        testSupport::widget<QComboBox>(m_window.get(), "direction")
-            ->setCurrentText(QStringLiteral("英文→中文"));
+        ini::setValue(ini::iniData.chord, QStringLiteral("Ctrl+Alt+K"));
+        QVERIFY(startWindow());
     }
     void cleanupTestCase() {
         m_window.reset();
@@ -330,6 +367,44 @@ private slots:
         QCOMPARE(result->toPlainText(), QStringLiteral("earlier"));
         QTest::qWait(300);
         QCOMPARE(m_translator->requests(), before + 1);
+    }
+
+    // 截图翻译's own chord: refused while the first chord has it, set in its
+    // key-chord window, kept over a restart, and pressed anywhere it drags,
+    // reads, translates and shows the overlay.
+    void chordOfItsOwn() {
+        testSupport::MessageBoxWatcher boxes;
+        const QString title = QStringLiteral("设置截图翻译快捷键 ");
+        QCOMPARE(setTranslateChord("ctrl+alt+k"), title + QStringLiteral("Ctrl+Alt+K"));
+        QCOMPARE(boxes.boxes().size(), 1);
+        const QString said = boxes.boxes().first().text;
+        QVERIFY2(said.contains(QStringLiteral("已用于截图识别")), qPrintable(said));
+        QVERIFY(ini::getValue(ini::iniData.translateChord).isEmpty());
+
+        QCOMPARE(setTranslateChord("ctrl+alt+t"), title + QStringLiteral("Ctrl+Alt+T"));
+        QCOMPARE(boxes.boxes().size(), 1);
+        QCOMPARE(ini::getValue(ini::iniData.translateChord), QStringLiteral("Ctrl+Alt+T"));
+        QCOMPARE(ini::getValue(ini::iniData.chord), QStringLiteral("Ctrl+Alt+K"));
+
+        m_window.reset();
+        ini::init(); // read back from the file, as a new start does
+        QVERIFY(startWindow());
+        QCOMPARE(testSupport::widget<QLabel>(m_window.get(), "translateChordLabel")->text(),
+                 QStringLiteral("Ctrl+Alt+T"));
+
+        auto* result = testSupport::widget<QPlainTextEdit>(m_window.get(), "result");
+        result->clear();
+        {
+            DragPlayer player(dragScript(dragged));
+            QVERIFY(testSupport::pressKeys({QStringLiteral("ctrl+alt+t")}));
+            // The flow's own event loops run inside this wait.
+            QTRY_VERIFY_WITH_TIMEOUT(findOverlay() && findOverlay()->state() ==
+                                                          TranslationOverlay::State::translated,
+                                     120000);
+        }
+        QCOMPARE(findOverlay()->boxGeometry(), dragged);
+        QCOMPARE(result->toPlainText(), chinese);
+        QVERIFY(boxes.boxes().size() == 1);
     }
 };
 

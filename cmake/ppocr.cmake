@@ -23,8 +23,15 @@ foreach(model ${ppocrModelFiles})
         set(ppocrMissing ${VELDRA_PPOCR_MODELS_DIR}/${model})
     endif()
 endforeach()
-option(VELDRA_PPOCR "Build the PP-OCR reader (needs scripts/setup.sh's npm packages)" ${ppocrFound})
-if(VELDRA_PPOCR AND NOT ppocrFound)
+# AUTO follows what is installed at each configure, so a build dir set up
+# before scripts/setup.sh ran picks the reader up afterwards.
+set(VELDRA_PPOCR AUTO CACHE STRING
+    "Build the PP-OCR reader: ON, OFF, or AUTO (when scripts/setup.sh's npm packages are there)")
+set_property(CACHE VELDRA_PPOCR PROPERTY STRINGS AUTO ON OFF)
+set(ppocrAsked ${VELDRA_PPOCR})
+if(ppocrAsked STREQUAL "AUTO")
+    set(VELDRA_PPOCR ${ppocrFound})
+elseif(VELDRA_PPOCR AND NOT ppocrFound)
     message(FATAL_ERROR "VELDRA_PPOCR is ON but ${ppocrMissing} is missing: run scripts/setup.sh "
         "or set VELDRA_ONNXRUNTIME_DIR / VELDRA_PPOCR_MODELS_DIR")
 endif()

@@ -22,7 +22,7 @@ struct CaptureTranslateChoice {
     QString engine;
     QString language;  // of recognition
     QString direction; // one of lingoRelay::tranSetup
-    QString service;   // of translation; empty for the automatic order
+    QString service;   // of translation: lingoRelay::serviceChoices(); empty for 自动
 };
 
 // 截图翻译: a region chosen in the capture dialog, recognised, its lines

@@ -12,7 +12,8 @@ TranslationFlow::TranslationFlow(OperationGate& gate, FailureReport& report, QOb
 
 TranslationFlow::~TranslationFlow() = default;
 
-void TranslationFlow::translate(const QString& text, const QString& direction) {
+void TranslationFlow::translate(const QString& text, const QString& direction,
+                                const QString& service) {
     if (m_gate.busy())
         return;
     if (text.trimmed().isEmpty()) {
@@ -25,12 +26,16 @@ void TranslationFlow::translate(const QString& text, const QString& direction) {
     lingoRelay::Outcome outcome;
     {
         const http::OperationScope scope(m_gate.operation());
-        runOffThread(
-            [&] { outcome = lingoRelay::translate(text, languages.first, languages.second); });
+        runOffThread([&] {
+            outcome = lingoRelay::translate(text, languages.first, languages.second, service);
+        });
     }
 
     if (outcome.ok) {
-        emit status(QStringLiteral("翻译完成"));
+        // Which service answered matters when 自动 went past some of them.
+        emit status(QStringLiteral("翻译完成：%1，用时 %2 秒")
+                        .arg(outcome.service)
+                        .arg(outcome.seconds, 0, 'f', 1));
         emit translated(text, outcome.text);
     } else if (outcome.cancelled) {
         emit status(QStringLiteral("已取消翻译，翻译结果保持原样"));

@@ -16,8 +16,9 @@ public:
     TranslationFlow(OperationGate& gate, FailureReport& report, QObject* parent = nullptr);
     ~TranslationFlow() override;
 
-    // `direction`: one of lingoRelay::tranSetup.
-    void translate(const QString& text, const QString& direction);
+    // `direction`: one of lingoRelay::tranSetup; `service`: one of
+    // lingoRelay::serviceChoices().
+    void translate(const QString& text, const QString& direction, const QString& service);
 
 signals:
     void translated(const QString& text, const QString& translation);

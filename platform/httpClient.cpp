@@ -1,13 +1,12 @@
 #include "platform/httpClient.h"
 
+#include "platform/httpCertificates.h"
+#include "platform/httpMultipart.h"
 #include "presets/presets.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
-#include <QRandomGenerator>
 #include <QStringList>
 
 #include <curl/curl.h>
@@ -84,62 +83,6 @@ size_t collect(char* data, size_t size, size_t count, void* target) {
     return bytes;
 }
 
-constexpr qint64 bundleLimit = 16 << 20;
-
-// Why `pem` is no bundle of certificates; empty when it is one. A bad block
-// would otherwise make every connection fail as if the server were not trusted.
-QString pemFault(const QByteArray& pem) {
-    static const QByteArray begin = "-----BEGIN CERTIFICATE-----";
-    static const QByteArray end = "-----END CERTIFICATE-----";
-    int count = 0;
-    for (int at = pem.indexOf(begin); at >= 0; at = pem.indexOf(begin, at)) {
-        ++count;
-        const int close = pem.indexOf(end, at);
-        if (close < 0)
-            return QStringLiteral("第 %1 个证书不完整").arg(count);
-        QByteArray body = pem.mid(at + begin.size(), close - at - begin.size());
-        body.replace('\r', "").replace('\n', "").replace(' ', "").replace('\t', "");
-        const auto der = QByteArray::fromBase64Encoding(
-            body, QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
-        // A certificate is a DER SEQUENCE.
-        if (!der || der.decoded.size() < 64 || der.decoded.at(0) != 0x30)
-            return QStringLiteral("第 %1 个证书已损坏").arg(count);
-        at = close + end.size();
-    }
-    return count == 0 ? QStringLiteral("文件里没有 PEM 格式的证书") : QString();
-}
-
-// The system's certificates followed by the extra bundle, built once per
-// bundle path: a CA blob replaces curl's default file, so both go in.
-QByteArray trustedCertificates(CURL* h, const QString& extraBundle) {
-    static std::mutex lock;
-    static QString cachedFor;
-    static QByteArray cached;
-    std::lock_guard<std::mutex> guard(lock);
-    if (cachedFor == extraBundle && !cached.isEmpty())
-        return cached;
-    QByteArray pem;
-    char* systemFile = nullptr;
-    if (curl_easy_getinfo(h, CURLINFO_CAINFO, &systemFile) == CURLE_OK && systemFile) {
-        QFile f(QString::fromLocal8Bit(systemFile));
-        if (f.open(QIODevice::ReadOnly))
-            pem = f.readAll() + '\n';
-    }
-    QFile extra(extraBundle);
-    if (!QFileInfo(extraBundle).isFile() || !extra.open(QIODevice::ReadOnly))
-        throw Failure(Failure::Kind::Certificate,
-                      QStringLiteral("无法读取证书文件 %1（VELDRA_CA_BUNDLE）").arg(extraBundle));
-    const QByteArray bundle = extra.read(bundleLimit);
-    if (const QString fault = pemFault(bundle); !fault.isEmpty())
-        throw Failure(
-            Failure::Kind::Certificate,
-            QStringLiteral("证书文件 %1（VELDRA_CA_BUNDLE）无法使用：%2").arg(extraBundle, fault));
-    pem += bundle;
-    cachedFor = extraBundle;
-    cached = pem;
-    return cached;
-}
-
 std::unique_ptr<CURL, CurlDeleter> newHandle(const QString& url) {
     std::unique_ptr<CURL, CurlDeleter> h(curl_easy_init());
     if (!h)
@@ -177,45 +120,6 @@ std::unique_ptr<CURL, CurlDeleter> newHandle(const QString& url) {
         curl_easy_setopt(c, CURLOPT_CAINFO_BLOB, &blob);
     }
     return h;
-}
-
-// Multipart bodies are built here rather than by curl, which would invent a
-// content type from the file name where the caller gave none. Quotes and line
-// breaks in names are escaped as browsers do.
-QByteArray dispositionValue(const QString& text) {
-    QByteArray out = text.toUtf8();
-    out.replace('"', "%22").replace('\r', "%0D").replace('\n', "%0A");
-    return out;
-}
-
-struct MultipartBody {
-    QByteArray boundary;
-    QByteArray bytes;
-};
-
-MultipartBody multipartBody(const QList<Part>& parts) {
-    MultipartBody body;
-    bool clash = true;
-    while (clash) {
-        body.boundary = "------------------------veldra" +
-                        QByteArray::number(QRandomGenerator::global()->generate64(), 16) +
-                        QByteArray::number(QRandomGenerator::global()->generate64(), 16);
-        clash = false;
-        for (const Part& p : parts)
-            clash = clash || p.data.contains(body.boundary);
-    }
-    for (const Part& p : parts) {
-        body.bytes += "--" + body.boundary + "\r\n";
-        body.bytes += "Content-Disposition: form-data; name=\"" + dispositionValue(p.name) + '"';
-        if (!p.fileName.isEmpty())
-            body.bytes += "; filename=\"" + dispositionValue(p.fileName) + '"';
-        body.bytes += "\r\n";
-        if (!p.contentType.isEmpty())
-            body.bytes += "Content-Type: " + p.contentType.toUtf8() + "\r\n";
-        body.bytes += "\r\n" + p.data + "\r\n";
-    }
-    body.bytes += "--" + body.boundary + "--\r\n";
-    return body;
 }
 
 Response perform(CURL* c) {

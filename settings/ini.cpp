@@ -92,6 +92,9 @@ void init() {
         fail(QStringLiteral("无法创建设置文件夹 %1").arg(info.absolutePath()));
     auto folder = std::make_unique<QTemporaryDir>(QDir::tempPath() +
                                                   QStringLiteral("/veldra-settings-XXXXXX"));
+    if (!folder->isValid()) // no usable temporary folder: beside the settings
+        folder = std::make_unique<QTemporaryDir>(info.absolutePath() +
+                                                 QStringLiteral("/.veldra-settings-XXXXXX"));
     if (!folder->isValid())
         fail(QStringLiteral("无法创建临时文件夹（%1）").arg(folder->errorString()));
 

@@ -13,6 +13,7 @@ struct IniData {
     QString engine = QStringLiteral("engine");                 // chosen OCR engine
     QString language = QStringLiteral("language");             // chosen recognition language
     QString direction = QStringLiteral("direction");           // chosen translation direction
+    QString translator = QStringLiteral("translator");         // chosen translation service
     QString geometry = QStringLiteral("window/geometry");      // main window geometry
     QString copyResult = QStringLiteral("copyResult");      // put recognised text on the clipboard
     QString historyOn = QStringLiteral("history/enabled");  // keep recognitions in the history

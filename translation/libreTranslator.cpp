@@ -83,13 +83,7 @@ QStringList batch(const QString& url, const QStringList& texts, const QString& s
         return {answer.toString()};
     if (!answer.isArray())
         unreadable(QStringLiteral("缺少 translatedText"));
-    QStringList out;
-    for (const QJsonValue& v : answer.toArray()) {
-        if (!v.isString())
-            unreadable(QStringLiteral("译文不是文字"));
-        out << v.toString();
-    }
-    return out;
+    return textsOf(answer.toArray());
 }
 
 class Libre : public Translator {

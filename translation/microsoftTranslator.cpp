@@ -37,22 +37,6 @@ QStringList batch(const QStringList& texts, const QString& source, const QString
     return out;
 }
 
-class Microsoft : public Translator {
-public:
-    QString name() const override { return serviceName; }
-
-    QStringList translate(const QStringList& texts, const QString& sourceName,
-                          const QString& targetName) const override {
-        const QString source = codeFor(microsoftCodes(), serviceName, sourceName);
-        const QString target = codeFor(microsoftCodes(), serviceName, targetName);
-        BatchLimits limits;
-        limits.maxCost = 10000;
-        limits.maxItems = 100;
-        return translateInBatches(texts, limits,
-                                  [&](const QStringList& b) { return batch(b, source, target); });
-    }
-};
-
 } // namespace
 
 const CodeTable& microsoftCodes() {
@@ -79,7 +63,10 @@ const CodeTable& microsoftCodes() {
 }
 
 std::unique_ptr<Translator> makeMicrosoft() {
-    return std::make_unique<Microsoft>();
+    BatchLimits limits;
+    limits.maxCost = 10000;
+    limits.maxItems = 100;
+    return std::make_unique<BatchTranslator>(serviceName, microsoftCodes(), limits, batch);
 }
 
 } // namespace translation

@@ -1,5 +1,7 @@
 #include "translation/translator.h"
 
+#include <QJsonArray>
+
 #include <QJsonParseError>
 
 namespace translation {
@@ -72,6 +74,31 @@ QJsonDocument readJson(const QByteArray& body) {
                                                : QStringLiteral("不是完整的 JSON"));
     }
     return doc;
+}
+
+QStringList textsOf(const QJsonArray& list) {
+    QStringList out;
+    for (const QJsonValue& v : list) {
+        if (!v.isString())
+            unreadable(QStringLiteral("译文不是文字"));
+        out << v.toString();
+    }
+    return out;
+}
+
+BatchTranslator::BatchTranslator(QString name, const CodeTable& codes, BatchLimits limits,
+                                 Send send)
+    : m_name(std::move(name))
+    , m_codes(codes)
+    , m_limits(std::move(limits))
+    , m_send(std::move(send)) {}
+
+QStringList BatchTranslator::translate(const QStringList& texts, const QString& sourceName,
+                                       const QString& targetName) const {
+    const QString source = codeFor(m_codes, m_name, sourceName);
+    const QString target = codeFor(m_codes, m_name, targetName);
+    return translateInBatches(texts, m_limits,
+                              [&](const QStringList& b) { return m_send(b, source, target); });
 }
 
 QString httpsUrl(const QString& host, const QString& path) {

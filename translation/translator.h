@@ -1,14 +1,18 @@
 #pragma once
 
 #include "platform/httpClient.h"
+#include "translation/textPieces.h"
 
 #include <QJsonDocument>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
+
+class QJsonArray;
 
 // The contract every translation service meets, and what their clients share.
 namespace translation {
@@ -75,6 +79,28 @@ bool lastingRefusal(const http::Failure& failure);
 
 // The body as JSON, or Failure(Parse).
 QJsonDocument readJson(const QByteArray& body);
+
+// Each element of `list` as text, in order; Failure(Parse) when one is not.
+QStringList textsOf(const QJsonArray& list);
+
+// The usual service: one code table for both sides, and the texts sent in
+// batches within `limits` by `send`, which gets a batch and the two codes.
+class BatchTranslator : public Translator {
+public:
+    using Send = std::function<QStringList(const QStringList& batch, const QString& source,
+                                           const QString& target)>;
+    BatchTranslator(QString name, const CodeTable& codes, BatchLimits limits, Send send);
+
+    QString name() const override { return m_name; }
+    QStringList translate(const QStringList& texts, const QString& sourceName,
+                          const QString& targetName) const override;
+
+private:
+    QString m_name;
+    const CodeTable& m_codes;
+    BatchLimits m_limits;
+    Send m_send;
+};
 
 // "https://host/path" for a host of the form "name", "name:port", an IPv4 or
 // a bracketed IPv6 address; anything that could carry a path, a query or

@@ -42,29 +42,8 @@ QStringList batch(const QStringList& texts, const QString& source, const QString
         }
         unreadable(QStringLiteral("缺少 auto_translation"));
     }
-    QStringList out;
-    for (const QJsonValue& v : list.toArray()) {
-        if (!v.isString())
-            unreadable(QStringLiteral("译文不是文字"));
-        out << v.toString();
-    }
-    return out;
+    return textsOf(list.toArray());
 }
-
-class Transmart : public Translator {
-public:
-    QString name() const override { return serviceName; }
-
-    QStringList translate(const QStringList& texts, const QString& sourceName,
-                          const QString& targetName) const override {
-        const QString source = codeFor(transmartCodes(), serviceName, sourceName);
-        const QString target = codeFor(transmartCodes(), serviceName, targetName);
-        BatchLimits limits;
-        limits.maxCost = 5000;
-        return translateInBatches(texts, limits,
-                                  [&](const QStringList& b) { return batch(b, source, target); });
-    }
-};
 
 } // namespace
 
@@ -87,7 +66,9 @@ const CodeTable& transmartCodes() {
 }
 
 std::unique_ptr<Translator> makeTransmart() {
-    return std::make_unique<Transmart>();
+    BatchLimits limits;
+    limits.maxCost = 5000;
+    return std::make_unique<BatchTranslator>(serviceName, transmartCodes(), limits, batch);
 }
 
 } // namespace translation

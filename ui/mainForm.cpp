@@ -71,9 +71,14 @@ void MainForm::build(QMainWindow* window) {
     direction = named(new QComboBox(central), "direction");
     direction->addItems(lingoRelay::tranSetup);
     direction->setToolTip(QStringLiteral("翻译方向"));
+    translator = named(new QComboBox(central), "translator");
+    translator->addItems(lingoRelay::serviceChoices());
+    translator->setToolTip(QStringLiteral("自动：先试已配置的服务，再试无需密钥的服务"));
     translate = button(QStringLiteral("翻译"), "translate", central);
     translateRow->addWidget(new QLabel(QStringLiteral("翻译方向"), central));
     translateRow->addWidget(direction);
+    translateRow->addWidget(new QLabel(QStringLiteral("翻译服务"), central));
+    translateRow->addWidget(translator);
     translateRow->addStretch();
     translateRow->addWidget(translate);
     layout->addLayout(translateRow);

@@ -20,6 +20,7 @@ struct MainForm {
     QPushButton* open = nullptr;
     QPlainTextEdit* text = nullptr;
     QComboBox* direction = nullptr;
+    QComboBox* translator = nullptr;
     QPushButton* translate = nullptr;
     QPlainTextEdit* result = nullptr;
     QPushButton* chordButton = nullptr;

@@ -13,7 +13,9 @@
 #include "ui/aboutBox.h"
 #include "ui/desktopPresence.h"
 #include "ui/firstPaint.h"
+#include "ui/storedChoices.h"
 #include "ui/trayIcon.h"
+#include "ui/undoableText.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -26,8 +28,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
-
-#include <stdexcept>
 
 App::App() {
     setWindowTitle(presets::appName);
@@ -62,18 +62,14 @@ App::App() {
     m_translateChord->start();
     m_desktop = new DesktopPresence(this, m_boxes);
     connectTray();
-    restoreChoices();
+    storedChoices::restore(m_form, this);
     show();
     // The window first: then what waits on D-Bus (the tray) and the offline
     // model's loading.
     afterFirstPaint(this, [this] {
         m_desktop->tray()->show();
         m_desktop->watchTray(m_form.closeToTray);
-        m_recognition->prepare();
-        connect(m_form.engine, &QComboBox::currentTextChanged, m_recognition,
-                &RecognitionFlow::prepare);
-        connect(m_form.language, &QComboBox::currentTextChanged, m_recognition,
-                &RecognitionFlow::prepare);
+        prepareRecognition();
     });
 }
 
@@ -94,21 +90,19 @@ void App::connectFlows() {
     connect(m_gate, &OperationGate::cancelling, m_form.cancel,
             [this] { m_form.cancel->setEnabled(false); });
     connect(m_gate, &OperationGate::closeDue, this, &QWidget::close);
-    connect(m_recognition, &RecognitionFlow::textRecognized, m_form.text,
-            &QPlainTextEdit::setPlainText);
+    // New text replaces the old as one edit, so Ctrl+Z brings back what was there.
+    const auto showText = [this](const QString& text) { undoableText::replace(m_form.text, text); };
+    const auto showTranslation = [this](const QString&, const QString& translation) {
+        undoableText::replace(m_form.result, translation);
+    };
+    undoableText::allowUndo(m_form.result);
+    connect(m_recognition, &RecognitionFlow::textRecognized, m_form.text, showText);
     // 截图翻译 fills both text areas, as 识别 and 翻译 would.
-    connect(m_captureTranslate, &CaptureTranslateFlow::textRecognized, m_form.text,
-            &QPlainTextEdit::setPlainText);
-    connect(m_captureTranslate, &CaptureTranslateFlow::translated, m_form.result,
-            [this](const QString&, const QString& translation) {
-                m_form.result->setPlainText(translation);
-            });
+    connect(m_captureTranslate, &CaptureTranslateFlow::textRecognized, m_form.text, showText);
+    connect(m_captureTranslate, &CaptureTranslateFlow::translated, m_form.result, showTranslation);
     connect(m_intake, &PictureIntake::picture, m_recognition, &RecognitionFlow::recognizeGiven);
     connect(m_intake, &PictureIntake::refused, m_recognition, &RecognitionFlow::refuse);
-    connect(m_translation, &TranslationFlow::translated, m_form.result,
-            [this](const QString&, const QString& translation) {
-                m_form.result->setPlainText(translation);
-            });
+    connect(m_translation, &TranslationFlow::translated, m_form.result, showTranslation);
     connect(m_chord, &ChordFlow::pressed, this, &App::chordPressed);
     connect(this, &App::chordPressed, this, &App::startRecognition);
     connect(m_chord, &ChordFlow::chordChanged, m_form.chordLabel, &QLabel::setText);
@@ -161,39 +155,13 @@ void App::connectTray() {
     m_form.closeToTray->setChecked(ini::value(ini::iniData.closeToTray, false).toBool());
 }
 
-void App::restoreChoices() {
-    auto pick = [](QComboBox* box, const QString& stored) {
-        const int index = box->findText(stored);
-        if (index >= 0)
-            box->setCurrentIndex(index);
-    };
-    pick(m_form.engine, ini::getValue(ini::iniData.engine));
-    pick(m_form.language, ini::getValue(ini::iniData.language));
-    pick(m_form.direction, ini::getValue(ini::iniData.direction));
-    m_form.copyResult->setChecked(ini::value(ini::iniData.copyResult, true).toBool());
-    m_form.chordLabel->setText(ini::getValue(ini::iniData.chord));
-    m_form.translateChordLabel->setText(ini::getValue(ini::iniData.translateChord));
-    restoreGeometry(ini::value(ini::iniData.geometry).toByteArray());
-
-    auto rememberText = [this](QComboBox* box, const QString& key) {
-        connect(box, &QComboBox::currentTextChanged, this,
-                [this, key](const QString& v) { remember(key, v); });
-    };
-    rememberText(m_form.engine, ini::iniData.engine);
-    rememberText(m_form.language, ini::iniData.language);
-    rememberText(m_form.direction, ini::iniData.direction);
-    connect(m_form.copyResult, &QCheckBox::toggled, this,
-            [this](bool on) { remember(ini::iniData.copyResult, on); });
-    connect(m_form.closeToTray, &QCheckBox::toggled, this,
-            [this](bool on) { remember(ini::iniData.closeToTray, on); });
-}
-
-void App::remember(const QString& key, const QVariant& value) {
-    try {
-        ini::setValue(key, value);
-    } catch (const std::exception& e) {
-        statusBar()->showMessage(QString::fromStdString(e.what()));
-    }
+void App::prepareRecognition() {
+    // The offline model loads in the background, now and for each new choice.
+    m_recognition->prepare();
+    connect(m_form.engine, &QComboBox::currentTextChanged, m_recognition,
+            &RecognitionFlow::prepare);
+    connect(m_form.language, &QComboBox::currentTextChanged, m_recognition,
+            &RecognitionFlow::prepare);
 }
 
 RecognitionChoice App::choice() const {
@@ -203,7 +171,7 @@ RecognitionChoice App::choice() const {
 
 CaptureTranslateChoice App::translateChoice() const {
     return {m_form.engine->currentText(), m_form.language->currentText(),
-            m_form.direction->currentText(), QString()};
+            m_form.direction->currentText(), m_form.translator->currentText()};
 }
 
 bool App::knowsCommand(const QString& name) {
@@ -230,7 +198,8 @@ void App::recognizeFile(const QString& path) {
     m_intake->file(QFile::encodeName(path));
 }
 void App::translate() {
-    m_translation->translate(m_form.text->toPlainText(), m_form.direction->currentText());
+    m_translation->translate(m_form.text->toPlainText(), m_form.direction->currentText(),
+                             m_form.translator->currentText());
 }
 void App::cancelOperation() {
     m_gate->cancel();
@@ -315,7 +284,7 @@ void App::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
-    remember(ini::iniData.geometry, saveGeometry());
+    storedChoices::remember(this, ini::iniData.geometry, saveGeometry());
     if (closeHides()) {
         // In the tray: closing the history window later must not end the program.
         QApplication::setQuitOnLastWindowClosed(false);

@@ -78,8 +78,7 @@ private:
     void connectTray();
     RecognitionChoice choice() const;
     CaptureTranslateChoice translateChoice() const;
-    void restoreChoices();
-    void remember(const QString& key, const QVariant& value);
+    void prepareRecognition();
     bool closeHides() const;
 
     MainForm m_form;

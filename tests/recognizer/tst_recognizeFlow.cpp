@@ -98,6 +98,11 @@ private slots:
         QVERIFY(boxes.boxes().isEmpty());
         if (copied)
             QCOMPARE(QGuiApplication::clipboard()->text(), text);
+        // What the user had is one Ctrl+Z away.
+        auto* area = child<QPlainTextEdit>("text");
+        area->setFocus();
+        QTest::keyClick(area, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(area->toPlainText(), QStringLiteral("earlier text"));
     }
 
     void languageChoiceReachesBaidu() {

@@ -3,11 +3,13 @@
 #include "platform/httpClient.h"
 #include "presets/presets.h"
 #include "settings/ini.h"
+#include "tests/fakes/fakeServices.h"
 #include "tests/fakes/fakeTranslator.h"
 #include "tests/support/messageBoxWatcher.h"
 #include "tests/support/testMain.h"
 #include "tests/support/widgets.h"
 #include "translation/chain.h"
+#include "translation/lingoRelay.h"
 #include "ui/mainPanel.h"
 
 #include <QClipboard>
@@ -19,6 +21,7 @@
 
 #include <memory>
 
+using testSupport::FakeServices;
 using testSupport::FakeTranslator;
 
 namespace {
@@ -85,6 +88,8 @@ private slots:
         m_fake->use();
         m_app = std::make_unique<App>();
         QVERIFY(QTest::qWaitForWindowExposed(m_app.get()));
+        // A service chosen by an earlier test is stored: start from 自动.
+        widget<QComboBox>("translator")->setCurrentIndex(0);
     }
     void cleanup() {
         m_app.reset();
@@ -130,7 +135,9 @@ private slots:
         QCOMPARE(requests.first().target, target);
         QCOMPARE(requests.first().text, QStringLiteral("good morning, friends"));
         QVERIFY(widget<QPushButton>("translate")->isEnabled());
-        QCOMPARE(m_app->statusBar()->currentMessage(), QStringLiteral("翻译完成"));
+        QVERIFY2(m_app->statusBar()->currentMessage().startsWith(
+                     QStringLiteral("翻译完成：谷歌翻译，用时 ")),
+                 qPrintable(m_app->statusBar()->currentMessage()));
 
         // The user can select and copy the result, not edit it.
         QVERIFY(result->isReadOnly());
@@ -228,6 +235,70 @@ private slots:
         QVERIFY(boxes.boxes().isEmpty());
         QVERIFY(m_app->statusBar()->currentMessage().contains(QStringLiteral("已取消")));
         QVERIFY(widget<QPushButton>("translate")->isEnabled());
+    }
+
+    // Google's both forms refused, as they are today: 自动 goes on to the next
+    // service, and a service chosen by name is the only one asked.
+    void serviceChoice_data() {
+        QTest::addColumn<QString>("choice");
+        QTest::addColumn<QString>("answered");
+        QTest::newRow("自动 past a refusing Google") << "自动"
+                                                     << "微软翻译";
+        QTest::newRow("one service by name") << "腾讯交互翻译"
+                                             << "腾讯交互翻译";
+    }
+    void serviceChoice() {
+        QFETCH(QString, choice);
+        QFETCH(QString, answered);
+        FakeServices services;
+        services.use();
+        services.setMode(FakeServices::Service::GoogleDict, FakeServices::Mode::RateLimited);
+        m_fake->setMode(FakeTranslator::Mode::RateLimited);
+        auto* chooser = widget<QComboBox>("translator");
+        QCOMPARE(chooser->itemText(0), QStringLiteral("自动"));
+        chooser->setCurrentIndex(chooser->findText(choice));
+        QCOMPARE(chooser->currentText(), choice);
+        testSupport::MessageBoxWatcher boxes;
+
+        typeAndTranslate(QStringLiteral("good morning"), QStringLiteral("英文→中文"));
+
+        QCOMPARE(widget<QPlainTextEdit>("result")->toPlainText(), QStringLiteral("GOOD MORNING"));
+        QVERIFY(boxes.boxes().isEmpty());
+        const QString status = m_app->statusBar()->currentMessage();
+        QVERIFY2(
+            status.startsWith(QStringLiteral("翻译完成：") + answered + QStringLiteral("，用时 ")),
+            qPrintable(status));
+        const bool automatic = choice == lingoRelay::autoService;
+        QCOMPARE(m_fake->requests().size(), automatic ? 1 : 0);
+        QCOMPARE(services.requests(FakeServices::Service::Transmart).size(), automatic ? 0 : 1);
+    }
+
+    void serviceChoiceSurvivesRestart() {
+        auto* chooser = widget<QComboBox>("translator");
+        QStringList names;
+        for (int i = 0; i < chooser->count(); ++i)
+            names << chooser->itemText(i);
+        QCOMPARE(names, lingoRelay::serviceChoices());
+        chooser->setCurrentIndex(chooser->findText(QStringLiteral("DeepL")));
+        m_app.reset();
+        ini::init();
+        m_app = std::make_unique<App>();
+        QCOMPARE(widget<QComboBox>("translator")->currentText(), QStringLiteral("DeepL"));
+    }
+
+    // A new translation replaces the old one as one edit: Ctrl+Z brings it back.
+    void newTranslationCanBeUndone() {
+        typeAndTranslate(QStringLiteral("first"), QStringLiteral("英文→中文"));
+        typeAndTranslate(QStringLiteral("second"), QStringLiteral("英文→中文"));
+        auto* result = widget<QPlainTextEdit>("result");
+        QCOMPARE(result->toPlainText(), QStringLiteral("SECOND"));
+        m_app->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_app.get()));
+        result->setFocus();
+        QTest::keyClick(result, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(result->toPlainText(), QStringLiteral("FIRST"));
+        QTest::keyClick(result, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(result->toPlainText(), QStringLiteral("SECOND"));
     }
 
     void emptyTextAsksNothing() {

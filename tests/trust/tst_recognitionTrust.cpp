@@ -186,6 +186,24 @@ private slots:
         QTRY_VERIFY(child<QPushButton>("recognize")->isEnabled());
     }
 
+    // A picture in a format no reader here knows is still a picture: named
+    // as such, not taken for an empty clipboard.
+    void clipboardPictureOfUnknownFormatIsNamed() {
+        testSupport::MessageBoxWatcher boxes;
+        const int before = sent();
+        auto* data = new QMimeData;
+        data->setData(QStringLiteral("image/webp"),
+                      QByteArray("RIFF\x24\0\0\0WEBPVP8 ") + QByteArray(24, '\x10'));
+        QGuiApplication::clipboard()->setMimeData(data); // takes it
+        child<QPushButton>("recognizeClipboard")->click();
+        QTRY_COMPARE(boxes.boxes().size(), 1);
+        const QString said = boxes.boxes().first().text;
+        QVERIFY2(said.contains(QStringLiteral("不支持这种图片格式：image/webp")), qPrintable(said));
+        QVERIFY2(status().contains(QStringLiteral("image/webp")), qPrintable(status()));
+        QCOMPARE(sent(), before);
+        QCOMPARE(text(), typed);
+    }
+
     void oversizedPictureIsRefusedBeforeDecoding_data() {
         QTest::addColumn<int>("width");
         QTest::addColumn<int>("height");

@@ -1,0 +1,34 @@
+#include "ui/undoableText.h"
+
+#include <QAction>
+#include <QKeySequence>
+#include <QPlainTextEdit>
+#include <QTextCursor>
+#include <QTextDocument>
+
+namespace undoableText {
+
+void replace(QPlainTextEdit* area, const QString& text) {
+    // setPlainText() would also clear the undo history.
+    QTextCursor cursor(area->document());
+    cursor.beginEditBlock();
+    cursor.select(QTextCursor::Document);
+    cursor.insertText(text);
+    cursor.endEditBlock();
+    area->moveCursor(QTextCursor::Start);
+}
+
+void allowUndo(QPlainTextEdit* readOnlyArea) {
+    const auto add = [readOnlyArea](QKeySequence::StandardKey key, void (QTextDocument::*step)()) {
+        auto* action = new QAction(readOnlyArea);
+        action->setShortcut(key);
+        action->setShortcutContext(Qt::WidgetShortcut);
+        QObject::connect(action, &QAction::triggered, readOnlyArea,
+                         [readOnlyArea, step] { (readOnlyArea->document()->*step)(); });
+        readOnlyArea->addAction(action);
+    };
+    add(QKeySequence::Undo, &QTextDocument::undo);
+    add(QKeySequence::Redo, &QTextDocument::redo);
+}
+
+} // namespace undoableText

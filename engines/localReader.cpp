@@ -65,8 +65,8 @@ LineList read(const QImage& picture, const QString& languageFlag) {
         return offlineReader::ocrOffline(picture, languageFlag);
     lastCall = ppocrName;
     LineList lines;
-    for (const QString& text : ppocrReader::read(picture))
-        lines.append(LineRecord{offlineReader::joinChinese(text)});
+    for (const ppocrText::Line& line : ppocrReader::read(picture))
+        lines.append(LineRecord{offlineReader::joinChinese(line.text), line.box, line.confidence});
     return lines;
 }
 

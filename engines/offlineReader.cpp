@@ -10,6 +10,7 @@
 
 #include <tesseract/baseapi.h>
 #include <tesseract/ocrclass.h>
+#include <tesseract/resultiterator.h>
 
 #include <omp.h>
 
@@ -200,10 +201,32 @@ bool stopAsked(void* operation, int) {
     return isOver(*static_cast<const http::Operation*>(operation));
 }
 
+// The recognised text lines in reading order with their boxes and
+// confidences; the caller holds the model's lock.
+QVector<LineRecord> textLines(tesseract::TessBaseAPI& api) {
+    QVector<LineRecord> out;
+    const std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
+    if (!it)
+        return out;
+    constexpr auto level = tesseract::RIL_TEXTLINE;
+    do {
+        const std::unique_ptr<char[]> text(it->GetUTF8Text(level));
+        if (!text)
+            continue;
+        int left = 0, top = 0, right = 0, bottom = 0;
+        it->BoundingBox(level, &left, &top, &right, &bottom);
+        out.append(LineRecord{QString::fromUtf8(text.get()),
+                              QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)),
+                              std::clamp(double(it->Confidence(level)) / 100, 0.0, 1.0)});
+    } while (it->Next(level));
+    return out;
+}
+
 LineList recognise(QImage picture, const QString& languageFlag, const QElapsedTimer& clock) {
     const bool chinese = tesseractLanguages(languageFlag).contains(QStringLiteral("chi_sim"));
     if (picture.isNull())
         throw std::runtime_error("empty picture");
+    const QSize original = picture.size();
     picture = picture.convertToFormat(QImage::Format_Grayscale8);
     double scale = 1;
     if (const int height = typicalLineHeight(picture)) {
@@ -229,7 +252,9 @@ LineList recognise(QImage picture, const QString& languageFlag, const QElapsedTi
         if (left > 0)
             monitor.set_deadline_msecs(int(std::min<long long>(left, INT32_MAX)));
     }
-    std::unique_ptr<char[]> text;
+    // Tesseract's text lines with their boxes in the scaled picture.
+    QVector<LineRecord> found;
+    bool answered = false;
     {
         Model& m = model();
         std::lock_guard<std::mutex> guard(m.lock);
@@ -241,26 +266,31 @@ LineList recognise(QImage picture, const QString& languageFlag, const QElapsedTi
         api.SetImage(picture.constBits(), picture.width(), picture.height(), 1,
                      int(picture.bytesPerLine()));
         api.SetSourceResolution(int(96 * scale));
-        if (api.Recognize(&monitor) == 0 && !(operation && isOver(*operation)))
-            text.reset(api.GetUTF8Text());
+        if (api.Recognize(&monitor) == 0 && !(operation && isOver(*operation))) {
+            answered = true;
+            found = textLines(api);
+        }
         api.Clear();
         lastCall.tesseract = clock.nsecsElapsed() - beforeTesseract;
     }
     // A cancel or the deadline ends the recognition with the operation's own failure.
     if (operation && isOver(*operation))
         operation->check();
-    if (!text)
+    if (!answered)
         throw std::runtime_error("Tesseract gave no text");
 
+    const QRect whole(QPoint(0, 0), original);
     LineList lines;
-    const QStringList rows = QString::fromUtf8(text.get()).split(u'\n');
-    for (QString row : rows) {
+    for (LineRecord& line : found) {
         if (chinese)
-            row = joinChinese(row);
-        while (!row.isEmpty() && row.back().isSpace())
-            row.chop(1);
-        if (!row.trimmed().isEmpty())
-            lines.append(LineRecord{row});
+            line.words = joinChinese(line.words);
+        while (!line.words.isEmpty() && line.words.back().isSpace())
+            line.words.chop(1);
+        if (line.words.trimmed().isEmpty())
+            continue;
+        const QRectF box(QPointF(line.box.topLeft()) / scale, QSizeF(line.box.size()) / scale);
+        line.box = box.toAlignedRect() & whole;
+        lines.append(line);
     }
     lastCall.total = clock.nsecsElapsed();
     return lines;

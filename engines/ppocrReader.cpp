@@ -373,7 +373,7 @@ QVector<ppocrText::Line> readLines(const QImage& picture) {
     return lines;
 }
 
-QStringList read(const QImage& picture) {
+QVector<ppocrText::Line> read(const QImage& picture) {
     return ppocrText::inReadingOrder(readLines(picture));
 }
 

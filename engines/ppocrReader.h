@@ -47,8 +47,8 @@ bool isLoaded();
 // Unavailable, or std::invalid_argument for a null picture.
 QVector<ppocrText::Line> readLines(const QImage& picture);
 
-// readLines() as text, in reading order.
-QStringList read(const QImage& picture);
+// readLines() in reading order, the pieces of a row joined into one line.
+QVector<ppocrText::Line> read(const QImage& picture);
 
 // Where the last read() on this thread spent its time, in nanoseconds.
 struct Timing {

@@ -31,9 +31,8 @@ QVector<ppocrText::Line> readLines(const QImage& picture) {
     return {};
 }
 
-QStringList read(const QImage& picture) {
-    readLines(picture);
-    return {};
+QVector<ppocrText::Line> read(const QImage& picture) {
+    return readLines(picture);
 }
 
 Timing lastTiming() {

@@ -97,7 +97,8 @@ struct Line {
 
 // Lines top to bottom; boxes that share a row (each one's vertical middle
 // inside the other) left to right, joined into one line: directly where they
-// nearly touch, with a space across a wider gap.
-QStringList inReadingOrder(QVector<Line> lines);
+// nearly touch, with a space across a wider gap. A joined line's box holds its
+// pieces and its confidence is theirs weighted by their characters.
+QVector<Line> inReadingOrder(QVector<Line> lines);
 
 } // namespace ppocrText

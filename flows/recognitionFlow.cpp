@@ -1,6 +1,7 @@
 #include "flows/recognitionFlow.h"
 
 #include "core/failureReport.h"
+#include "engines/codeReader.h"
 #include "engines/localReader.h"
 #include "engines/offlineReader.h"
 #include "flows/operationGate.h"
@@ -54,11 +55,15 @@ QString statusFor(const recognizer::Recognition& r) {
         return QStringLiteral("没有识别到文字，文本框保持原样");
     const QString where = r.leftMachine ? QStringLiteral("图片已发送到 %1").arg(hostOf(r.engine))
                                         : QStringLiteral("图片未离开本机");
-    return QStringLiteral("%1 识别完成，共 %2 行，用时 %3 秒，%4")
-        .arg(r.engine)
-        .arg(r.lines.size())
-        .arg(r.seconds, 0, 'f', 2)
-        .arg(where);
+    QString said = QStringLiteral("%1 识别完成，共 %2 行，用时 %3 秒，%4")
+                       .arg(r.engine)
+                       .arg(r.lines.size())
+                       .arg(r.seconds, 0, 'f', 2)
+                       .arg(where);
+    // A code's text looks like any other line; say where it came from.
+    if (codeReader::codeCount(r.lines) > 0)
+        said += QStringLiteral("，已识别二维码/条码");
+    return said;
 }
 
 } // namespace

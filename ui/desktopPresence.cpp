@@ -30,9 +30,7 @@ DesktopPresence::DesktopPresence(QWidget* window, FailureReport& report)
     , m_report(report)
     , m_history(std::make_unique<history::Log>())
     , m_tray(new TrayIcon(this))
-    , m_notifier(makeDesktopNotifier(makeTrayNotifier(m_tray->icon()))) {
-    m_tray->show();
-}
+    , m_notifier(makeDesktopNotifier(makeTrayNotifier(m_tray->icon()))) {}
 
 DesktopPresence::~DesktopPresence() {
     // It reads the log, which goes with us.

@@ -30,6 +30,7 @@ public:
     DesktopPresence(QWidget* window, FailureReport& report);
     ~DesktopPresence() override;
 
+    // Not shown until the caller shows it (it asks D-Bus for a tray).
     TrayIcon* tray() const { return m_tray; }
     // Whether a hidden window could be found again through the tray now.
     bool trayShown() const;

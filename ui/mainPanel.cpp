@@ -12,6 +12,7 @@
 #include "settings/ini.h"
 #include "ui/aboutBox.h"
 #include "ui/desktopPresence.h"
+#include "ui/firstPaint.h"
 #include "ui/storedChoices.h"
 #include "ui/trayIcon.h"
 #include "ui/undoableText.h"
@@ -27,7 +28,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
-#include <QTimer>
 
 App::App() {
     setWindowTitle(presets::appName);
@@ -56,13 +56,21 @@ App::App() {
     m_translateChord->shareKeysWith(*m_chord);
     m_commands = new CommandTable([this] { return m_chord->readyForCapture(); }, this);
     connectFlows();
+    // One X round trip, or a portal request answered later: not worth a
+    // window that misses the chord pressed as it appears.
     m_chord->start();
     m_translateChord->start();
     m_desktop = new DesktopPresence(this, m_boxes);
     connectTray();
     storedChoices::restore(m_form, this);
-    prepareRecognition();
     show();
+    // The window first: then what waits on D-Bus (the tray) and the offline
+    // model's loading.
+    afterFirstPaint(this, [this] {
+        m_desktop->tray()->show();
+        m_desktop->watchTray(m_form.closeToTray);
+        prepareRecognition();
+    });
 }
 
 App::~App() = default;
@@ -145,18 +153,15 @@ void App::connectTray() {
     connect(tray, &TrayIcon::showWindowRequested, this, &App::showWindow);
     connect(tray, &TrayIcon::quitRequested, this, &App::quit);
     m_form.closeToTray->setChecked(ini::value(ini::iniData.closeToTray, false).toBool());
-    m_desktop->watchTray(m_form.closeToTray);
 }
 
 void App::prepareRecognition() {
-    // Once the window is up, the offline model loads in the background.
-    QTimer::singleShot(0, this, [this] {
-        m_recognition->prepare();
-        connect(m_form.engine, &QComboBox::currentTextChanged, m_recognition,
-                &RecognitionFlow::prepare);
-        connect(m_form.language, &QComboBox::currentTextChanged, m_recognition,
-                &RecognitionFlow::prepare);
-    });
+    // The offline model loads in the background, now and for each new choice.
+    m_recognition->prepare();
+    connect(m_form.engine, &QComboBox::currentTextChanged, m_recognition,
+            &RecognitionFlow::prepare);
+    connect(m_form.language, &QComboBox::currentTextChanged, m_recognition,
+            &RecognitionFlow::prepare);
 }
 
 RecognitionChoice App::choice() const {

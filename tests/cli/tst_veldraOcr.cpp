@@ -268,9 +268,52 @@ private slots:
         QVERIFY(placed.adjusted(-6, -6, 6, 6)
                     .contains(QRect(b.value("x").toInt(), b.value("y").toInt(),
                                     b.value("width").toInt(), b.value("height").toInt())));
-        for (int i = 1; i < read.size(); ++i)
-            QVERIFY(!read.at(i).toObject().value("fromCode").toBool(true));
+        for (int i = 1; i < read.size(); ++i) {
+            const QJsonObject line = read.at(i).toObject();
+            QVERIFY(!line.value("fromCode").toBool(true));
+            // The text's boxes in the whole picture's pixels: right of the code.
+            QVERIFY(line.value("box").toObject().value("x").toInt(-1) > placed.right());
+        }
         QCOMPARE(baidu.recognitions().size(), leftMachine ? 1 : 0);
+    }
+
+    // The offline readers box every line where it was drawn and give a
+    // confidence, also where Tesseract read a scaled copy of the picture.
+    void jsonBoxesOfOfflineReaders_data() {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<int>("pixels");
+        QTest::newRow("PP-OCR") << QStringLiteral("离线OCR") << 16;
+        QTest::newRow("Tesseract, scaled up") << QStringLiteral("Tesseract") << 14;
+        QTest::newRow("Tesseract, scaled down") << QStringLiteral("Tesseract") << 60;
+    }
+    void jsonBoxesOfOfflineReaders() {
+        QFETCH(QString, engine);
+        QFETCH(int, pixels);
+        const QStringList english{QStringLiteral("Settings saved to disk"),
+                                  QStringLiteral("Press OK to close")};
+        const QImage picture = textPicture(english, latinFont, pixels);
+        const QString path = m_dir.filePath(QStringLiteral("boxes-%1.png").arg(pixels));
+        QVERIFY(picture.save(path));
+        const Run r = run({QStringLiteral("--json"), QStringLiteral("--engine"), engine,
+                           QStringLiteral("--language"), QStringLiteral("英文"), path});
+        QVERIFY2(r.status == 0, qPrintable(r.err));
+        const QJsonArray read = jsonLines(r.out).value(0).value("lines").toArray();
+        QCOMPARE(read.size(), english.size());
+        // textPicture: a margin of one text height around rows of equal height.
+        const double row = double(picture.height() - 2 * pixels) / english.size();
+        for (int i = 0; i < read.size(); ++i) {
+            const QJsonObject line = read.at(i).toObject();
+            checkLineShape(line, picture.size());
+            QVERIFY(line.value("confidence").toDouble(-1) > 0.5);
+            const QJsonObject b = line.value("box").toObject();
+            const QRect box(b.value("x").toInt(), b.value("y").toInt(), b.value("width").toInt(),
+                            b.value("height").toInt());
+            const QRect drawn(pixels, int(pixels + i * row), picture.width() - 2 * pixels,
+                              int(row));
+            QVERIFY2(drawn.contains(box.center()) && box.width() > drawn.width() / 2 &&
+                         box.height() < 2 * row,
+                     qPrintable(r.out));
+        }
     }
 
     // One object per picture, failures included, so a script can tell which failed.

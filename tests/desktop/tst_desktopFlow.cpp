@@ -112,7 +112,8 @@ private slots:
     void withoutTrayTheSettingIsDisabled() {
         QVERIFY2(!QSystemTrayIcon::isSystemTrayAvailable(), "this display already has a tray");
         auto* box = child<QCheckBox>(m_app.get(), "closeToTray");
-        QVERIFY(!box->isEnabled());
+        // Asked once the window is painted.
+        QTRY_VERIFY(!box->isEnabled());
         QVERIFY(box->toolTip().contains(QStringLiteral("没有系统托盘")));
         // A tray that appears later is found.
         startHelper(m_trayHost, QStringLiteral(VELDRA_TRAY_HOST), {});

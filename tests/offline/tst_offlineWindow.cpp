@@ -7,6 +7,7 @@
 #include "presets/presets.h"
 #include "settings/ini.h"
 #include "tests/fakes/fakeBaidu.h"
+#include "tests/support/codePicture.h"
 #include "tests/support/messageBoxWatcher.h"
 #include "tests/support/testMain.h"
 #include "tests/support/textPicture.h"
@@ -16,6 +17,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -211,6 +213,44 @@ private slots:
                      qPrintable(app.statusBar()->currentMessage()));
         qunsetenv("VELDRA_PPOCR_DIR");
         localReader::takeNotice();
+    }
+
+    // A code's text comes back as a line, and the status bar says a code was read.
+    void codeSaidInTheStatusBar_data() {
+        QTest::addColumn<QStringList>("text");
+        QTest::newRow("code alone") << QStringList();
+        QTest::newRow("code beside text") << m_lines;
+    }
+    void codeSaidInTheStatusBar() {
+        QFETCH(QStringList, text);
+        setUpModules();
+        App app;
+        QVERIFY(QTest::qWaitForWindowExposed(&app));
+        child<QComboBox>(app, "engine")->setCurrentText(offlineReader::engineName);
+        child<QComboBox>(app, "language")->setCurrentText(QStringLiteral("中英"));
+        const QString address = QStringLiteral("https://example.org/a?b=1");
+        const QImage code = codePicture(address, 3);
+        const QImage lines = text.isEmpty() ? QImage() : textPicture(text, chineseFont, 16);
+        QImage picture(code.width() + 40 + lines.width(),
+                       std::max(code.height(), lines.height()) + 40, QImage::Format_RGB32);
+        picture.fill(Qt::white);
+        QPainter painter(&picture);
+        painter.drawImage(20, 20, code);
+        if (!lines.isNull())
+            painter.drawImage(code.width() + 40, 20, lines);
+        painter.end();
+
+        recognise(app, picture);
+        QCOMPARE(child<QPlainTextEdit>(app, "text")->toPlainText(),
+                 (QStringList{address} + text).join(u'\n'));
+        const QString status = app.statusBar()->currentMessage();
+        QVERIFY2(
+            QRegularExpression(QStringLiteral("^离线OCR 识别完成，共 %1 行，用时 \\d+\\.\\d\\d "
+                                              "秒，图片未离开本机，已识别二维码/条码$")
+                                   .arg(1 + text.size()))
+                .match(status)
+                .hasMatch(),
+            qPrintable(status));
     }
 
     // A choice the user made wins over the first-start default.

@@ -206,7 +206,25 @@ private slots:
     void readingOrder() {
         QFETCH(QVector<Line>, lines);
         QFETCH(QStringList, text);
-        QCOMPARE(ppocrText::inReadingOrder(lines), text);
+        QStringList read;
+        for (const Line& line : ppocrText::inReadingOrder(lines))
+            read << line.text;
+        QCOMPARE(read, text);
+    }
+
+    // A row's pieces give one box around them all and a confidence weighted
+    // by their characters; a row of one piece keeps its own.
+    void readingOrderKeepsBoxesAndConfidence() {
+        const QVector<Line> rows =
+            ppocrText::inReadingOrder({{QRect(300, 12, 100, 20), "ab", 0.5f},
+                                       {QRect(10, 10, 200, 20), "cdef", 0.8f},
+                                       {QRect(10, 50, 200, 20), "below", 0.9f}});
+        QCOMPARE(rows.size(), 2);
+        QCOMPARE(rows[0].text, QStringLiteral("cdef ab"));
+        QCOMPARE(rows[0].box, QRect(QPoint(10, 10), QPoint(399, 31)));
+        QVERIFY(qAbs(rows[0].confidence - 0.7f) < 1e-5f);
+        QCOMPARE(rows[1].box, QRect(10, 50, 200, 20));
+        QCOMPARE(rows[1].confidence, 0.9f);
     }
 
     void detectionSize_data() {

@@ -117,6 +117,7 @@ def chinese(out, count):
     if not pages or not catalogues:
         sys.exit("screenText.py: needs manpages-zh and zh_CN catalogues (scripts/setup.sh --bench)")
     chromium = browser()
+    os.makedirs(out, exist_ok=True)
 
     made = 0
     step = 0

@@ -76,10 +76,9 @@ class LocalReaderTest : public QObject {
 
     QTemporaryDir m_models;
 
-    void requirePpocr() {
-        if (!VELDRA_PPOCR_BUILT)
-            QSKIP("this build has no PP-OCR (scripts/setup.sh installs it)");
-    }
+    // QSKIP returns from the function it is in: written out in each test.
+    static constexpr const char* noPpocr =
+        "this build has no PP-OCR (scripts/setup.sh installs it)";
 
 private slots:
     void cleanup() {
@@ -129,7 +128,8 @@ private slots:
             << "中英" << QStringList{chinese[1] + u' ' + english[1]};
     }
     void knownAnswers() {
-        requirePpocr();
+        if (!VELDRA_PPOCR_BUILT)
+            QSKIP(noPpocr);
         QFETCH(QImage, picture);
         QFETCH(QString, language);
         QFETCH(QStringList, lines);
@@ -161,7 +161,8 @@ private slots:
         row("Chinese only, 24 px", chinese[1], chineseFont, 24);
     }
     void spacing() {
-        requirePpocr();
+        if (!VELDRA_PPOCR_BUILT)
+            QSKIP(noPpocr);
         QFETCH(QImage, picture);
         QFETCH(QString, line);
         QCOMPARE(words(localReader::read(picture, QStringLiteral("中英"))), QStringList{line});
@@ -180,7 +181,8 @@ private slots:
         }();
     }
     void noTextNoLines() {
-        requirePpocr();
+        if (!VELDRA_PPOCR_BUILT)
+            QSKIP(noPpocr);
         QFETCH(QImage, picture);
         QCOMPARE(words(localReader::read(picture, QStringLiteral("中英"))), QStringList());
         QCOMPARE(localReader::lastReader(), localReader::ppocrName);
@@ -216,7 +218,8 @@ private slots:
             << 2 << Damage::Empty << "PP-OCR 字符表 DIR/ppocr_keys_v1.txt 是空的" + fallback;
     }
     void fallsBackToTesseract() {
-        requirePpocr();
+        if (!VELDRA_PPOCR_BUILT)
+            QSKIP(noPpocr);
         QFETCH(int, file);
         QFETCH(Damage, damage);
         QFETCH(QString, notice);
@@ -274,7 +277,8 @@ private slots:
     // The background load and a recognition share the model: the recognition
     // waits for the load instead of racing it.
     void recognitionWaitsForBackgroundLoad() {
-        requirePpocr();
+        if (!VELDRA_PPOCR_BUILT)
+            QSKIP(noPpocr);
         localReader::preloadInBackground(QStringLiteral("中文"));
         QCOMPARE(
             words(localReader::read(textPicture(chinese, chineseFont, 16), QStringLiteral("中文"))),

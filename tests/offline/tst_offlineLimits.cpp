@@ -42,16 +42,24 @@ const QStringList english{QStringLiteral("The quick brown fox jumps over the laz
 class OfflineLimitsTest : public QObject {
     Q_OBJECT
 
-    void requirePpocr() {
-        if (!VELDRA_PPOCR_BUILT)
-            QSKIP("this build has no PP-OCR (scripts/setup.sh installs it)");
-    }
+    // The sanitizer pass hunts memory faults; the 5760 x 1080 row already takes
+    // it across tiles, and pictures of 18 Mpx and more would take it half an
+    // hour each. The plain pass reads them all.
+    static constexpr const char* tooSlowSanitized =
+        "read in the plain pass; too slow under the sanitizers";
+
+    // QSKIP returns from the function it is in: written out in each test.
+    static constexpr const char* noPpocr =
+        "this build has no PP-OCR (scripts/setup.sh installs it)";
 
 private slots:
     // Large text on a huge picture is read too: each of its lines lies whole
     // in one of the detector's tiles.
     void hugePictureIsBounded() {
-        requirePpocr();
+        if (!VELDRA_PPOCR_BUILT)
+            QSKIP(noPpocr);
+        if (VELDRA_SANITIZED)
+            QSKIP(tooSlowSanitized);
         QImage huge = blank(6000, 3000, Qt::white);
         {
             QPainter painter(&huge);
@@ -111,8 +119,11 @@ private slots:
         }
     }
     void largePicturesReadWhole() {
-        requirePpocr();
+        if (!VELDRA_PPOCR_BUILT)
+            QSKIP(noPpocr);
         QFETCH(QImage, picture);
+        if (VELDRA_SANITIZED && picture.width() > 6000)
+            QSKIP(tooSlowSanitized);
         QFETCH(QStringList, lines);
         const QStringList read = words(localReader::read(picture, QStringLiteral("英文")));
         QCOMPARE(read.size(), lines.size());
@@ -156,8 +167,8 @@ private slots:
         QFETCH(QString, reader);
         QFETCH(bool, cancel);
         QFETCH(int, afterMs);
-        if (reader == localReader::ppocrName)
-            requirePpocr();
+        if (reader == localReader::ppocrName && !VELDRA_PPOCR_BUILT)
+            QSKIP(noPpocr);
         // A page of text that takes either reader many seconds.
         QStringList page;
         for (int i = 0; i < 60; ++i)

@@ -1,7 +1,11 @@
-// PP-OCR on pictures from a screen region to 16000 x 3000: lines read, seconds,
-// where the time went, resident memory after each recognition and its peak
-// while reading (the window's figure is this plus its widgets).
-// Usage: ppocrLargeBench [RUNS]   (RUNS recognitions per picture, default 3)
+// PP-OCR on pictures from a screen region to 16000 x 3000: lines read, seconds
+// (the first recognition of each picture comes after the reader was idle and
+// gave its memory back), where the time went, resident memory right after the
+// recognitions, once the reader has been idle, and its peak while reading (the
+// window's figure is this plus its widgets).
+// Usage: ppocrLargeBench [RUNS [PICTURES]]   (RUNS recognitions per picture,
+// default 3; only the first PICTURES pictures, default all)
+#include "engines/heapRelease.h"
 #include "engines/ppocrReader.h"
 #include "tests/support/textPicture.h"
 
@@ -11,7 +15,9 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -87,9 +93,12 @@ int main(int argc, char** argv) {
     }
     std::printf("model load %.3f s, RSS %.0f -> %.0f MB\n\n", double(clock.nsecsElapsed()) / 1e9,
                 start, megabytes("VmRSS:"));
-    std::printf("%-26s %6s %8s %8s %8s %8s %7s %9s %9s\n", "picture", "lines", "s (med)", "detect",
-                "read", "reread", "boxes", "RSS after", "peak RSS");
-    for (const Case& c : cases) {
+    std::printf("%-26s %6s %8s %8s %8s %8s %8s %7s %9s %9s %9s\n", "picture", "lines", "s first",
+                "s (med)", "detect", "read", "reread", "boxes", "RSS after", "RSS idle",
+                "peak RSS");
+    const int count =
+        argc > 2 ? std::clamp(atoi(argv[2]), 1, int(std::size(cases))) : int(std::size(cases));
+    for (const Case& c : std::vector<Case>(cases, cases + count)) {
         const QImage picture = render(c);
         std::vector<double> seconds;
         int lines = 0;
@@ -101,14 +110,19 @@ int main(int argc, char** argv) {
             seconds.push_back(double(clock.nsecsElapsed()) / 1e9);
             timing = ppocrReader::lastTiming();
         }
-        std::sort(seconds.begin(), seconds.end());
-        std::printf("%-26s %3d/%-2d %8.3f %8.3f %8.3f %8d %7d %6.0f MB %6.0f MB\n", c.name, lines,
-                    c.lines, seconds[seconds.size() / 2], double(timing.detect) / 1e9,
-                    double(timing.recognise) / 1e9, timing.reread, timing.lines,
+        const double first = seconds.front();
+        const double after = megabytes("VmRSS:");
+        std::sort(seconds.begin() + 1, seconds.end());
+        const double later = runs > 1 ? seconds[1 + (seconds.size() - 1) / 2] : first;
+        std::this_thread::sleep_for(std::chrono::milliseconds(heapRelease::idleMs + 500));
+        std::printf("%-26s %3d/%-2d %8.3f %8.3f %8.3f %8.3f %8d %7d %6.0f MB %6.0f MB %6.0f MB\n",
+                    c.name, lines, c.lines, first, later, double(timing.detect) / 1e9,
+                    double(timing.recognise) / 1e9, timing.reread, timing.lines, after,
                     megabytes("VmRSS:"), megabytes("VmHWM:"));
     }
     std::printf("\nlines: rows read / rows drawn (rows of one picture may join); detect, read: "
-                "seconds of the last run;\nreread: lines read again for their word spaces; the "
+                "seconds of the last run;\ns (med): median of the runs after the first; reread: "
+                "lines read again for their word spaces; the "
                 "window adds its widgets to the RSS.\n");
     return 0;
 }

@@ -1,11 +1,10 @@
 #include "engines/ppocrNetwork.h"
 
+#include "engines/heapRelease.h"
 #include "platform/httpClient.h"
 
 #include <QFile>
 #include <QImage>
-
-#include <malloc.h>
 
 #include <array>
 #include <chrono>
@@ -35,6 +34,8 @@ Ort::SessionOptions sessionOptions() {
     options.AddConfigEntry("session.inter_op.allow_spinning", "0");
     // The arena and the memory pattern keep the largest run's buffers for the
     // next one: hundreds of megabytes after a full screen, held while idle.
+    // The C library's heap reuses them as quickly (heapRelease) and gives
+    // them back once the reader is idle.
     options.DisableCpuMemArena();
     options.DisableMemPattern();
     return options;
@@ -44,6 +45,7 @@ Ort::SessionOptions sessionOptions() {
 
 Ort::Env& environment() {
     static Ort::Env* env = [] {
+        heapRelease::keepWorkingMemory();
         setenv("ORT_DISABLE_TELEMETRY", "1", 1);
         auto* created = new Ort::Env(ORT_LOGGING_LEVEL_ERROR, "veldra");
         created->DisableTelemetryEvents();
@@ -127,7 +129,7 @@ void toPlanes(const QImage& rgb, const std::array<float, 3>& mean,
 }
 
 void releaseMemory() {
-    malloc_trim(0);
+    heapRelease::releaseAfterIdle();
 }
 
 } // namespace ppocrNetwork

@@ -72,8 +72,8 @@ private:
 void toPlanes(const QImage& rgb, const std::array<float, 3>& mean,
               const std::array<float, 3>& deviation, float* planes, int planeWidth);
 
-// Gives freed memory back to the system; the window otherwise keeps the
-// peak of its largest recognition for good.
+// Gives freed memory back to the system once the reader has been idle for a
+// moment; the window otherwise keeps the peak of its largest recognition.
 void releaseMemory();
 
 } // namespace ppocrNetwork

@@ -36,9 +36,10 @@ constexpr int recognitionWidthLimit = 40 * recognitionHeight;
 // Lines read with less confidence are noise (textures, icons), as PaddleOCR drops them.
 constexpr float dropScore = 0.5f;
 // Lines go to the recogniser in batches of up to this many, of widths within
-// batchSpread of each other, each padded to the widest.
+// batchSpread of each other, each padded to the widest. Padding is paid in
+// full: a spread of 1.5 took 10 % more processor time than one run a line.
 constexpr int batchSize = 6;
-constexpr double batchSpread = 1.5;
+constexpr double batchSpread = 1.1;
 
 // ImageNet statistics, per channel in the detector's blue, green, red order.
 constexpr std::array<float, 3> detectionMean{0.485f, 0.456f, 0.406f};
@@ -318,6 +319,17 @@ QVector<ppocrText::Line> readAll(Model& m, const QImage& rgb, const QVector<QRec
     return lines;
 }
 
+// One small run of each network: the runtime prepares much on a session's
+// first run (a third of a second for a 500 x 250 picture), which a preload
+// takes off the user's first recognition.
+void warmUp(Model& m) {
+    QImage blank(160, 32, QImage::Format_RGB888);
+    blank.fill(Qt::white);
+    RunControl control(nullptr);
+    detect(m, blank, control);
+    readAll(m, blank, {blank.rect()}, control);
+}
+
 } // namespace
 
 Unavailable::Unavailable(const QString& message)
@@ -338,7 +350,14 @@ QString modelFolder() {
 void load() {
     Model& m = model();
     std::lock_guard<std::mutex> guard(m.lock);
+    const bool loaded = m.detector && m.folder == modelFolder();
     loadLocked(m);
+    if (!loaded) {
+        const struct Release {
+            ~Release() { ppocrNetwork::releaseMemory(); }
+        } release;
+        warmUp(m);
+    }
 }
 
 bool isLoaded() {

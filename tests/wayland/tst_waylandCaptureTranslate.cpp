@@ -216,21 +216,8 @@ private slots:
                 running.waitForFinished(3000);
             }
         });
-        QVERIFY2(QTest::qWaitFor(
-                     [&] {
-                         return session
-                             .output({QStringLiteral("swaymsg"), QStringLiteral("-t"),
-                                      QStringLiteral("get_tree")})
-                             .contains("\"Veldra V");
-                     },
-                     60000),
-                 "the main window did not come up");
-
-        // The main window comes back once the region is chosen. sway floats
-        // it in the corner when it maps; an X window mapped again stays the
-        // same window to sway, which then tiles it over the whole output.
-        auto keepMainWindowAside = [&] {
-            const bool back = QTest::qWaitFor(
+        auto mainWindowShown = [&] {
+            return QTest::qWaitFor(
                 [&] {
                     return hasVisible(
                         QJsonDocument::fromJson(
@@ -238,7 +225,15 @@ private slots:
                                             QStringLiteral("get_tree")}))
                             .object());
                 },
-                10000);
+                60000);
+        };
+        QVERIFY2(mainWindowShown(), "the main window did not come up");
+
+        // The main window comes back once the region is chosen. sway floats
+        // it in the corner when it maps; an X window mapped again stays the
+        // same window to sway, which then tiles it over the whole output.
+        auto keepMainWindowAside = [&] {
+            const bool back = mainWindowShown();
             return back && session.run({QStringLiteral("swaymsg"),
                                         QStringLiteral("[title=\"^Veldra V\"] floating enable, "
                                                        "move position %1 0")
@@ -314,6 +309,7 @@ private slots:
                                                Qt::CaseInsensitive),
                  qPrintable(requests.last().text));
         QVERIFY(closedByEscape());
+        QVERIFY2(running.state() == QProcess::Running, "Veldra ended");
 
         if (!failing)
             return;
@@ -330,6 +326,7 @@ private slots:
         QVERIFY2(share(said, seen) >= 0.75 && seen.contains(QLatin1String("500")),
                  qPrintable(seen));
         QVERIFY(closedByEscape());
+        QVERIFY2(running.state() == QProcess::Running, "Veldra ended");
     }
 };
 

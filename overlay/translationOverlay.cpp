@@ -69,10 +69,10 @@ TranslationOverlay::TranslationOverlay(const QRect& region, const QImage& pictur
     // A Wayland compositor places windows itself: only a full-screen window
     // reaches the region, and it shows the desktop around the box.
     m_fullScreen = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
-    if (m_fullScreen)
-        setAttribute(Qt::WA_TranslucentBackground);
-    else
-        setAttribute(Qt::WA_OpaquePaintEvent);
+    // Translucent placed windows too: XWayland draws a window's whole
+    // rectangle whatever its shape, so the corner beside the bar shows the
+    // desktop only through a transparent pixel.
+    setAttribute(Qt::WA_TranslucentBackground);
     buildBar();
 
     m_spin.setInterval(spinMs);
@@ -280,14 +280,12 @@ QRect TranslationOverlay::busyMark() const {
 
 void TranslationOverlay::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    if (m_fullScreen) {
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.fillRect(rect(), Qt::transparent);
-        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        if (!m_backdrop.isNull()) {
-            painter.drawImage(rect(), m_backdrop);
-            painter.fillRect(rect(), QColor(0, 0, 0, 50)); // frozen, as the capture shows it
-        }
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(rect(), Qt::transparent);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    if (m_fullScreen && !m_backdrop.isNull()) {
+        painter.drawImage(rect(), m_backdrop);
+        painter.fillRect(rect(), QColor(0, 0, 0, 50)); // frozen, as the capture shows it
     }
     painter.fillRect(m_box, m_background);
     if (m_state == State::recognising && !m_picture.isNull()) {

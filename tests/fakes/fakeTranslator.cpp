@@ -48,6 +48,12 @@ QByteArray translationAnswer(const FakeTranslator::Request& request) {
         .toJson(QJsonDocument::Compact);
 }
 
+QByteArray fixedAnswer(const QString& fixed, const QString& source) {
+    const QJsonArray segment{fixed, QString(), QJsonValue(), QJsonValue(), 10};
+    return QJsonDocument(QJsonArray{QJsonArray{segment}, QJsonValue(), source})
+        .toJson(QJsonDocument::Compact);
+}
+
 } // namespace
 
 FakeTranslator::FakeTranslator() {
@@ -76,14 +82,18 @@ FakeTranslator::FakeTranslator() {
             }
         }
         Mode mode;
+        QString fixed;
         {
             std::lock_guard<std::mutex> guard(m_lock);
             m_requests << r;
             mode = m_mode;
+            fixed = m_fixed;
         }
         switch (mode) {
         case Mode::Translate:
-            res.set_content(translationAnswer(r).toStdString(), "application/json");
+            res.set_content((fixed.isEmpty() ? translationAnswer(r) : fixedAnswer(fixed, r.source))
+                                .toStdString(),
+                            "application/json");
             break;
         case Mode::RateLimited:
             res.status = 429;
@@ -117,6 +127,11 @@ FakeTranslator::FakeTranslator() {
 void FakeTranslator::setMode(Mode mode) {
     std::lock_guard<std::mutex> guard(m_lock);
     m_mode = mode;
+}
+
+void FakeTranslator::answerWith(const QString& fixed) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_fixed = fixed;
 }
 
 QList<FakeTranslator::Request> FakeTranslator::requests() const {

@@ -38,6 +38,9 @@ public:
     FakeTranslator();
 
     void setMode(Mode mode);
+    // Translate answers every text with `fixed`, in one segment (empty:
+    // upper-casing again).
+    void answerWith(const QString& fixed);
     QString host() const { return m_service.host(); }
     QList<Request> requests() const;
 
@@ -49,6 +52,7 @@ public:
 private:
     mutable std::mutex m_lock;
     Mode m_mode = Mode::Translate;
+    QString m_fixed;
     QList<Request> m_requests;
     // Last, so it stops before the state its handler uses goes away.
     FakeService m_service{FakeService::Scheme::Https};

@@ -5,16 +5,11 @@
 // wayland. The region on the clipboard must be exactly the dragged pixels.
 #include "tests/capture/pattern.h"
 #include "tests/support/testMain.h"
+#include "tests/wayland/waylandSession.h"
 
-#include <QFile>
-#include <QImage>
-#include <QProcess>
 #include <QStandardPaths>
 
 #include <algorithm>
-#include <csignal>
-#include <memory>
-#include <unistd.h>
 
 namespace {
 
@@ -22,21 +17,6 @@ const QString binaries = QStringLiteral(VELDRA_CAPTURE_RUN_DIR);
 const QString sessionScript = QStringLiteral(VELDRA_WAYLAND_SESSION);
 constexpr int outputWidth = 1280; // device pixels of each output
 constexpr int outputHeight = 800;
-
-// The session runs in a process group of its own, which goes as a whole.
-struct Session {
-    QProcess process;
-    ~Session() {
-        const qint64 pid = process.processId();
-        if (pid <= 0)
-            return;
-        ::kill(pid_t(pid), SIGTERM);
-        if (!process.waitForFinished(8000)) {
-            ::kill(-pid_t(pid), SIGKILL);
-            process.waitForFinished(3000);
-        }
-    }
-};
 
 QImage presetPicture() {
     QImage preset(40, 30, QImage::Format_RGB32);
@@ -165,73 +145,33 @@ private slots:
         QFETCH(QPoint, at);
         QFETCH(int, tolerance);
 
-        // Everything the session's user reads or writes lives here; the
-        // build folder may be closed to that user.
-        QTemporaryDir dir(QStringLiteral("/tmp/veldra-wayland-XXXXXX"));
-        QVERIFY(dir.isValid());
-        const QString bin = dir.filePath(QStringLiteral("bin"));
-        const QString out = dir.filePath(QStringLiteral("out"));
-        QVERIFY(QDir().mkpath(bin) && QDir().mkpath(out));
-        for (const char* name : {"captureDriver", "libcapture.so", "virtualPointer"}) {
-            const QString from = binaries + QLatin1Char('/') + QString::fromLatin1(name);
-            const QString to = bin + QLatin1Char('/') + QString::fromLatin1(name);
-            QVERIFY2(QFile::copy(QFileInfo(from).canonicalFilePath(), to), name);
-            QFile::setPermissions(to, QFile::permissions(to) | QFileDevice::ReadOther |
-                                          QFileDevice::ExeOther);
-        }
-        const QString wallpaper = dir.filePath(QStringLiteral("wallpaper.png"));
-        const QString wallpaper2 = dir.filePath(QStringLiteral("wallpaper2.png"));
+        waylandSession::Folder folder;
+        QVERIFY(folder.isValid());
+        for (const char* name : {"captureDriver", "libcapture.so", "virtualPointer"})
+            QVERIFY2(folder.installInBin(binaries + QLatin1Char('/') + QString::fromLatin1(name)),
+                     name);
+        const QString bin = folder.bin();
         QImage plain(outputWidth, outputHeight, QImage::Format_RGB32);
         plain.fill(qRgb(90, 90, 90));
         const QImage pattern = capturePattern::picture(QSize(2 * outputWidth, outputHeight));
-        QVERIFY(
-            (fullScreen ? plain : pattern.copy(0, 0, outputWidth, outputHeight)).save(wallpaper));
-        QVERIFY(pattern.copy(outputWidth, 0, outputWidth, outputHeight).save(wallpaper2));
-        for (const QString& path : {dir.path(), bin, wallpaper, wallpaper2})
-            QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::ReadOther |
-                                            QFileDevice::ExeOther);
+        const QString wallpaper =
+            folder.save(fullScreen ? plain : pattern.copy(0, 0, outputWidth, outputHeight),
+                        QStringLiteral("wallpaper.png"));
+        const QString wallpaper2 =
+            folder.save(pattern.copy(outputWidth, 0, outputWidth, outputHeight),
+                        QStringLiteral("wallpaper2.png"));
+        QVERIFY(!wallpaper.isEmpty() && !wallpaper2.isEmpty());
 
-        Session session;
-        session.process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        QStringList sessionArgs{QStringLiteral("bash"),
-                                sessionScript,
-                                dir.path(),
-                                QString::number(scale),
-                                wallpaper,
+        waylandSession::Session session;
+        QStringList sessionArgs{QString::number(scale), wallpaper,
                                 fullScreen ? QStringLiteral("fullscreen")
                                            : QStringLiteral("corner")};
         if (scale2)
             sessionArgs << QString::number(scale2) << wallpaper2;
-        session.process.start(QStringLiteral("setsid"), sessionArgs);
-        QElapsedTimer clock;
-        clock.start();
-        while (!session.process.canReadLine() && clock.elapsed() < 30000 &&
-               session.process.state() != QProcess::NotRunning)
-            session.process.waitForReadyRead(200);
-        QCOMPARE(QString::fromLatin1(session.process.readLine()).trimmed(),
-                 QStringLiteral("ready"));
+        const QString failure = session.start(sessionScript, folder, sessionArgs);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
 
-        QFile envFile(dir.filePath(QStringLiteral("session.env")));
-        QVERIFY(envFile.open(QIODevice::ReadOnly));
-        QStringList env{QStringLiteral("PATH=/usr/bin:/bin"), QStringLiteral("HOME=") + dir.path(),
-                        QStringLiteral("LANG=C.UTF-8"),
-                        QStringLiteral("QT_QPA_PLATFORM=") + platform};
-        QString user;
-        for (const QByteArray& line : envFile.readAll().split('\n')) {
-            if (line.startsWith("USER="))
-                user = QString::fromLocal8Bit(line.mid(5));
-            else if (!line.isEmpty())
-                env << QString::fromLocal8Bit(line);
-        }
-        // Sanitizer builds need their options in the clean environment too.
-        for (const char* keep : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
-            if (qEnvironmentVariableIsSet(keep))
-                env << QString::fromLatin1(keep) + QLatin1Char('=') + qEnvironmentVariable(keep);
-        QFile::setPermissions(out, QFileDevice::ReadOther | QFileDevice::WriteOther |
-                                       QFileDevice::ExeOther | QFileDevice::ReadOwner |
-                                       QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-
-        const QString script = dir.filePath(QStringLiteral("input.sh"));
+        const QString script = folder.filePath(QStringLiteral("input.sh"));
         QFile scriptFile(script);
         QVERIFY(scriptFile.open(QIODevice::WriteOnly));
         if (platform == QLatin1String("wayland"))
@@ -247,14 +187,11 @@ private slots:
         scriptFile.close();
         QFile::setPermissions(script, QFile::permissions(script) | QFileDevice::ReadOther);
 
-        const QString clipboard = out + QStringLiteral("/clipboard.png");
-        QStringList args;
-        if (::getuid() == 0 && user != QLatin1String("root"))
-            args << QStringLiteral("setpriv") << QStringLiteral("--reuid=") + user
-                 << QStringLiteral("--regid=") + user << QStringLiteral("--init-groups");
-        args << QStringLiteral("env") << QStringLiteral("-i") << env
-             << bin + QStringLiteral("/captureDriver") << QStringLiteral("--out") << clipboard
-             << QStringLiteral("--launcher") << QStringLiteral("direct")
+        const QString clipboard = folder.out() + QStringLiteral("/clipboard.png");
+        QStringList args{QStringLiteral("QT_QPA_PLATFORM=") + platform,
+                         bin + QStringLiteral("/captureDriver"), QStringLiteral("--out"),
+                         clipboard};
+        args << QStringLiteral("--launcher") << QStringLiteral("direct")
              << QStringLiteral("--input-program") << QStringLiteral("/bin/sh")
              << QStringLiteral("--input") << script;
         // With two outputs sway hands the focus to the output pressed on,
@@ -266,7 +203,7 @@ private slots:
         if (fullScreen)
             args << QStringLiteral("--pattern-window");
         QProcess driver;
-        driver.start(args.takeFirst(), args);
+        session.start(driver, args);
         const bool finished = driver.waitForFinished(90000);
         if (!finished) {
             driver.kill();

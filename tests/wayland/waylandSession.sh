@@ -9,8 +9,8 @@
 # XWayland, a private session bus, PipeWire, and xdg-desktop-portal with its
 # wlr and gtk backends. sway refuses to run as root: run as root, everything
 # runs as an unprivileged user made for the purpose. Writes DIR/session.env
-# (what a client needs: user, runtime folder, bus, Wayland and X displays),
-# then prints "ready". Every wait is bounded.
+# (what a client needs: user, a fresh home, runtime folder, bus, Wayland and
+# X displays), then prints "ready". Every wait is bounded.
 set -u
 dir=$1
 scale=$2
@@ -69,13 +69,15 @@ within() {
     fail "/dev/null is not writable for $user ($(stat -c %A /dev/null))"
 
 runtime=$dir/runtime
-mkdir -p "$runtime"
+home=$dir/home
+mkdir -p "$runtime" "$home"
 chmod 755 "$dir"
-chmod 700 "$runtime"
-chown "$user" "$runtime" "$dir"
+chmod 700 "$runtime" "$home"
+chown "$user" "$runtime" "$home" "$dir"
 
-# The program's own main window floats in the top-right corner, out of
-# the way of the regions the tests select, or covers the output full screen.
+# The program's own main window (the test driver's or Veldra's) floats in the
+# top-right corner, out of the way of the regions the tests select, or the
+# driver's covers the output full screen.
 corner_x=$((1280 / scale - 100))
 corner_y=0
 cat >"$dir/sway.conf" <<CONF
@@ -87,6 +89,7 @@ $(if [ "$placement" = fullscreen ]; then
 else
     echo "for_window [title=\"^captureDriver main window\$\"] floating enable, resize set 100 80, move position $corner_x $corner_y"
 fi)
+for_window [title="^Veldra V"] floating enable, move position $corner_x $corner_y
 default_border none
 focus_follows_mouse no
 xwayland enable
@@ -128,6 +131,7 @@ within 100 owned org.freedesktop.portal.Desktop || fail "the portal did not star
 
 cat >"$dir/session.env" <<ENV
 USER=$user
+HOME=$home
 XDG_RUNTIME_DIR=$runtime
 DBUS_SESSION_BUS_ADDRESS=$bus
 WAYLAND_DISPLAY=$wayland

@@ -15,10 +15,11 @@ namespace ppocrNetwork {
 
 namespace {
 
-// Measured on this 2-core machine with other work on it (screenTextBench):
-// two threads per run took 2.2 s a picture against 2.4 s for one, for 8 %
-// more processor time; more threads than cores only fight. Threads do not
-// spin while waiting, which would keep burning the cores between runs.
+// Measured on this 2-core machine with nothing else running (20 screen-text
+// pictures of about 500 x 250): two threads per run took 0.49-0.53 s a
+// picture against 0.78-0.84 s for one, for 10 % more processor time; letting
+// them spin while waiting gained nothing and would burn the cores between
+// runs. More threads than cores only fight.
 constexpr int intraOpThreads = 2;
 
 // How often a run asks whether it should stop.

@@ -37,7 +37,8 @@ constexpr int recognitionWidthLimit = 40 * recognitionHeight;
 constexpr float dropScore = 0.5f;
 // Lines go to the recogniser in batches of up to this many, of widths within
 // batchSpread of each other, each padded to the widest. Padding is paid in
-// full: a spread of 1.5 took 10 % more processor time than one run a line.
+// full: with a spread of 1.5 batches took more processor time than one run a
+// line, with 1.1 the same or less, in fewer runs.
 constexpr int batchSize = 6;
 constexpr double batchSpread = 1.1;
 

@@ -11,6 +11,7 @@
 #include "recognizer/ocr.h"
 #include "tests/fakes/fakeServices.h"
 #include "tests/fakes/fakeTranslator.h"
+#include "tests/support/closedServices.h"
 #include "tests/support/textPicture.h"
 #include "translation/chain.h"
 #include "translation/lingoRelay.h"
@@ -70,14 +71,7 @@ public:
 
 int main(int argc, char** argv) {
     // Every translation service on 127.0.0.1: nothing leaves the machine.
-    for (const char* host :
-         {"VELDRA_TRANSLATE_HOST", "VELDRA_GOOGLE_DICT_HOST", "VELDRA_MICROSOFT_TRANSLATE_HOST",
-          "VELDRA_TRANSMART_HOST", "VELDRA_BAIDU_FANYI_HOST", "VELDRA_DEEPL_HOST"})
-        qputenv(host, "127.0.0.1:1");
-    for (const char* own : {"VELDRA_BAIDU_FANYI_APP_ID", "VELDRA_BAIDU_FANYI_KEY",
-                            "VELDRA_DEEPL_KEY", "VELDRA_LIBRETRANSLATE_URL"})
-        qunsetenv(own);
-    qputenv("no_proxy", "127.0.0.1");
+    testSupport::closeTranslationServices();
     setUpModules();
     QApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 9;

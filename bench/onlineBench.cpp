@@ -2,6 +2,7 @@
 // everything but the service's own work, against a fake of the Tencent
 // service (the one that signs its requests) on 127.0.0.1 that answers at once.
 #include "app/moduleSetUp.h"
+#include "bench/medianTime.h"
 #include "core/failureReport.h"
 #include "engines/signedReader.h"
 #include "platform/httpClient.h"
@@ -28,17 +29,8 @@ const QByteArray tencentAnswer = R"({"ret":0,"msg":"ok","data":{"angle":"0","ite
 
 const int runs = 7;
 
-// Median milliseconds of `runs` calls.
 double timed(const std::function<void()>& step) {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer clock;
-        clock.start();
-        step();
-        times.push_back(double(clock.nsecsElapsed()) / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return bench::medianMs(runs, step);
 }
 
 QImage screenshot() {

@@ -2,10 +2,12 @@
 // and one translation of a screenful of text against fakes on 127.0.0.1 that
 // answer at once, straight to a service and after falling past one that
 // refuses (Google answering 429 in both its forms).
+#include "bench/medianTime.h"
 #include "platform/httpClient.h"
 #include "presets/presets.h"
 #include "tests/fakes/fakeServices.h"
 #include "tests/fakes/fakeTranslator.h"
+#include "tests/support/closedServices.h"
 #include "tests/support/fakeService.h"
 #include "translation/chain.h"
 #include "translation/lingoRelay.h"
@@ -23,17 +25,8 @@ namespace {
 
 const int runs = 7;
 
-// Median milliseconds of `runs` calls.
 double timed(const std::function<void()>& step) {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer clock;
-        clock.start();
-        step();
-        times.push_back(double(clock.nsecsElapsed()) / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
+    return bench::medianMs(runs, step);
 }
 
 QStringList screenLines(int count) {
@@ -54,15 +47,8 @@ QStringList screenLines(int count) {
 } // namespace
 
 int main(int argc, char** argv) {
-    // Every service on 127.0.0.1: nothing leaves the machine.
-    for (const char* host :
-         {"VELDRA_TRANSLATE_HOST", "VELDRA_GOOGLE_DICT_HOST", "VELDRA_MICROSOFT_TRANSLATE_HOST",
-          "VELDRA_TRANSMART_HOST", "VELDRA_BAIDU_FANYI_HOST", "VELDRA_DEEPL_HOST"})
-        qputenv(host, "127.0.0.1:1");
-    for (const char* own : {"VELDRA_BAIDU_FANYI_APP_ID", "VELDRA_BAIDU_FANYI_KEY",
-                            "VELDRA_DEEPL_KEY", "VELDRA_LIBRETRANSLATE_URL"})
-        qunsetenv(own);
-    qputenv("no_proxy", "127.0.0.1");
+    // Every translation service on 127.0.0.1: nothing leaves the machine.
+    testSupport::closeTranslationServices();
     QCoreApplication app(argc, argv);
     http::setUp();
 

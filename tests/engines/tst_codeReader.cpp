@@ -2,6 +2,7 @@
 // dark, and merged with an engine's lines.
 #include "engines/codeReader.h"
 #include "tests/support/codePicture.h"
+#include "tests/support/lineWords.h"
 #include "tests/support/testMain.h"
 
 #include <QFont>
@@ -9,6 +10,8 @@
 #include <QPainter>
 
 Q_DECLARE_METATYPE(LineList)
+
+using testSupport::words;
 
 namespace {
 
@@ -40,13 +43,6 @@ LineList lines(const QStringList& words, const QRect& box = {}, bool fromCode = 
     LineList out;
     for (const QString& w : words)
         out.append(LineRecord{w, box, fromCode ? 1.0 : -1.0, fromCode});
-    return out;
-}
-
-QStringList words(const LineList& list) {
-    QStringList out;
-    for (const LineRecord& line : list)
-        out << line.words;
     return out;
 }
 

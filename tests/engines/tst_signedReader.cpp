@@ -3,6 +3,7 @@
 #include "engines/signedReader.h"
 #include "presets/presets.h"
 #include "tests/support/fakeService.h"
+#include "tests/support/lineWords.h"
 #include "tests/support/testMain.h"
 
 #include <QCryptographicHash>
@@ -12,6 +13,8 @@
 #include <mutex>
 
 using testSupport::FakeService;
+
+using testSupport::words;
 
 namespace {
 
@@ -122,13 +125,6 @@ QByteArray linesReply(const QStringList& texts) {
                                       .arg(i)
                                       .toUtf8();
     return R"({"ret":0,"msg":"ok","data":{"angle":"0","item_list":[)" + items + "]}}";
-}
-
-QStringList words(const LineList& lines) {
-    QStringList out;
-    for (const LineRecord& line : lines)
-        out << line.words;
-    return out;
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "platform/httpClient.h"
 #include "presets/presets.h"
 #include "tests/support/fakeService.h"
+#include "tests/support/lineWords.h"
 #include "tests/support/messageBoxWatcher.h"
 #include "tests/support/testMain.h"
 #include "ui/failureBoxes.h"
@@ -16,6 +17,8 @@
 
 using testSupport::FakeService;
 using testSupport::MessageBoxWatcher;
+
+using testSupport::words;
 
 namespace {
 
@@ -129,13 +132,6 @@ QByteArray capturedStdout(const std::function<void()>& call) {
     close(saved);
     file.seek(0);
     return file.readAll();
-}
-
-QStringList words(const LineList& lines) {
-    QStringList out;
-    for (const LineRecord& line : lines)
-        out << line.words;
-    return out;
 }
 
 const QStringList emptyWords{QString()};

@@ -12,6 +12,7 @@
 #include "settings/ini.h"
 #include "tests/chord/xInput.h"
 #include "tests/fakes/fakeTranslator.h"
+#include "tests/support/dragPlayer.h"
 #include "tests/support/fakeService.h"
 #include "tests/support/messageBoxWatcher.h"
 #include "tests/support/testMain.h"
@@ -38,6 +39,8 @@
 #include <memory>
 
 using overlay::TranslationOverlay;
+
+using testSupport::DragPlayer;
 
 namespace {
 
@@ -83,43 +86,6 @@ private:
     std::atomic<Mode> m_mode{Mode::answer};
     std::atomic<int> m_requests{0};
     testSupport::FakeService m_service{testSupport::FakeService::Scheme::Https};
-};
-
-// Plays the drag once the capture dialog is up and takes input.
-class DragPlayer : public QObject {
-public:
-    explicit DragPlayer(QString script)
-        : m_script(std::move(script)) {
-        connect(&m_poll, &QTimer::timeout, this, &DragPlayer::poll);
-        m_poll.start(10);
-    }
-    ~DragPlayer() override {
-        m_poll.stop();
-        if (m_xdotool.state() != QProcess::NotRunning)
-            m_xdotool.waitForFinished(10000);
-    }
-
-private:
-    void poll() {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->objectName() == QLatin1String("captureOverlay") && w->isVisible() &&
-                w->property("inputReady").toBool()) {
-                m_poll.stop();
-                m_xdotool.start(QStringLiteral("xdotool"),
-                                m_script.split(QLatin1Char(' '), Qt::SkipEmptyParts));
-                return;
-            }
-        if (++m_polls == 2000) { // never came up: Esc, so the test fails instead of hanging
-            m_poll.stop();
-            m_xdotool.start(QStringLiteral("xdotool"),
-                            {QStringLiteral("key"), QStringLiteral("Escape")});
-        }
-    }
-
-    QString m_script;
-    QTimer m_poll;
-    QProcess m_xdotool;
-    int m_polls = 0;
 };
 
 // Runs `then` once `when` holds, checked from the event loops the flow runs.

@@ -5,6 +5,7 @@
 #include "engines/localReader.h"
 #include "engines/offlineReader.h"
 #include "engines/ppocrReader.h"
+#include "tests/support/lineWords.h"
 #include "tests/support/testMain.h"
 #include "tests/support/textPicture.h"
 
@@ -17,13 +18,6 @@
 using namespace testSupport;
 
 namespace {
-
-QStringList words(const LineList& lines) {
-    QStringList out;
-    for (const LineRecord& line : lines)
-        out << line.words;
-    return out;
-}
 
 // The recogniser sees no space between a Chinese character and a Latin one;
 // the text shown keeps the spaces between Latin words only.
@@ -52,16 +46,8 @@ QImage sideBySide(const QImage& left, const QImage& right, int gap) {
     return row;
 }
 
-QImage blank(int width, int height, QColor colour) {
-    QImage picture(width, height, QImage::Format_RGB32);
-    picture.fill(colour);
-    return picture;
-}
-
-const QStringList chinese{QStringLiteral("今天天气很好，我们去公园散步。"),
-                          QStringLiteral("设置已保存到配置文件中")};
-const QStringList english{QStringLiteral("The quick brown fox jumps over the lazy dog."),
-                          QStringLiteral("Settings saved to the configuration file.")};
+const QStringList& chinese = chineseSample;
+const QStringList& english = englishSample;
 const QStringList mixed{QStringLiteral("打开 Settings 菜单，选择 Language 选项"),
                         QStringLiteral("点击 OK 按钮保存设置")};
 

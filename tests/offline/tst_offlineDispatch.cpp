@@ -31,12 +31,6 @@ LineList lines(const QStringList& texts) {
     return out;
 }
 
-QImage blank(int width, int height) {
-    QImage picture(width, height, QImage::Format_RGB32);
-    picture.fill(Qt::white);
-    return picture;
-}
-
 // What is installed: everything; PP-OCR missing; PP-OCR missing and
 // Tesseract's Chinese data too.
 enum class Data { Installed, NoPpocr, NoPpocrEnglishOnly };

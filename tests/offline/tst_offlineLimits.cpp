@@ -3,6 +3,7 @@
 #include "engines/localReader.h"
 #include "engines/offlineReader.h"
 #include "platform/httpClient.h"
+#include "tests/support/lineWords.h"
 #include "tests/support/testMain.h"
 #include "tests/support/textPicture.h"
 
@@ -19,23 +20,8 @@ using namespace testSupport;
 
 namespace {
 
-QStringList words(const LineList& lines) {
-    QStringList out;
-    for (const LineRecord& line : lines)
-        out << line.words;
-    return out;
-}
-
-QImage blank(int width, int height, QColor colour) {
-    QImage picture(width, height, QImage::Format_RGB32);
-    picture.fill(colour);
-    return picture;
-}
-
-const QStringList chinese{QStringLiteral("今天天气很好，我们去公园散步。"),
-                          QStringLiteral("设置已保存到配置文件中")};
-const QStringList english{QStringLiteral("The quick brown fox jumps over the lazy dog."),
-                          QStringLiteral("Settings saved to the configuration file.")};
+const QStringList& chinese = chineseSample;
+const QStringList& english = englishSample;
 
 } // namespace
 

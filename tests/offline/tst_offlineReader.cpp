@@ -1,5 +1,6 @@
 // The offline engine on pictures of screen text rendered here.
 #include "engines/offlineReader.h"
+#include "tests/support/lineWords.h"
 #include "tests/support/testMain.h"
 #include "tests/support/textPicture.h"
 
@@ -22,13 +23,6 @@ class OfflineReaderTest : public QObject {
         if (!picture.save(path))
             qFatal("cannot save %s", qPrintable(path));
         return path;
-    }
-
-    static QStringList words(const LineList& lines) {
-        QStringList out;
-        for (const LineRecord& line : lines)
-            out << line.words;
-        return out;
     }
 
 private slots:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/closedServices.h"
+
 #include <QApplication>
 #include <QByteArray>
 #include <QDir>
@@ -30,20 +32,8 @@ inline QTemporaryDir& isolate() {
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                   QFileDevice::ExeOwner);
         setenv("TMPDIR", (root + "/tmp").constData(), 1);
-        // Test services listen on 127.0.0.1 only; never send them through a proxy.
-        setenv("no_proxy", "127.0.0.1,localhost", 1);
-        setenv("NO_PROXY", "127.0.0.1,localhost", 1);
-        // Translation tries several services on its own: every one of them
-        // points at a closed local port unless a test starts its fake, and
-        // no key or server of the user's comes along.
-        for (const char* host :
-             {"VELDRA_TRANSLATE_HOST", "VELDRA_GOOGLE_DICT_HOST", "VELDRA_MICROSOFT_TRANSLATE_HOST",
-              "VELDRA_TRANSMART_HOST", "VELDRA_BAIDU_FANYI_HOST", "VELDRA_DEEPL_HOST"})
-            setenv(host, "127.0.0.1:1", 1);
-        for (const char* own :
-             {"VELDRA_BAIDU_FANYI_APP_ID", "VELDRA_BAIDU_FANYI_KEY", "VELDRA_DEEPL_KEY",
-              "VELDRA_LIBRETRANSLATE_URL", "VELDRA_LIBRETRANSLATE_KEY"})
-            unsetenv(own);
+        // Test services listen on 127.0.0.1 only.
+        closeTranslationServices();
     }
     return home;
 }

@@ -15,6 +15,20 @@ namespace testSupport {
 inline const QString chineseFont = QStringLiteral("WenQuanYi Micro Hei");
 inline const QString latinFont = QStringLiteral("DejaVu Sans");
 
+// Two lines each of Chinese and of English screen text.
+inline const QStringList chineseSample{QStringLiteral("今天天气很好，我们去公园散步。"),
+                                       QStringLiteral("设置已保存到配置文件中")};
+inline const QStringList englishSample{
+    QStringLiteral("The quick brown fox jumps over the lazy dog."),
+    QStringLiteral("Settings saved to the configuration file.")};
+
+// A picture of one colour: nothing to read.
+inline QImage blank(int width, int height, QColor colour = Qt::white) {
+    QImage picture(width, height, QImage::Format_RGB32);
+    picture.fill(colour);
+    return picture;
+}
+
 // Lines of black screen text on white, as a screenshot of them would look.
 // Needs a QGuiApplication (fonts).
 inline QImage textPicture(const QStringList& lines, const QString& family, int pixelSize,

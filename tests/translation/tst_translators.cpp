@@ -6,6 +6,7 @@
 #include "presets/tongueTable.h"
 #include "tests/fakes/fakeServices.h"
 #include "tests/fakes/fakeTranslator.h"
+#include "tests/support/closedServices.h"
 #include "tests/support/testMain.h"
 #include "translation/chain.h"
 #include "translation/textPieces.h"
@@ -29,14 +30,7 @@ void setUp() {
 }
 
 void forgetConfiguration() {
-    for (const char* host :
-         {"VELDRA_TRANSLATE_HOST", "VELDRA_GOOGLE_DICT_HOST", "VELDRA_MICROSOFT_TRANSLATE_HOST",
-          "VELDRA_TRANSMART_HOST", "VELDRA_BAIDU_FANYI_HOST", "VELDRA_DEEPL_HOST"})
-        qputenv(host, "127.0.0.1:1");
-    for (const char* own :
-         {"VELDRA_BAIDU_FANYI_APP_ID", "VELDRA_BAIDU_FANYI_KEY", "VELDRA_DEEPL_KEY",
-          "VELDRA_LIBRETRANSLATE_URL", "VELDRA_LIBRETRANSLATE_KEY"})
-        qunsetenv(own);
+    testSupport::closeTranslationServices();
     presets::setUp();
 }
 

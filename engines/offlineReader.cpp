@@ -1,5 +1,7 @@
 #include "engines/offlineReader.h"
 
+#include "engines/greyInk.h"
+
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
@@ -54,14 +56,7 @@ constexpr double pixelLimit = 16e6;
 // The median height of the bands of rows that carry ink, the ink being what
 // differs clearly from the most common grey (the background). 0 without text.
 int typicalLineHeight(const QImage& grey) {
-    std::array<qint64, 256> histogram{};
-    for (int y = 0; y < grey.height(); ++y) {
-        const uchar* row = grey.constScanLine(y);
-        for (int x = 0; x < grey.width(); ++x)
-            ++histogram[row[x]];
-    }
-    const int background =
-        int(std::max_element(histogram.begin(), histogram.end()) - histogram.begin());
+    const int background = greyInk::background(grey);
     std::vector<int> bands;
     int band = 0;
     for (int y = 0; y <= grey.height(); ++y) {
@@ -69,7 +64,7 @@ int typicalLineHeight(const QImage& grey) {
         if (y < grey.height()) {
             const uchar* row = grey.constScanLine(y);
             for (int x = 0; x < grey.width() && ink < 2; ++x)
-                ink += std::abs(row[x] - background) > 64 ? 1 : 0;
+                ink += greyInk::isInk(row[x], background) ? 1 : 0;
         }
         if (ink >= 2) {
             ++band;

@@ -1,5 +1,6 @@
 #include "engines/ppocrReader.h"
 
+#include "engines/greyInk.h"
 #include "engines/ppocrNetwork.h"
 #include "engines/ppocrText.h"
 #include "platform/httpClient.h"
@@ -224,19 +225,12 @@ void recognise(Model& m, const QImage& rgb, const QVector<QRect>& boxes, const Q
 // the box's most common grey (the background).
 QVector<bool> blankColumns(const QImage& rgb, const QRect& box) {
     const QImage grey = rgb.copy(box).convertToFormat(QImage::Format_Grayscale8);
-    std::array<int, 256> histogram{};
-    for (int y = 0; y < grey.height(); ++y) {
-        const uchar* row = grey.constScanLine(y);
-        for (int x = 0; x < grey.width(); ++x)
-            ++histogram[row[x]];
-    }
-    const int background =
-        int(std::max_element(histogram.begin(), histogram.end()) - histogram.begin());
+    const int background = greyInk::background(grey);
     QVector<bool> blank(grey.width(), true);
     for (int y = 0; y < grey.height(); ++y) {
         const uchar* row = grey.constScanLine(y);
         for (int x = 0; x < grey.width(); ++x)
-            if (std::abs(row[x] - background) > 64)
+            if (greyInk::isInk(row[x], background))
                 blank[x] = false;
     }
     return blank;

@@ -16,13 +16,6 @@ using Clock = std::chrono::steady_clock;
 constexpr int mmapThreshold = 64 << 20;
 constexpr int trimThreshold = 128 << 20;
 
-// One heap for every thread. With the default of one per thread, the reader's
-// worker threads each grew and trimmed a heap of their own: 290 000 to 800 000
-// page faults for ten recognitions of a 640 x 120 picture against 180 000 to
-// 210 000, 570-590 ms a recognition against 480-520 ms. The limit counts only
-// before the first thread takes a heap, hence here, before main.
-const bool oneHeap = [] { return mallopt(M_ARENA_MAX, 1) == 1; }();
-
 // Never destroyed: its thread waits on it until the process ends.
 struct Releaser {
     std::mutex lock;

@@ -3,10 +3,10 @@
 // How the readers' working memory goes back to the system. A recognition
 // allocates and frees a hundred megabytes or more in pieces of a few
 // megabytes; the C library's default thresholds map and unmap most of them
-// again and again, and each new page costs a fault. Measured on 8 screen-text
-// pictures of about 500 x 250: 3.0 million page faults and 6.0 processor
-// seconds a picture with the defaults, 0.06 million and 1.1 s with the
-// thresholds below and the memory kept between pictures.
+// again and again, and each new page costs a fault. Measured on 20 screen-text
+// pictures of about 500 x 250, nothing else running: 8.1 million page faults
+// and 7.0 processor seconds a picture with the defaults, 0.07-0.10 million and
+// 0.9-1.0 s with the thresholds below and the memory kept between pictures.
 namespace heapRelease {
 
 // Keeps freed blocks of up to 64 MB in the heap for reuse (once per process).

@@ -315,8 +315,7 @@ QVector<ppocrText::Line> readAll(Model& m, const QImage& rgb, const QVector<QRec
 }
 
 // One small run of each network: the runtime prepares much on a session's
-// first run (a third of a second for a 500 x 250 picture), which a preload
-// takes off the user's first recognition.
+// first run, which a preload takes off the user's first recognition.
 void warmUp(Model& m) {
     QImage blank(160, 32, QImage::Format_RGB888);
     blank.fill(Qt::white);

@@ -177,6 +177,18 @@ QString readWith(const QString& reader, const Picture& p, const QImage& image) {
     }
 }
 
+// Tables and dialogs: the truth's cells read exactly; code: the lines read with
+// their indentation; nothing for other text.
+textScore::Cells structure(const QString& read, const QString& truth) {
+    if (truth.contains(u'\t'))
+        return textScore::cells(read, truth);
+    if (truth.startsWith(u' ') || truth.contains(QStringLiteral("\n "))) {
+        const textScore::Indents i = textScore::indentation(read, truth);
+        return {i.right, i.lines};
+    }
+    return {};
+}
+
 // One reader: a line per picture, then a summary line, for the parent to show.
 int measure(const QString& reader, const QStringList& folders, bool quick) {
     std::vector<Picture> set = pictures(folders, quick);
@@ -198,6 +210,7 @@ int measure(const QString& reader, const QStringList& folders, bool quick) {
     const double loaded = megabytes("VmRSS:");
 
     double seconds = 0, pixels = 0, processor = 0;
+    int done = 0;
     QString warm;
     for (const Picture& p : set) {
         if (warm != p.language) { // what a running program has done before: its smallest picture
@@ -217,8 +230,7 @@ int measure(const QString& reader, const QStringList& folders, bool quick) {
         const double tookProcessor = processorSeconds() - processorStart;
         processor += tookProcessor;
         const textScore::Score s = textScore::score(read, p.truth);
-        const textScore::Cells c =
-            p.truth.contains(u'\t') ? textScore::cells(read, p.truth) : textScore::Cells{};
+        const textScore::Cells c = structure(read, p.truth);
         seconds += took;
         pixels += double(image.width()) * image.height();
         std::printf("PICTURE %s %s %dx%d %d %d %d %d %d %d %d %d %d %.3f %.3f\n",
@@ -226,6 +238,9 @@ int measure(const QString& reader, const QStringList& folders, bool quick) {
                     s.characterErrors, s.characters, s.wordErrors, s.words, s.glued, s.split,
                     c.exact, c.cells, read.trimmed().isEmpty() ? 1 : 0, took, tookProcessor);
         std::fflush(stdout);
+        // Progress for whoever waits on a long run; the table goes to stdout.
+        std::fprintf(stderr, "%s %d/%d %s %s %.2f s\n", qUtf8Printable(reader), ++done,
+                     int(set.size()), qUtf8Printable(p.group), qUtf8Printable(p.name), took);
     }
     const double n = double(set.size());
     std::printf("SUMMARY %.3f %.3f %.0f %.0f %.0f %.0f %.0f %.3f\n", seconds / n, load, loaded,
@@ -274,7 +289,7 @@ void printHeader(const char* first, const QStringList& readers) {
         std::printf(" | %-40s", qUtf8Printable(reader));
     std::printf("\n%-28s %4s", "", "");
     for (int i = 0; i < readers.size(); ++i)
-        std::printf(" | %6s %6s %7s %6s %6s %3s", "CER%", "WER%", "s/pic", "cpu s", "cells%", "no");
+        std::printf(" | %6s %6s %7s %6s %6s %3s", "CER%", "WER%", "s/pic", "cpu s", "exact%", "no");
     std::printf("\n");
 }
 
@@ -394,8 +409,9 @@ int main(int argc, char** argv) {
         "\n%.0f pixels per picture on average. CER: edit distance over the truth's length, white "
         "space\nignored, lines in reading order (for layouts, the reading-order score); WER: the "
         "same over\nwords split on white space. Full-width and half-width forms are equal. "
-        "cells%%: the truth's\ntable cells (tab-separated) read exactly at their row and column; "
-        "no: empty answers.\nen/tune, en/report...: today's English set (tune for choosing "
+        "exact%%: the truth's\ntable cells (tab-separated) read exactly at their row and column; "
+        "for code, lines read with\ntheir indentation. no: empty answers.\nen/tune, en/report...: "
+        "today's English set (tune for choosing "
         "thresholds, report held out);\nthe cases are listed in cases.txt of their folder. "
         "PP-OCR reads as 中英; Tesseract, in process\nand as a command, with eng alone on English "
         "pictures and eng+chi_sim on the others.\ns/pic: wall seconds of one recognition per "

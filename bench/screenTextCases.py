@@ -56,19 +56,33 @@ class Renderer:
         self.scratch = scratch
         self.count = 0
 
-    def page(self, css, body, width, height):
+    def _write(self, css, body):
         self.count += 1
         page = os.path.join(self.scratch, "%d.html" % self.count)
-        shot = os.path.join(self.scratch, "%d.png" % self.count)
         with open(page, "w", encoding="utf-8") as f:
             f.write("<!doctype html><html><head><meta charset='utf-8'><style>"
                     "body{margin:0}%s</style></head><body>%s</body></html>" % (css, body))
-        subprocess.run([self.chromium, "--headless", "--no-sandbox", "--disable-gpu",
-                        "--hide-scrollbars", "--force-device-scale-factor=1",
-                        "--window-size=%d,%d" % (width, height), "--screenshot=" + shot,
-                        "file://" + page], capture_output=True, timeout=300, check=True)
+        return page
+
+    def _run(self, width, height, *args):
+        return subprocess.run([self.chromium, "--headless", "--no-sandbox", "--disable-gpu",
+                               "--hide-scrollbars", "--force-device-scale-factor=1",
+                               "--window-size=%d,%d" % (width, height)] + list(args),
+                              capture_output=True, text=True, timeout=300, check=True).stdout
+
+    def page(self, css, body, width, height):
+        page = self._write(css, body)
+        shot = page[:-5] + ".png"
+        self._run(width, height, "--screenshot=" + shot, "file://" + page)
         with Image.open(shot) as image:
             return image.convert("RGB")
+
+    def bottoms(self, css, body, width, height):
+        """Where each paragraph of the page ends, in pixels from the top."""
+        script = ("<script>document.body.dataset.bottoms=[...document.querySelectorAll('p')]"
+                  ".map(p=>Math.ceil(p.getBoundingClientRect().bottom)).join(' ')</script>")
+        dom = self._run(width, height, "--dump-dom", "file://" + self._write(css, body + script))
+        return [int(b) for b in re.search(r'data-bottoms="([0-9 ]*)"', dom).group(1).split()]
 
 
 def hex_rgb(colour):
@@ -114,7 +128,7 @@ def english_prose(rng, count, least=0):
     out = []
     while len(out) < count:
         out += [p for p in screenTextLatin.english_paragraphs(rng.choice(pages))
-                if len(p) >= least][:3]
+                if len(p) >= least and p not in out][:3]
     return out[:count]
 
 
@@ -123,7 +137,7 @@ def chinese_prose(rng, count, least=0):
     out = []
     while len(out) < count:
         out += [p for p in screenText.man_paragraphs(rng.choice(pages))
-                if least <= len(p) <= max(300, 2 * least)][:3]
+                if least <= len(p) <= max(300, 2 * least) and p not in out][:3]
     return out[:count]
 
 
@@ -345,21 +359,14 @@ def paragraph_cases(renderer, out, add):
 
 def filled(renderer, css, texts, chinese, width, height):
     """As many of `texts` as fit the page, drawn; the page and the texts used."""
-    background = re.search(r"background:(#[0-9a-f]{6})", css).group(1)
-    tall = 4 * height
-    while texts:
-        body = "<main>%s</main>" % "".join(
+    def body(texts):
+        return "<main>%s</main>" % "".join(
             "<p>%s</p>" % (html.escape(t) if chinese else unbroken(t)) for t in texts)
-        page = renderer.page(css, body, width, tall)
-        box = ink_box(page, background)
-        if box is None or box[3] >= tall - 8:
-            return None, []
-        if box[3] <= height - 24:
-            return page.crop((0, 0, width, height)), texts
-        # Keep the share that fits; a paragraph less while it still runs over.
-        keep = min(len(texts) - 1, int(len(texts) * (height - 24) / box[3]))
-        texts = texts[:max(1, keep)]
-    return None, []
+    bottoms = renderer.bottoms(css, body(texts), width, height)
+    texts = texts[:sum(1 for b in bottoms if b <= height - 24)]
+    if not texts:
+        return None, []
+    return renderer.page(css, body(texts), width, height), texts
 
 
 def large_cases(renderer, out, add):

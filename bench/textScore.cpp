@@ -200,6 +200,51 @@ Cells cells(const QString& read, const QString& truth) {
     return c;
 }
 
+namespace {
+
+struct CodeLine {
+    int indent = 0;
+    QString text; // folded, without white space
+};
+
+std::vector<CodeLine> codeLines(const QString& text) {
+    std::vector<CodeLine> lines;
+    for (const QString& line : text.split(u'\n')) {
+        CodeLine l;
+        int i = 0;
+        for (; i < line.size() && (line[i] == u' ' || line[i] == u'\t'); ++i)
+            l.indent = line[i] == u' ' ? l.indent + 1 : (l.indent / 4 + 1) * 4;
+        l.text = foldedLine(line).remove(u' ');
+        if (!l.text.isEmpty())
+            lines.push_back(l);
+    }
+    return lines;
+}
+
+} // namespace
+
+Indents indentation(const QString& read, const QString& truth) {
+    const std::vector<CodeLine> r = codeLines(read), t = codeLines(truth);
+    const size_t m = t.size() + 1;
+    std::vector<int> best((r.size() + 1) * m, 0);
+    for (size_t i = 1; i <= r.size(); ++i) {
+        for (size_t j = 1; j < m; ++j) {
+            const CodeLine &a = r[i - 1], &b = t[j - 1];
+            const bool same = a.indent == b.indent && 2 * editDistance(a.text, b.text) <=
+                                                          std::max(a.text.size(), b.text.size());
+            best[i * m + j] = std::max({best[(i - 1) * m + j], best[i * m + j - 1],
+                                        best[(i - 1) * m + j - 1] + (same ? 1 : 0)});
+        }
+    }
+    return {best.back(), int(t.size())};
+}
+
+Indents& Indents::operator+=(const Indents& other) {
+    right += other.right;
+    lines += other.lines;
+    return *this;
+}
+
 Cells& Cells::operator+=(const Cells& other) {
     exact += other.exact;
     cells += other.cells;

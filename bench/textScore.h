@@ -39,4 +39,15 @@ struct Cells {
 // comparable() and spaces beside CJK characters ignored.
 Cells cells(const QString& read, const QString& truth);
 
+// Code lines read with their indentation.
+struct Indents {
+    int right = 0; // the truth's lines read with as many leading spaces (a tab to the next 4)
+    int lines = 0; // the truth's non-blank lines
+    Indents& operator+=(const Indents& other);
+};
+
+// Lines are matched in order with lines read that have at least half of their
+// characters right, so misreadings inside a line cost nothing here.
+Indents indentation(const QString& read, const QString& truth);
+
 } // namespace textScore

@@ -77,6 +77,36 @@ private slots:
         QTEST(c.exact, "exact");
         QTEST(c.cells, "cells");
     }
+
+    void indentation_data() {
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QString>("truth");
+        QTest::addColumn<int>("right");
+        QTest::addColumn<int>("lines");
+
+        const QString code = QStringLiteral("struct a {\n    int b;\n\n    char c;\n};");
+        QTest::newRow("read as it stands") << code << code << 4 << 4;
+        QTest::newRow("flush left keeps only the unindented lines")
+            << "struct a {\nint b;\nchar c;\n};" << code << 2 << 4;
+        QTest::newRow("misread characters, indentation kept")
+            << "struct a {\n    lnt b;\n    char c:\n};" << code << 4 << 4;
+        QTest::newRow("a lost line costs only itself")
+            << "struct a {\n    char c;\n};" << code << 3 << 4;
+        QTest::newRow("a tab is the next four columns")
+            << "struct a {\n\tint b;\n  \tchar c;\n};" << code << 4 << 4;
+        QTest::newRow("one space off is wrong")
+            << "struct a {\n   int b;\n     char c;\n};" << code << 2 << 4;
+        QTest::newRow("a line of other text is no match") << "struct a {\n    xyzzy;\n};"
+                                                          << "struct a {\n    int b;\n};" << 2 << 3;
+    }
+
+    void indentation() {
+        QFETCH(QString, read);
+        QFETCH(QString, truth);
+        const textScore::Indents i = textScore::indentation(read, truth);
+        QTEST(i.right, "right");
+        QTEST(i.lines, "lines");
+    }
 };
 
 VELDRA_TEST_MAIN_WITH(TextScoreTest, [] {})

@@ -3,9 +3,9 @@
 // picture with the model loaded, model load time and resident memory, for
 // PP-OCR, Tesseract in this process and the `tesseract` command. Each reader
 // runs in a process of its own, so that its memory is its own.
-#include "engines/localReader.h"
-#include "engines/offlineReader.h"
+#include "engines/offlineEngine.h"
 #include "engines/ppocrReader.h"
+#include "engines/tesseractReader.h"
 #include "textScore.h"
 
 #include <QDir>
@@ -89,26 +89,26 @@ std::vector<Picture> pictures(const QStringList& folders) {
 QString readCommand(const Picture& p) {
     QProcess tesseract;
     tesseract.start(QStringLiteral("tesseract"), {p.path, QStringLiteral("-"), QStringLiteral("-l"),
-                                                  offlineReader::tesseractLanguages(p.language)});
+                                                  tesseractReader::tesseractLanguages(p.language)});
     if (!tesseract.waitForFinished(120 * 1000) || tesseract.exitCode() != 0)
         qFatal("tesseract failed on %s", qUtf8Printable(p.path));
     QStringList lines;
     for (const QString& line : QString::fromUtf8(tesseract.readAllStandardOutput()).split(u'\n'))
         if (!line.trimmed().isEmpty())
-            lines << offlineReader::joinChinese(line.trimmed());
+            lines << tesseractReader::joinChinese(line.trimmed());
     return lines.join(u'\n');
 }
 
 QString readWith(const QString& reader, const Picture& p, const QImage& image) {
     if (reader == commandName)
         return readCommand(p);
-    if (reader == localReader::ppocrName) {
-        const LineList lines = localReader::read(image, QStringLiteral("中英"));
-        if (localReader::lastReader() != localReader::ppocrName)
-            qFatal("PP-OCR did not read: %s", qUtf8Printable(localReader::takeNotice()));
+    if (reader == offlineEngine::ppocrName) {
+        const LineList lines = offlineEngine::read(image, QStringLiteral("中英"));
+        if (offlineEngine::lastReader() != offlineEngine::ppocrName)
+            qFatal("PP-OCR did not read: %s", qUtf8Printable(offlineEngine::takeNotice()));
         return joinLines(lines);
     }
-    return joinLines(offlineReader::ocrOffline(image, p.language));
+    return joinLines(tesseractReader::ocrOffline(image, p.language));
 }
 
 // One reader: a line per picture, then a summary line, for the parent to show.
@@ -121,10 +121,10 @@ int measure(const QString& reader, const QStringList& folders) {
     const double baseline = megabytes("VmRSS:");
     QElapsedTimer clock;
     clock.start();
-    if (reader == localReader::ppocrName)
+    if (reader == offlineEngine::ppocrName)
         ppocrReader::load();
     else if (reader != commandName)
-        offlineReader::preload(set.front().language);
+        tesseractReader::preload(set.front().language);
     const double load = double(clock.nsecsElapsed()) / 1e9;
     const double loaded = megabytes("VmRSS:");
 
@@ -179,7 +179,7 @@ int main(int argc, char** argv) {
     QStringList args = QCoreApplication::arguments().mid(1);
     if (args.size() >= 3 && args[0] == QStringLiteral("--reader"))
         return measure(args[1], args.mid(2));
-    QStringList readers{localReader::ppocrName, localReader::tesseractName, commandName};
+    QStringList readers{offlineEngine::ppocrName, tesseractReader::engineName, commandName};
     if (args.size() >= 2 && args[0] == QStringLiteral("--readers")) {
         readers = args[1].split(u',');
         args = args.mid(2);

@@ -9,9 +9,10 @@ the text with a margin, as a dragged region would be. Beside each NAME.png
 lies NAME.txt, the text on it. The choice is fixed, so every run builds the
 same set from the same packages.
 
-With --latin it builds the English and mixed set instead (screenTextLatin.py).
+With --latin it builds the English and mixed set instead (screenTextLatin.py),
+with --cases the hard cases and layouts (screenTextCases.py).
 
-usage: screenText.py [--latin] OUTPUT_FOLDER [COUNT]
+usage: screenText.py [--latin | --cases] OUTPUT_FOLDER [COUNT]
 """
 import gettext
 import glob
@@ -164,6 +165,10 @@ def main():
     if args and args[0] == "--latin":
         import screenTextLatin
         screenTextLatin.latin(args[1], int(args[2]) if len(args) > 2 else 48)
+        return
+    if args and args[0] == "--cases":
+        import screenTextCases
+        screenTextCases.build(args[1])
         return
     if not args:
         sys.exit(__doc__)

@@ -1,8 +1,16 @@
 // "离线OCR" on screen text nobody on the team wrote (bench/screenText.py):
-// character and word errors, glued and wrongly split words, seconds per
-// picture with the model loaded, model load time and resident memory, for
-// PP-OCR, Tesseract in this process and the `tesseract` command. Each reader
-// runs in a process of its own, so that its memory is its own.
+// one table, a row per case, with character and word errors and seconds per
+// picture for PP-OCR, Tesseract in this process and the `tesseract` command
+// (the whole process on the same file). Layout cases add the share of table
+// cells read exactly; every case counts the empty answers. Each reader runs in
+// a process of its own, so that its memory is its own.
+//
+// Run it through scripts/bench.sh, which builds the pictures once into a
+// cache folder outside the repository:
+//   bash scripts/bench.sh --screen-text          # every picture, ~15 min on 2 quiet cores
+//   bash scripts/bench.sh --screen-text --quick  # one picture per case, a few minutes
+// or by hand: screenTextBench [--quick] [--pictures] [--readers A,B] FOLDER...
+// with the folders bench/screenText.py builds (plain, --latin and --cases).
 #include "engines/offlineEngine.h"
 #include "engines/ppocrReader.h"
 #include "engines/tesseractReader.h"
@@ -11,15 +19,20 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHash>
 #include <QImage>
-#include <QMap>
 #include <QProcess>
 
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <ctime>
+#include <exception>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -37,61 +50,107 @@ double megabytes(const char* field) {
     return 0;
 }
 
-// Seconds of processor time of all threads: on a busy machine the wall clock
-// says more about the neighbours than about the reader.
+// Seconds of processor time of all threads and of the ended child processes:
+// on a busy machine the wall clock says more about the neighbours than about
+// the reader.
 double processorSeconds() {
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+    rusage children{};
+    getrusage(RUSAGE_CHILDREN, &children);
+    const auto seconds = [](const timeval& v) {
+        return double(v.tv_sec) + double(v.tv_usec) / 1e6;
+    };
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9 + seconds(children.ru_utime) +
+           seconds(children.ru_stime);
 }
 
 struct Picture {
-    QString group; // zh, or kind/split of the English and mixed set (en/tune, code/report...)
+    QString group; // zh, kind/split of the English and mixed set (en/tune...), or a case
     QString name;
     QString path;
     QString truth;
     // Tesseract's language: English alone for English pictures, as its users
     // would choose; PP-OCR reads everything as 中英, the window's default.
     QString language;
+    int section = 0; // which folder it came from
 };
 
-void addFolder(std::vector<Picture>& out, const QString& folder, const QString& split) {
+void addFolder(std::vector<Picture>& out, const QString& folder, int section,
+               const std::function<void(Picture&)>& name) {
     const QDir dir(folder);
     for (const QString& file : dir.entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name)) {
         QFile truth(dir.filePath(file.chopped(4) + QStringLiteral(".txt")));
         if (!truth.open(QIODevice::ReadOnly))
             continue;
-        const QString kind = split.isEmpty() ? QStringLiteral("zh") : file.section(u'_', 0, 0);
-        const bool english = kind == QStringLiteral("en") || kind == QStringLiteral("code");
-        out.push_back({split.isEmpty() ? kind : kind + u'/' + split, file.chopped(4),
-                       dir.filePath(file), QString::fromUtf8(truth.readAll()),
-                       english ? QStringLiteral("英文") : QStringLiteral("中英")});
+        Picture p{{},
+                  file.chopped(4),
+                  dir.filePath(file),
+                  QString::fromUtf8(truth.readAll()),
+                  QStringLiteral("中英"),
+                  section};
+        name(p);
+        out.push_back(p);
     }
 }
 
-// A folder of pictures, or one with tune/ and report/ halves.
-std::vector<Picture> pictures(const QStringList& folders) {
+// The pictures of each folder in the order shown: a plain folder (the Chinese
+// set), one with tune/ and report/ halves (the English and mixed set), or one
+// with cases.txt (the hard cases and layouts). With `quick`, the first
+// picture of each group.
+std::vector<Picture> pictures(const QStringList& folders, bool quick) {
     std::vector<Picture> out;
-    for (const QString& folder : folders) {
-        if (QDir(folder).exists(QStringLiteral("tune"))) {
+    for (int section = 0; section < folders.size(); ++section) {
+        const QDir folder(folders[section]);
+        QFile cases(folder.filePath(QStringLiteral("cases.txt")));
+        if (cases.open(QIODevice::ReadOnly)) {
+            for (const QString& line : QString::fromUtf8(cases.readAll()).split(u'\n')) {
+                const QStringList f = line.split(u'\t');
+                if (f.size() < 2)
+                    continue;
+                addFolder(out, folder.filePath(f[0]), section, [&](Picture& p) {
+                    p.group = f[0];
+                    if (f[1] == QStringLiteral("en"))
+                        p.language = QStringLiteral("英文");
+                });
+            }
+        } else if (folder.exists(QStringLiteral("tune"))) {
             for (const QString& split : {QStringLiteral("tune"), QStringLiteral("report")})
-                addFolder(out, QDir(folder).filePath(split), split);
+                addFolder(out, folder.filePath(split), section, [&](Picture& p) {
+                    const QString kind = p.name.section(u'_', 0, 0);
+                    p.group = kind + u'/' + split;
+                    if (kind == QStringLiteral("en") || kind == QStringLiteral("code"))
+                        p.language = QStringLiteral("英文");
+                });
         } else {
-            addFolder(out, folder, QString());
+            addFolder(out, folder.path(), section,
+                      [](Picture& p) { p.group = QStringLiteral("zh"); });
         }
     }
-    // Tesseract keeps one language loaded: read each language's pictures together.
-    std::stable_sort(out.begin(), out.end(),
-                     [](const Picture& a, const Picture& b) { return a.language < b.language; });
-    return out;
+    // Groups in the order they first appear.
+    std::vector<Picture> ordered;
+    QStringList groups;
+    for (const Picture& p : out)
+        if (!groups.contains(p.group))
+            groups << p.group;
+    for (const QString& group : groups)
+        for (const Picture& p : out)
+            if (p.group == group) {
+                ordered.push_back(p);
+                if (quick)
+                    break;
+            }
+    return ordered;
 }
 
 QString readCommand(const Picture& p) {
     QProcess tesseract;
     tesseract.start(QStringLiteral("tesseract"), {p.path, QStringLiteral("-"), QStringLiteral("-l"),
                                                   tesseractReader::tesseractLanguages(p.language)});
-    if (!tesseract.waitForFinished(120 * 1000) || tesseract.exitCode() != 0)
-        qFatal("tesseract failed on %s", qUtf8Printable(p.path));
+    if (!tesseract.waitForFinished(300 * 1000) || tesseract.exitCode() != 0) {
+        std::fprintf(stderr, "tesseract failed on %s\n", qUtf8Printable(p.path));
+        return {};
+    }
     QStringList lines;
     for (const QString& line : QString::fromUtf8(tesseract.readAllStandardOutput()).split(u'\n'))
         if (!line.trimmed().isEmpty())
@@ -102,22 +161,32 @@ QString readCommand(const Picture& p) {
 QString readWith(const QString& reader, const Picture& p, const QImage& image) {
     if (reader == commandName)
         return readCommand(p);
-    if (reader == offlineEngine::ppocrName) {
-        const LineList lines = offlineEngine::read(image, QStringLiteral("中英"));
-        if (offlineEngine::lastReader() != offlineEngine::ppocrName)
-            qFatal("PP-OCR did not read: %s", qUtf8Printable(offlineEngine::takeNotice()));
-        return joinLines(lines);
+    try {
+        if (reader == offlineEngine::ppocrName) {
+            const LineList lines = offlineEngine::read(image, QStringLiteral("中英"));
+            if (offlineEngine::lastReader() != offlineEngine::ppocrName)
+                qFatal("PP-OCR did not read: %s", qUtf8Printable(offlineEngine::takeNotice()));
+            return joinLines(lines);
+        }
+        return joinLines(tesseractReader::ocrOffline(image, p.language));
+    } catch (const std::exception& e) {
+        // A refusal ("too small") is an empty answer here, as it is to the user.
+        std::fprintf(stderr, "%s on %s: %s\n", qUtf8Printable(reader), qUtf8Printable(p.name),
+                     e.what());
+        return {};
     }
-    return joinLines(tesseractReader::ocrOffline(image, p.language));
 }
 
 // One reader: a line per picture, then a summary line, for the parent to show.
-int measure(const QString& reader, const QStringList& folders) {
-    const std::vector<Picture> set = pictures(folders);
+int measure(const QString& reader, const QStringList& folders, bool quick) {
+    std::vector<Picture> set = pictures(folders, quick);
     if (set.empty()) {
         std::fprintf(stderr, "no pictures in %s\n", qUtf8Printable(folders.join(u' ')));
         return 1;
     }
+    // Tesseract keeps one language loaded: read each language's pictures together.
+    std::stable_sort(set.begin(), set.end(),
+                     [](const Picture& a, const Picture& b) { return a.language < b.language; });
     const double baseline = megabytes("VmRSS:");
     QElapsedTimer clock;
     clock.start();
@@ -131,22 +200,32 @@ int measure(const QString& reader, const QStringList& folders) {
     double seconds = 0, pixels = 0, processor = 0;
     QString warm;
     for (const Picture& p : set) {
-        const QImage image(p.path);
-        if (warm != p.language) { // what a running program has done before
-            readWith(reader, p, image);
+        if (warm != p.language) { // what a running program has done before: its smallest picture
+            const auto smallest =
+                std::min_element(set.begin(), set.end(), [&](const Picture& a, const Picture& b) {
+                    return (a.language == p.language ? QFileInfo(a.path).size() : LLONG_MAX) <
+                           (b.language == p.language ? QFileInfo(b.path).size() : LLONG_MAX);
+                });
+            readWith(reader, *smallest, QImage(smallest->path));
             warm = p.language;
         }
+        const QImage image(p.path);
         const double processorStart = processorSeconds();
         clock.restart();
         const QString read = readWith(reader, p, image);
         const double took = double(clock.nsecsElapsed()) / 1e9;
-        processor += processorSeconds() - processorStart;
+        const double tookProcessor = processorSeconds() - processorStart;
+        processor += tookProcessor;
         const textScore::Score s = textScore::score(read, p.truth);
+        const textScore::Cells c =
+            p.truth.contains(u'\t') ? textScore::cells(read, p.truth) : textScore::Cells{};
         seconds += took;
         pixels += double(image.width()) * image.height();
-        std::printf("PICTURE %s %s %dx%d %d %d %d %d %d %d %.3f\n", qUtf8Printable(p.group),
-                    qUtf8Printable(p.name), image.width(), image.height(), s.characterErrors,
-                    s.characters, s.wordErrors, s.words, s.glued, s.split, took);
+        std::printf("PICTURE %s %s %dx%d %d %d %d %d %d %d %d %d %d %.3f %.3f\n",
+                    qUtf8Printable(p.group), qUtf8Printable(p.name), image.width(), image.height(),
+                    s.characterErrors, s.characters, s.wordErrors, s.words, s.glued, s.split,
+                    c.exact, c.cells, read.trimmed().isEmpty() ? 1 : 0, took, tookProcessor);
+        std::fflush(stdout);
     }
     const double n = double(set.size());
     std::printf("SUMMARY %.3f %.3f %.0f %.0f %.0f %.0f %.0f %.3f\n", seconds / n, load, loaded,
@@ -154,21 +233,49 @@ int measure(const QString& reader, const QStringList& folders) {
     return 0;
 }
 
-struct Row {
+// Figures of one picture, or of a group of pictures, for one reader.
+struct Figures {
     QString size;
     textScore::Score score;
+    textScore::Cells cells;
+    int empty = 0;
     double seconds = 0;
-};
-
-// Figures of a group of pictures for one reader.
-struct Total {
-    textScore::Score score;
-    double seconds = 0;
+    double processor = 0;
     int pictures = 0;
+    Figures& operator+=(const Figures& other) {
+        score += other.score;
+        cells += other.cells;
+        empty += other.empty;
+        seconds += other.seconds;
+        processor += other.processor;
+        pictures += other.pictures;
+        return *this;
+    }
 };
 
 double percent(int part, int whole) {
     return whole ? 100.0 * part / whole : 0;
+}
+
+void printFigures(const Figures& f) {
+    const QString cells = f.cells.cells
+                              ? QString::number(percent(f.cells.exact, f.cells.cells), 'f', 1)
+                              : QStringLiteral("-");
+    const int n = std::max(1, f.pictures);
+    std::printf(" | %6.1f %6.1f %7.2f %6.2f %6s %3d",
+                percent(f.score.characterErrors, f.score.characters),
+                percent(f.score.wordErrors, f.score.words), f.seconds / n, f.processor / n,
+                qUtf8Printable(cells), f.empty);
+}
+
+void printHeader(const char* first, const QStringList& readers) {
+    std::printf("%-28s %4s", first, "pics");
+    for (const QString& reader : readers)
+        std::printf(" | %-40s", qUtf8Printable(reader));
+    std::printf("\n%-28s %4s", "", "");
+    for (int i = 0; i < readers.size(); ++i)
+        std::printf(" | %6s %6s %7s %6s %6s %3s", "CER%", "WER%", "s/pic", "cpu s", "cells%", "no");
+    std::printf("\n");
 }
 
 } // namespace
@@ -177,81 +284,93 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     QStringList args = QCoreApplication::arguments().mid(1);
+    const bool quick = args.removeAll(QStringLiteral("--quick")) > 0;
+    const bool perPicture = args.removeAll(QStringLiteral("--pictures")) > 0;
     if (args.size() >= 3 && args[0] == QStringLiteral("--reader"))
-        return measure(args[1], args.mid(2));
+        return measure(args[1], args.mid(2), quick);
     QStringList readers{offlineEngine::ppocrName, tesseractReader::engineName, commandName};
     if (args.size() >= 2 && args[0] == QStringLiteral("--readers")) {
         readers = args[1].split(u',');
         args = args.mid(2);
     }
-    if (args.isEmpty() || args.size() > 2) {
-        std::fprintf(stderr,
-                     "usage: screenTextBench [--readers PP-OCR,Tesseract,%s] "
-                     "CHINESE_FOLDER [LATIN_FOLDER] (from bench/screenText.py)\n",
-                     qUtf8Printable(commandName));
+    if (args.isEmpty()) {
+        std::fprintf(
+            stderr,
+            "usage: screenTextBench [--quick] [--pictures] [--readers PP-OCR,Tesseract,%s] "
+            "FOLDER... (from bench/screenText.py)\n",
+            qUtf8Printable(commandName));
         return 2;
     }
 
-    QMap<QString, QHash<QString, Row>> rows;     // "group name" -> reader -> figures
-    QMap<QString, QHash<QString, Total>> totals; // group -> reader -> figures
+    const std::vector<Picture> set = pictures(args, quick);
+    QStringList groups;
+    QHash<QString, int> sectionOf;
+    for (const Picture& p : set)
+        if (!groups.contains(p.group)) {
+            groups << p.group;
+            sectionOf[p.group] = p.section;
+        }
+    QHash<QString, QHash<QString, Figures>> byPicture; // "group name" -> reader -> figures
+    QHash<QString, QHash<QString, Figures>> byGroup;
     QHash<QString, QStringList> summary;
     for (const QString& reader : readers) {
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QCoreApplication::applicationFilePath(),
-                    QStringList{QStringLiteral("--reader"), reader} + args);
-        if (!child.waitForFinished(3600 * 1000) || child.exitCode() != 0) {
+        QStringList childArgs{QStringLiteral("--reader"), reader};
+        if (quick)
+            childArgs << QStringLiteral("--quick");
+        child.start(QCoreApplication::applicationFilePath(), childArgs + args);
+        if (!child.waitForFinished(3 * 3600 * 1000) || child.exitCode() != 0) {
             std::fprintf(stderr, "%s failed\n", qUtf8Printable(reader));
             return 1;
         }
         for (const QString& line : QString::fromUtf8(child.readAllStandardOutput()).split(u'\n')) {
             const QStringList f = line.split(u' ');
-            if (f.value(0) == QStringLiteral("PICTURE") && f.size() == 11) {
-                Row& r = rows[f[1] + u' ' + f[2]][reader];
+            if (f.value(0) == QStringLiteral("PICTURE") && f.size() == 15) {
+                Figures r;
                 r.size = f[3];
                 r.score = {f[4].toInt(), f[5].toInt(), f[6].toInt(),
                            f[7].toInt(), f[8].toInt(), f[9].toInt()};
-                r.seconds = f[10].toDouble();
-                Total& t = totals[f[1]][reader];
-                t.score += r.score;
-                t.seconds += r.seconds;
-                ++t.pictures;
+                r.cells = {f[10].toInt(), f[11].toInt()};
+                r.empty = f[12].toInt();
+                r.seconds = f[13].toDouble();
+                r.processor = f[14].toDouble();
+                r.pictures = 1;
+                byPicture[f[1] + u' ' + f[2]][reader] = r;
+                byGroup[f[1]][reader] += r;
             } else if (f.value(0) == QStringLiteral("SUMMARY") && f.size() == 9) {
                 summary[reader] = f.mid(1);
             }
         }
     }
 
-    std::printf("%-58s %9s", "picture: CER %, WER % and seconds per reader", "size");
-    for (const QString& reader : readers)
-        std::printf(" %22s", qUtf8Printable(reader));
-    std::printf("\n");
-    for (auto it = rows.cbegin(); it != rows.cend(); ++it) {
-        std::printf("%-58s %9s", qUtf8Printable(it.key()),
-                    qUtf8Printable(it.value().cbegin()->size));
-        for (const QString& reader : readers) {
-            const Row r = it.value().value(reader);
-            std::printf(" %6.1f %6.1f %8.3f", percent(r.score.characterErrors, r.score.characters),
-                        percent(r.score.wordErrors, r.score.words), r.seconds);
+    if (perPicture) {
+        printHeader("picture", readers);
+        for (const Picture& p : set) {
+            const QString key = p.group + u' ' + p.name;
+            std::printf("%s (%s)\n%-28s %4d", qUtf8Printable(key),
+                        qUtf8Printable(byPicture[key].value(readers.front()).size), "", 1);
+            for (const QString& reader : readers)
+                printFigures(byPicture[key].value(reader));
+            std::printf("\n");
         }
         std::printf("\n");
     }
 
-    std::printf("\nper group (en: man pages and interface texts, code: C headers, mixed: Chinese "
-                "with Latin words;\ntune: for choosing thresholds, report: held out, its "
-                "sources never in tune)\n");
-    std::printf("%-13s %-18s %5s %7s %7s %8s %8s %7s\n", "group", "reader", "pics", "CER %",
-                "WER %", "glued %", "split %", "s/pic");
-    for (auto it = totals.cbegin(); it != totals.cend(); ++it) {
-        for (const QString& reader : readers) {
-            const Total t = it.value().value(reader);
-            const textScore::Score& s = t.score;
-            std::printf("%-13s %-18s %5d %7.2f %7.2f %8.2f %8.2f %7.3f\n", qUtf8Printable(it.key()),
-                        qUtf8Printable(reader), t.pictures,
-                        percent(s.characterErrors, s.characters), percent(s.wordErrors, s.words),
-                        percent(s.glued, s.words), percent(s.split, s.words),
-                        t.pictures ? t.seconds / t.pictures : 0);
+    printHeader("case", readers);
+    int section = -1;
+    for (const QString& group : groups) {
+        if (sectionOf[group] != section) {
+            section = sectionOf[group];
+            std::printf("%s\n", group.contains(u'/')            ? "-- today's English and mixed set"
+                                : group == QStringLiteral("zh") ? "-- today's Chinese set"
+                                                                : "-- hard cases and layouts");
         }
+        std::printf("%-28s %4d", qUtf8Printable(group),
+                    byGroup[group].value(readers.front()).pictures);
+        for (const QString& reader : readers)
+            printFigures(byGroup[group].value(reader));
+        std::printf("\n");
     }
 
     std::printf("\n%-34s", "all pictures");
@@ -273,11 +392,15 @@ int main(int argc, char** argv) {
     row("peak RSS (MB)", 5, " %18.0f");
     std::printf(
         "\n%.0f pixels per picture on average. CER: edit distance over the truth's length, white "
-        "space\nignored; WER: the same over words split on white space; glued: the truth's word "
-        "boundaries\nread as no space, split: spaces read inside a word, both per 100 words. "
-        "Full-width and\nhalf-width forms are equal. PP-OCR reads as 中英; Tesseract, in process "
-        "and as a command,\nwith eng alone on en and code pictures and eng+chi_sim on the others. "
-        "Times: one recognition\nper picture after a warm-up; the command's include its start "
+        "space\nignored, lines in reading order (for layouts, the reading-order score); WER: the "
+        "same over\nwords split on white space. Full-width and half-width forms are equal. "
+        "cells%%: the truth's\ntable cells (tab-separated) read exactly at their row and column; "
+        "no: empty answers.\nen/tune, en/report...: today's English set (tune for choosing "
+        "thresholds, report held out);\nthe cases are listed in cases.txt of their folder. "
+        "PP-OCR reads as 中英; Tesseract, in process\nand as a command, with eng alone on English "
+        "pictures and eng+chi_sim on the others.\ns/pic: wall seconds of one recognition per "
+        "picture after a warm-up; cpu s: its processor\nseconds (all threads, the command's "
+        "process included), steadier on a busy machine. The\ncommand's times include its start "
         "and its model load.\n",
         summary[readers[0]].value(6).toDouble());
     return 0;

@@ -162,6 +162,50 @@ Score score(const QString& read, const QString& truth) {
     return s;
 }
 
+namespace {
+
+std::vector<QStringList> rowsOfCells(const QString& text) {
+    std::vector<QStringList> rows;
+    for (const QString& line : text.split(u'\n')) {
+        QStringList row;
+        for (const QString& cell : line.split(u'\t'))
+            row << withoutCjkSpaces(foldedLine(cell));
+        if (!row.join(QString()).isEmpty())
+            rows.push_back(row);
+    }
+    return rows;
+}
+
+} // namespace
+
+Cells cells(const QString& read, const QString& truth) {
+    const std::vector<QStringList> r = rowsOfCells(read), t = rowsOfCells(truth);
+    Cells c;
+    for (const QStringList& row : t)
+        c.cells += int(row.size());
+    // best[i][j]: most exact cells matching the first i rows read with the first j true ones.
+    const size_t m = t.size() + 1;
+    std::vector<int> best((r.size() + 1) * m, 0);
+    for (size_t i = 1; i <= r.size(); ++i) {
+        for (size_t j = 1; j < m; ++j) {
+            const QStringList &a = r[i - 1], &b = t[j - 1];
+            int same = 0;
+            for (int k = 0; k < std::min(a.size(), b.size()); ++k)
+                same += a[k] == b[k] ? 1 : 0;
+            best[i * m + j] = std::max(
+                {best[(i - 1) * m + j], best[i * m + j - 1], best[(i - 1) * m + j - 1] + same});
+        }
+    }
+    c.exact = best.back();
+    return c;
+}
+
+Cells& Cells::operator+=(const Cells& other) {
+    exact += other.exact;
+    cells += other.cells;
+    return *this;
+}
+
 Score& Score::operator+=(const Score& other) {
     characterErrors += other.characterErrors;
     characters += other.characters;

@@ -27,4 +27,16 @@ struct Score {
 
 Score score(const QString& read, const QString& truth);
 
+// A table's cells as read: rows on line breaks, cells on tabs.
+struct Cells {
+    int exact = 0; // the truth's cells read exactly, at their row and column
+    int cells = 0; // the truth's cells
+    Cells& operator+=(const Cells& other);
+};
+
+// Rows are matched in order so that a row lost or added costs only its own
+// cells; each cell is compared with the one at its column, both folded as in
+// comparable() and spaces beside CJK characters ignored.
+Cells cells(const QString& read, const QString& truth);
+
 } // namespace textScore

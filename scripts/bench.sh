@@ -3,13 +3,51 @@
 # Timings depend on the machine and on what else runs on it.
 # --no-build: use an existing build ($VELDRA_BUILD_DIR, default build/).
 # --start-up: only the main window beside a bare Qt window (existing build).
+# --screen-text [--quick]: only 离线OCR on screen text (existing build): one
+#   table of CER, WER and seconds per case for PP-OCR, Tesseract in process
+#   and the `tesseract` command, today's sets and the hard cases and layouts
+#   together. About 15 minutes on 2 quiet cores; --quick reads one picture per
+#   case, a few minutes. The pictures are built once (first run: some minutes)
+#   into $VELDRA_BENCH_CACHE (default ~/.cache/veldra-bench), never into the
+#   repository. For figures worth quoting run it with nothing else running.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 case "${1:-}" in
---no-build | --on-display | --start-up) ;;
+--no-build | --on-display | --start-up | --screen-text) ;;
 *) bash scripts/setup.sh --bench && bash scripts/build.sh ;;
 esac
 bin=$PWD/${VELDRA_BUILD_DIR:-build}/bin
+
+# The screen-text sets, built by bench/screenText.py with Debian's Python (it
+# has python3-pil and python3-numpy). Each set's folder is named after the
+# scripts that make it, so a changed script builds its set anew.
+screen_text() {
+    local cache
+    cache=$(realpath -m "${VELDRA_BENCH_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/veldra-bench}")
+    local py=python3 key cases_key set
+    [ -x /usr/bin/python3 ] && py=/usr/bin/python3
+    key=$(cat bench/screenText.py bench/screenTextLatin.py | sha1sum | cut -c1-10)
+    cases_key=$(cat bench/screenText*.py | sha1sum | cut -c1-10)
+    local zh_dir=$cache/screen-text-$key latin_dir=$cache/screen-text-latin-$key
+    local cases_dir=$cache/screen-text-cases-$cases_key
+    mkdir -p "$cache"
+    for set in "$zh_dir" "$latin_dir" "$cases_dir"; do
+        [ -d "$set" ] && continue
+        rm -rf "$set.partial"
+        case "$set" in
+        "$latin_dir") "$py" bench/screenText.py --latin "$set.partial" ;;
+        "$cases_dir") "$py" bench/screenText.py --cases "$set.partial" ;;
+        *) "$py" bench/screenText.py "$set.partial" ;;
+        esac
+        mv "$set.partial" "$set"
+    done
+    "$bin/screenTextBench" "$@" "$zh_dir" "$latin_dir" "$cases_dir"
+}
+if [ "${1:-}" = "--screen-text" ]; then
+    shift
+    screen_text "$@"
+    exit
+fi
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 
@@ -145,23 +183,7 @@ echo "== PP-OCR from a region to 16000 x 3000: lines, time, memory"
 "$bin/ppocrLargeBench"
 echo
 echo "== 离线OCR on screen text: PP-OCR and Tesseract"
-# Built once per build folder (a few minutes: one browser start per picture).
-# Each set is built once per build folder (a few minutes: one browser start
-# per picture); the English and mixed one has a tuning and a report half.
-set_dir=${VELDRA_BUILD_DIR:-build}/screen-text
-latin_dir=${VELDRA_BUILD_DIR:-build}/screen-text-latin
-for set in "$set_dir" "$latin_dir"; do
-    if [ ! -d "$set" ]; then
-        rm -rf "$set.partial"
-        if [ "$set" = "$latin_dir" ]; then
-            python3 bench/screenText.py --latin "$set.partial"
-        else
-            python3 bench/screenText.py "$set.partial"
-        fi
-        mv "$set.partial" "$set"
-    fi
-done
-"$bin/screenTextBench" "$set_dir" "$latin_dir"
+screen_text
 if [ -x "$bin/onlineBench" ]; then
     echo
     echo "== Online recognition, local cost"

@@ -6,7 +6,7 @@
 // recognition, which loads the model, is left out and printed apart.
 #include "app/moduleSetUp.h"
 #include "core/failureReport.h"
-#include "engines/offlineReader.h"
+#include "engines/offlineEngine.h"
 #include "overlay/translationOverlay.h"
 #include "recognizer/ocr.h"
 #include "tests/fakes/fakeServices.h"
@@ -86,7 +86,7 @@ int main(int argc, char** argv) {
     Quiet report;
 
     auto recognise = [&] {
-        return recognizer::recognize(report, picture, offlineReader::engineName,
+        return recognizer::recognize(report, picture, offlineEngine::engineName,
                                      QStringLiteral("英文"));
     };
     QElapsedTimer clock;

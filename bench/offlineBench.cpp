@@ -1,6 +1,6 @@
 // Offline recognition of screen text rendered here, per picture, against the
 // `tesseract` command on the same files.
-#include "engines/offlineReader.h"
+#include "engines/tesseractReader.h"
 #include "tests/support/textPicture.h"
 
 #include <QElapsedTimer>
@@ -71,9 +71,9 @@ int main(int argc, char** argv) {
     QTemporaryDir dir;
     QElapsedTimer clock;
     clock.start();
-    offlineReader::preload(language);
+    tesseractReader::preload(language);
     std::printf("model load (%s = %s): %.0f ms\n\n", qUtf8Printable(language),
-                qUtf8Printable(offlineReader::tesseractLanguages(language)),
+                qUtf8Printable(tesseractReader::tesseractLanguages(language)),
                 ms(clock.nsecsElapsed()));
 
     std::printf("%-18s %11s %8s %10s %10s %12s %8s %8s\n", "picture", "size", "lines", "in-process",
@@ -90,8 +90,8 @@ int main(int argc, char** argv) {
         std::vector<double> total, outside;
         int read = 0, right = 0;
         for (int i = 0; i < runs; ++i) {
-            const LineList lines = offlineReader::ocrOffline(path, language);
-            const offlineReader::Timing t = offlineReader::lastTiming();
+            const LineList lines = tesseractReader::ocrOffline(path, language);
+            const tesseractReader::Timing t = tesseractReader::lastTiming();
             total.push_back(ms(t.total));
             outside.push_back(double(t.total - t.tesseract) / double(t.total));
             read = int(lines.size());
@@ -110,14 +110,14 @@ int main(int argc, char** argv) {
             clock.restart();
             tesseract.start(QStringLiteral("tesseract"),
                             {path, QStringLiteral("stdout"), QStringLiteral("-l"),
-                             offlineReader::tesseractLanguages(language), QStringLiteral("--psm"),
+                             tesseractReader::tesseractLanguages(language), QStringLiteral("--psm"),
                              QStringLiteral("6")});
             tesseract.waitForFinished(-1);
             command.push_back(ms(clock.nsecsElapsed()));
             QStringList got;
             for (const QString& row :
                  QString::fromUtf8(tesseract.readAllStandardOutput()).split(u'\n')) {
-                const QString line = offlineReader::joinChinese(row).trimmed();
+                const QString line = tesseractReader::joinChinese(row).trimmed();
                 if (!line.isEmpty())
                     got << line;
             }

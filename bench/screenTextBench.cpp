@@ -11,9 +11,9 @@
 //   bash scripts/bench.sh --screen-text --quick  # one picture per case, a few minutes
 // or by hand: screenTextBench [--quick] [--pictures] [--readers A,B] FOLDER...
 // with the folders bench/screenText.py builds (plain, --latin and --cases).
-#include "engines/localReader.h"
-#include "engines/offlineReader.h"
+#include "engines/offlineEngine.h"
 #include "engines/ppocrReader.h"
+#include "engines/tesseractReader.h"
 #include "textScore.h"
 
 #include <QDir>
@@ -146,7 +146,7 @@ std::vector<Picture> pictures(const QStringList& folders, bool quick) {
 QString readCommand(const Picture& p) {
     QProcess tesseract;
     tesseract.start(QStringLiteral("tesseract"), {p.path, QStringLiteral("-"), QStringLiteral("-l"),
-                                                  offlineReader::tesseractLanguages(p.language)});
+                                                  tesseractReader::tesseractLanguages(p.language)});
     if (!tesseract.waitForFinished(300 * 1000) || tesseract.exitCode() != 0) {
         std::fprintf(stderr, "tesseract failed on %s\n", qUtf8Printable(p.path));
         return {};
@@ -154,7 +154,7 @@ QString readCommand(const Picture& p) {
     QStringList lines;
     for (const QString& line : QString::fromUtf8(tesseract.readAllStandardOutput()).split(u'\n'))
         if (!line.trimmed().isEmpty())
-            lines << offlineReader::joinChinese(line.trimmed());
+            lines << tesseractReader::joinChinese(line.trimmed());
     return lines.join(u'\n');
 }
 
@@ -162,13 +162,13 @@ QString readWith(const QString& reader, const Picture& p, const QImage& image) {
     if (reader == commandName)
         return readCommand(p);
     try {
-        if (reader == localReader::ppocrName) {
-            const LineList lines = localReader::read(image, QStringLiteral("中英"));
-            if (localReader::lastReader() != localReader::ppocrName)
-                qFatal("PP-OCR did not read: %s", qUtf8Printable(localReader::takeNotice()));
+        if (reader == offlineEngine::ppocrName) {
+            const LineList lines = offlineEngine::read(image, QStringLiteral("中英"));
+            if (offlineEngine::lastReader() != offlineEngine::ppocrName)
+                qFatal("PP-OCR did not read: %s", qUtf8Printable(offlineEngine::takeNotice()));
             return joinLines(lines);
         }
-        return joinLines(offlineReader::ocrOffline(image, p.language));
+        return joinLines(tesseractReader::ocrOffline(image, p.language));
     } catch (const std::exception& e) {
         // A refusal ("too small") is an empty answer here, as it is to the user.
         std::fprintf(stderr, "%s on %s: %s\n", qUtf8Printable(reader), qUtf8Printable(p.name),
@@ -202,10 +202,10 @@ int measure(const QString& reader, const QStringList& folders, bool quick) {
     const double baseline = megabytes("VmRSS:");
     QElapsedTimer clock;
     clock.start();
-    if (reader == localReader::ppocrName)
+    if (reader == offlineEngine::ppocrName)
         ppocrReader::load();
     else if (reader != commandName)
-        offlineReader::preload(set.front().language);
+        tesseractReader::preload(set.front().language);
     const double load = double(clock.nsecsElapsed()) / 1e9;
     const double loaded = megabytes("VmRSS:");
 
@@ -303,7 +303,7 @@ int main(int argc, char** argv) {
     const bool perPicture = args.removeAll(QStringLiteral("--pictures")) > 0;
     if (args.size() >= 3 && args[0] == QStringLiteral("--reader"))
         return measure(args[1], args.mid(2), quick);
-    QStringList readers{localReader::ppocrName, localReader::tesseractName, commandName};
+    QStringList readers{offlineEngine::ppocrName, tesseractReader::engineName, commandName};
     if (args.size() >= 2 && args[0] == QStringLiteral("--readers")) {
         readers = args[1].split(u',');
         args = args.mid(2);

@@ -3,8 +3,8 @@
 // failures go to standard error.
 #include "app/moduleSetUp.h"
 #include "core/failureReport.h"
-#include "engines/localReader.h"
-#include "engines/offlineReader.h"
+#include "engines/offlineEngine.h"
+#include "engines/tesseractReader.h"
 #include "presets/presets.h"
 #include "presets/tongueTable.h"
 #include "recognizer/ocr.h"
@@ -37,7 +37,7 @@ void complain(const QString& text) {
 }
 
 QStringList engineNames() {
-    return {offlineReader::engineName, localReader::tesseractName, presets::ocrName::baiduOcr,
+    return {offlineEngine::engineName, tesseractReader::engineName, presets::ocrName::baiduOcr,
             presets::ocrName::uploadReader, presets::ocrName::signedReader};
 }
 
@@ -85,13 +85,13 @@ public:
         if (!m_wanted)
             return;
         if (m_started) {
-            if (m_engine == offlineReader::engineName)
-                m_object[QStringLiteral("reader")] = localReader::lastReader();
+            if (m_engine == offlineEngine::engineName)
+                m_object[QStringLiteral("reader")] = offlineEngine::lastReader();
             m_object[QStringLiteral("seconds")] = double(m_clock.nsecsElapsed()) / 1e9;
         }
         // Only a picture handed to an online engine left the machine.
         const bool offline =
-            m_engine == offlineReader::engineName || m_engine == localReader::tesseractName;
+            m_engine == offlineEngine::engineName || m_engine == tesseractReader::engineName;
         m_object[QStringLiteral("leftMachine")] = m_started && !m_tooSmall && !offline;
         if (!m_object.contains(QStringLiteral("lines")))
             m_object[QStringLiteral("lines")] = QJsonArray();
@@ -132,9 +132,9 @@ Status recognizeFile(const QByteArray& nativePath, const QString& engine, const 
     report.started();
     try {
         lines = recognizer::recognizePicture(stderrReport(), picture, engine, language);
-        if (const QString notice = localReader::takeNotice(); !notice.isEmpty())
+        if (const QString notice = offlineEngine::takeNotice(); !notice.isEmpty())
             complain(notice);
-    } catch (const offlineReader::MissingData& e) {
+    } catch (const tesseractReader::MissingData& e) {
         return refuse(e.message());
     } catch (const std::exception& e) {
         return refuse(
@@ -254,8 +254,8 @@ int main(int argc, char** argv) {
     const QCommandLineOption engineOption(
         QStringLiteral("engine"),
         QStringLiteral("识别引擎：%1（默认 %2）")
-            .arg(engineNames().join(QStringLiteral("、")), offlineReader::engineName),
-        QStringLiteral("引擎"), offlineReader::engineName);
+            .arg(engineNames().join(QStringLiteral("、")), offlineEngine::engineName),
+        QStringLiteral("引擎"), offlineEngine::engineName);
     const QCommandLineOption languageOption(
         QStringLiteral("language"),
         QStringLiteral("识别语言：%1（默认 中英）")

@@ -2,8 +2,7 @@
 
 #include "core/failureReport.h"
 #include "engines/codeReader.h"
-#include "engines/localReader.h"
-#include "engines/offlineReader.h"
+#include "engines/offlineEngine.h"
 #include "flows/operationGate.h"
 #include "platform/httpClient.h"
 #include "presets/presets.h"
@@ -80,8 +79,8 @@ RecognitionFlow::~RecognitionFlow() = default;
 
 void RecognitionFlow::prepare() {
     const RecognitionChoice choice = m_choice();
-    if (choice.engine == offlineReader::engineName)
-        localReader::preloadInBackground(choice.language);
+    if (choice.engine == offlineEngine::engineName)
+        offlineEngine::preloadInBackground(choice.language);
 }
 
 StepAside::Placement RecognitionFlow::stepAside() {
@@ -190,7 +189,7 @@ void RecognitionFlow::tell(const recognizer::Recognition& r, const RecognitionCh
         QGuiApplication::clipboard()->setText(text);
     QString said = statusFor(r);
     // Said once: why the offline engine reads with Tesseract instead of PP-OCR.
-    if (const QString notice = localReader::takeNotice(); !notice.isEmpty())
+    if (const QString notice = offlineEngine::takeNotice(); !notice.isEmpty())
         said += QStringLiteral("；") + notice;
     emit status(said);
     m_gate.end();

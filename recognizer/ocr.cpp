@@ -2,9 +2,9 @@
 
 #include "core/failureReport.h"
 #include "engines/codeReader.h"
-#include "engines/localReader.h"
-#include "engines/offlineReader.h"
+#include "engines/offlineEngine.h"
 #include "engines/signedReader.h"
+#include "engines/tesseractReader.h"
 #include "engines/uploadReader.h"
 #include "platform/httpClient.h"
 #include "platform/offThread.h"
@@ -117,11 +117,11 @@ LineList readWithTencent(Screenshot&) {
 // The captured pixels rather than the JPEG file, whose blur costs small text
 // whole lines.
 LineList readOffline(Screenshot& shot) {
-    return localReader::read(shot.picture, shot.languageFlag);
+    return offlineEngine::read(shot.picture, shot.languageFlag);
 }
 
 LineList readWithTesseract(Screenshot& shot) {
-    return offlineReader::ocrOffline(shot.picture, shot.languageFlag);
+    return tesseractReader::ocrOffline(shot.picture, shot.languageFlag);
 }
 
 struct Engine {
@@ -135,8 +135,8 @@ const Engine engines[] = {
     {&presets::ocrName::baiduOcr, readWithBaidu, true},
     {&presets::ocrName::uploadReader, readWithSogou, true},
     {&presets::ocrName::signedReader, readWithTencent, true},
-    {&offlineReader::engineName, readOffline, false},
-    {&localReader::tesseractName, readWithTesseract, false},
+    {&offlineEngine::engineName, readOffline, false},
+    {&tesseractReader::engineName, readWithTesseract, false},
 };
 
 LineList readWith(const QString& ocrFlag, Screenshot& shot) {
@@ -192,7 +192,7 @@ void recognizeShown(FailureReport& report, const QString& ocrFlag, const QString
 
     // An offline failure has nothing to do with the network.
     const bool offline =
-        ocrFlag == offlineReader::engineName || ocrFlag == localReader::tesseractName;
+        ocrFlag == offlineEngine::engineName || ocrFlag == tesseractReader::engineName;
     const QString failed =
         offline ? QStringLiteral("离线识别失败") : QStringLiteral("1.网络连接失败");
     try {
@@ -208,7 +208,7 @@ void recognizeShown(FailureReport& report, const QString& ocrFlag, const QString
             return;
         }
         result.lines = readWith(ocrFlag, shot);
-    } catch (const offlineReader::MissingData& e) {
+    } catch (const tesseractReader::MissingData& e) {
         // Not the network: the user has a package to install.
         result.cause = e.message();
         warn(report, QStringLiteral("警告"), e.message());

@@ -1,6 +1,6 @@
 #include "ui/mainForm.h"
 
-#include "engines/offlineReader.h"
+#include "engines/offlineEngine.h"
 #include "presets/presets.h"
 #include "recognizer/ocr.h"
 #include "translation/lingoRelay.h"
@@ -37,10 +37,10 @@ void MainForm::build(QMainWindow* window) {
     auto* recognizeRow = new QHBoxLayout;
     engine = named(new QComboBox(central), "engine");
     engine->addItems({presets::ocrName::baiduOcr, presets::ocrName::uploadReader,
-                      presets::ocrName::signedReader, offlineReader::engineName});
+                      presets::ocrName::signedReader, offlineEngine::engineName});
     // Out of the box, without keys for any online service: the engine that needs none.
     if (!presets::deployment().hasOnlineCredentials())
-        engine->setCurrentText(offlineReader::engineName);
+        engine->setCurrentText(offlineEngine::engineName);
     engine->setToolTip(QStringLiteral("识别引擎"));
     language = named(new QComboBox(central), "language");
     language->addItems(recognizer::languageDic.keys());

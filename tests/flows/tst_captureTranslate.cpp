@@ -6,7 +6,7 @@
 #include "chord/getChordThread.h"
 #include "chord/setupUI.h"
 #include "core/failureReport.h"
-#include "engines/offlineReader.h"
+#include "engines/offlineEngine.h"
 #include "overlay/translationOverlay.h"
 #include "recognizer/ocr.h"
 #include "settings/ini.h"
@@ -142,7 +142,7 @@ QString readScreen(const QRect& area) {
                             .toImage();
     try {
         return joinLines(recognizer::recognizePicture(
-            stderrReport(), shot, offlineReader::engineName, QStringLiteral("中文")));
+            stderrReport(), shot, offlineEngine::engineName, QStringLiteral("中文")));
     } catch (const std::exception& e) {
         return QString::fromStdString(e.what());
     }
@@ -185,7 +185,7 @@ private slots:
         if (!QTest::qWaitForWindowExposed(m_window.get()))
             return false;
         testSupport::widget<QComboBox>(m_window.get(), "engine")
-            ->setCurrentText(offlineReader::engineName);
+            ->setCurrentText(offlineEngine::engineName);
         testSupport::widget<QComboBox>(m_window.get(), "language")
             ->setCurrentText(QStringLiteral("英文"));
         testSupport::widget<QComboBox>(m_window.get(), "direction")

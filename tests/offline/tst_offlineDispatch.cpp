@@ -2,8 +2,8 @@
 // (libcapture.so beside this program, leaving our picture on the clipboard) to
 // the answer, and no byte sent anywhere.
 #include "app/moduleSetUp.h"
-#include "engines/localReader.h"
-#include "engines/offlineReader.h"
+#include "engines/offlineEngine.h"
+#include "engines/tesseractReader.h"
 #include "recognizer/ocr.h"
 #include "recognizer/screenshot.h"
 #include "tests/support/fakeService.h"
@@ -64,14 +64,14 @@ private slots:
         setUpModules();
         // The dialog answers "region chosen" and leaves our picture on the clipboard.
         qputenv("VELDRA_FAKE_CAPTURE_ANSWER", "1");
-        QVERIFY(QFile::link(offlineReader::dataFolder() + QStringLiteral("/eng.traineddata"),
+        QVERIFY(QFile::link(tesseractReader::dataFolder() + QStringLiteral("/eng.traineddata"),
                             m_englishOnly.filePath(QStringLiteral("eng.traineddata"))));
     }
 
     void cleanup() {
         qunsetenv("TESSDATA_PREFIX");
         qunsetenv("VELDRA_PPOCR_DIR");
-        localReader::takeNotice();
+        offlineEngine::takeNotice();
     }
 
     void exits_data() {
@@ -134,7 +134,7 @@ private slots:
             QGuiApplication::clipboard()->setImage(picture);
 
         MessageBoxWatcher watcher;
-        const LineList got = recognizer::ocr(m_report, offlineReader::engineName, language);
+        const LineList got = recognizer::ocr(m_report, offlineEngine::engineName, language);
 
         QStringList shown;
         for (const auto& box : watcher.boxes()) {
@@ -154,9 +154,9 @@ private slots:
         QGuiApplication::clipboard()->setImage(textPicture(mixed, chineseFont, 16));
         MessageBoxWatcher watcher;
         const recognizer::Recognition got = recognizer::recognizeCapture(
-            m_report, localReader::tesseractName, QStringLiteral("中英"));
+            m_report, tesseractReader::engineName, QStringLiteral("中英"));
         QCOMPARE(got.lines, lines(mixed));
-        QCOMPARE(got.engine, localReader::tesseractName);
+        QCOMPARE(got.engine, tesseractReader::engineName);
         QVERIFY(!got.leftMachine);
         QVERIFY(watcher.boxes().isEmpty());
     }
@@ -165,9 +165,9 @@ private slots:
         QGuiApplication::clipboard()->setImage(
             textPicture({QStringLiteral("Hello world")}, latinFont, 16));
         const recognizer::Recognition got = recognizer::recognizeCapture(
-            m_report, offlineReader::engineName, QStringLiteral("英文"));
+            m_report, offlineEngine::engineName, QStringLiteral("英文"));
         QCOMPARE(got.lines, lines({QStringLiteral("Hello world")}));
-        QCOMPARE(got.engine, offlineReader::engineName);
+        QCOMPARE(got.engine, offlineEngine::engineName);
         QVERIFY(got.seconds > 0);
         QVERIFY(!got.leftMachine);
     }

@@ -1,7 +1,7 @@
 // What bounds an offline recognition: pictures far larger than a screen
 // region are read whole, and a cancel or the deadline stops a reading under way.
-#include "engines/localReader.h"
-#include "engines/offlineReader.h"
+#include "engines/offlineEngine.h"
+#include "engines/tesseractReader.h"
 #include "platform/httpClient.h"
 #include "tests/support/lineWords.h"
 #include "tests/support/testMain.h"
@@ -51,7 +51,7 @@ private slots:
             QPainter painter(&huge);
             painter.drawImage(200, 300, textPicture({chinese[1]}, chineseFont, 72));
         }
-        QCOMPARE(words(localReader::read(huge, QStringLiteral("中英"))), QStringList{chinese[1]});
+        QCOMPARE(words(offlineEngine::read(huge, QStringLiteral("中英"))), QStringList{chinese[1]});
     }
 
     // Wide and huge pictures are read whole, lines crossing the detector's
@@ -111,7 +111,7 @@ private slots:
         if (VELDRA_SANITIZED && picture.width() > 6000)
             QSKIP(tooSlowSanitized);
         QFETCH(QStringList, lines);
-        const QStringList read = words(localReader::read(picture, QStringLiteral("英文")));
+        const QStringList read = words(offlineEngine::read(picture, QStringLiteral("英文")));
         QCOMPARE(read.size(), lines.size());
         // Word errors: the edit distance between the lines' words.
         int wrong = 0;
@@ -142,7 +142,7 @@ private slots:
         QTest::addColumn<QString>("reader");
         QTest::addColumn<bool>("cancel"); // else the deadline
         QTest::addColumn<int>("afterMs");
-        for (const QString& reader : {localReader::ppocrName, localReader::tesseractName}) {
+        for (const QString& reader : {offlineEngine::ppocrName, tesseractReader::engineName}) {
             const QByteArray name = reader.toUtf8();
             QTest::newRow(name + ", cancelled before") << reader << true << 0;
             QTest::newRow(name + ", cancelled while reading") << reader << true << 400;
@@ -153,15 +153,15 @@ private slots:
         QFETCH(QString, reader);
         QFETCH(bool, cancel);
         QFETCH(int, afterMs);
-        if (reader == localReader::ppocrName && !VELDRA_PPOCR_BUILT)
+        if (reader == offlineEngine::ppocrName && !VELDRA_PPOCR_BUILT)
             QSKIP(noPpocr);
         // A page of text that takes either reader many seconds.
         QStringList page;
         for (int i = 0; i < 60; ++i)
             page << english[i % 2] + u' ' + english[(i + 1) % 2];
         const QImage picture = textPicture(page, latinFont, 14);
-        localReader::preload(QStringLiteral("英文"));
-        offlineReader::preload(QStringLiteral("英文"));
+        offlineEngine::preload(QStringLiteral("英文"));
+        tesseractReader::preload(QStringLiteral("英文"));
 
         std::optional<http::Failure> failure;
         {
@@ -179,10 +179,10 @@ private slots:
                 }
             });
             try {
-                if (reader == localReader::ppocrName)
-                    localReader::read(picture, QStringLiteral("英文"));
+                if (reader == offlineEngine::ppocrName)
+                    offlineEngine::read(picture, QStringLiteral("英文"));
                 else
-                    offlineReader::ocrOffline(picture, QStringLiteral("英文"));
+                    tesseractReader::ocrOffline(picture, QStringLiteral("英文"));
             } catch (const http::Failure& e) {
                 failure = e;
             }
@@ -193,7 +193,7 @@ private slots:
                  cancel ? http::Failure::Kind::Cancelled : http::Failure::Kind::Timeout);
         // The reader is fit for the next recognition.
         QCOMPARE(
-            words(localReader::read(textPicture(english, latinFont, 14), QStringLiteral("英文"))),
+            words(offlineEngine::read(textPicture(english, latinFont, 14), QStringLiteral("英文"))),
             english);
     }
 };

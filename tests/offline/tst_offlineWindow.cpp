@@ -2,8 +2,7 @@
 // online keys, its model loaded after the window is shown, the answer in the
 // text area and on the clipboard, and the status bar saying what happened.
 #include "app/moduleSetUp.h"
-#include "engines/localReader.h"
-#include "engines/offlineReader.h"
+#include "engines/offlineEngine.h"
 #include "presets/presets.h"
 #include "settings/ini.h"
 #include "tests/fakes/fakeBaidu.h"
@@ -65,7 +64,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&app));
         QCOMPARE(child<QComboBox>(app, "engine")->currentText(), presets::ocrName::baiduOcr);
         QTest::qWait(300);
-        QVERIFY(!localReader::isLoaded(QStringLiteral("中英")));
+        QVERIFY(!offlineEngine::isLoaded(QStringLiteral("中英")));
 
         recognise(app, textPicture(m_lines, chineseFont, 16));
         const QString status = app.statusBar()->currentMessage();
@@ -77,10 +76,10 @@ private slots:
                  qPrintable(status));
 
         // Choosing the offline engine loads its model, and so does another language.
-        child<QComboBox>(app, "engine")->setCurrentText(offlineReader::engineName);
-        QTRY_VERIFY(localReader::isLoaded(QStringLiteral("中英")));
+        child<QComboBox>(app, "engine")->setCurrentText(offlineEngine::engineName);
+        QTRY_VERIFY(offlineEngine::isLoaded(QStringLiteral("中英")));
         child<QComboBox>(app, "language")->setCurrentText(QStringLiteral("英文"));
-        QTRY_VERIFY(localReader::isLoaded(QStringLiteral("英文")));
+        QTRY_VERIFY(offlineEngine::isLoaded(QStringLiteral("英文")));
         child<QComboBox>(app, "language")->setCurrentText(QStringLiteral("中英"));
         child<QComboBox>(app, "engine")->setCurrentText(presets::ocrName::baiduOcr);
     }
@@ -93,8 +92,8 @@ private slots:
         QVERIFY(!presets::deployment().hasOnlineCredentials());
         App app;
         QVERIFY(QTest::qWaitForWindowExposed(&app));
-        QCOMPARE(child<QComboBox>(app, "engine")->currentText(), offlineReader::engineName);
-        QTRY_VERIFY(localReader::isLoaded(QStringLiteral("中英")));
+        QCOMPARE(child<QComboBox>(app, "engine")->currentText(), offlineEngine::engineName);
+        QTRY_VERIFY(offlineEngine::isLoaded(QStringLiteral("中英")));
 
         MessageBoxWatcher boxes;
         QVERIFY(child<QCheckBox>(app, "copyResult")->isChecked());
@@ -125,7 +124,7 @@ private slots:
         setUpModules();
         App app;
         QVERIFY(QTest::qWaitForWindowExposed(&app));
-        child<QComboBox>(app, "engine")->setCurrentText(offlineReader::engineName);
+        child<QComboBox>(app, "engine")->setCurrentText(offlineEngine::engineName);
         child<QComboBox>(app, "language")->setCurrentText(QStringLiteral("日语"));
         child<QPlainTextEdit>(app, "text")->setPlainText(QStringLiteral("typed by the user"));
         MessageBoxWatcher boxes;
@@ -148,7 +147,7 @@ private slots:
         setUpModules();
         App app;
         QVERIFY(QTest::qWaitForWindowExposed(&app));
-        child<QComboBox>(app, "engine")->setCurrentText(offlineReader::engineName);
+        child<QComboBox>(app, "engine")->setCurrentText(offlineEngine::engineName);
         MessageBoxWatcher boxes;
         const QString notice =
             QStringLiteral("；缺少 PP-OCR 模型文件 ch_PP-OCRv4_det_infer.onnx（%1），离线OCR 改用 "
@@ -187,9 +186,9 @@ private slots:
         App app;
         app.show();
         QVERIFY(QTest::qWaitForWindowExposed(&app));
-        child<QComboBox>(app, "engine")->setCurrentText(offlineReader::engineName);
+        child<QComboBox>(app, "engine")->setCurrentText(offlineEngine::engineName);
         child<QComboBox>(app, "language")->setCurrentText(language);
-        QTRY_VERIFY(localReader::isLoaded(language));
+        QTRY_VERIFY(offlineEngine::isLoaded(language));
         child<QPlainTextEdit>(app, "text")->setPlainText(QStringLiteral("typed by the user"));
         QGuiApplication::clipboard()->clear();
         // A page that takes many seconds to read.
@@ -212,7 +211,7 @@ private slots:
             QVERIFY2(app.statusBar()->currentMessage().startsWith(QStringLiteral("已取消识别")),
                      qPrintable(app.statusBar()->currentMessage()));
         qunsetenv("VELDRA_PPOCR_DIR");
-        localReader::takeNotice();
+        offlineEngine::takeNotice();
     }
 
     // A code's text comes back as a line, and the status bar says a code was read.
@@ -226,7 +225,7 @@ private slots:
         setUpModules();
         App app;
         QVERIFY(QTest::qWaitForWindowExposed(&app));
-        child<QComboBox>(app, "engine")->setCurrentText(offlineReader::engineName);
+        child<QComboBox>(app, "engine")->setCurrentText(offlineEngine::engineName);
         child<QComboBox>(app, "language")->setCurrentText(QStringLiteral("中英"));
         const QString address = QStringLiteral("https://example.org/a?b=1");
         const QImage code = codePicture(address, 3);

@@ -2,7 +2,7 @@
 // cancels, hands over a picture on purpose, waits on a hung service, or meets
 // a failure: what is sent, what is kept, what the window and its boxes say.
 #include "app/moduleSetUp.h"
-#include "engines/offlineReader.h"
+#include "engines/offlineEngine.h"
 #include "platform/httpClient.h"
 #include "presets/presets.h"
 #include "recognizer/ocr.h"
@@ -336,7 +336,7 @@ private slots:
     // says why. The file size limit stands in for a full disk, which a test
     // cannot make without privileges.
     void unwritablePictureIsNamed() {
-        child<QComboBox>("engine")->setCurrentText(offlineReader::engineName);
+        child<QComboBox>("engine")->setCurrentText(offlineEngine::engineName);
         QGuiApplication::clipboard()->setImage(picture());
         testSupport::MessageBoxWatcher boxes;
 

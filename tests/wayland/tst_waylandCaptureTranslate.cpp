@@ -4,8 +4,7 @@
 // drags over English text on the wallpaper, the offline reader reads it and a
 // fake translation service on 127.0.0.1 answers. What the overlay shows is
 // read back from the compositor's own screenshot with our own offline reader.
-#include "engines/localReader.h"
-#include "engines/offlineReader.h"
+#include "engines/offlineEngine.h"
 #include "tests/fakes/fakeTranslator.h"
 #include "tests/support/testMain.h"
 #include "tests/support/textPicture.h"
@@ -129,7 +128,7 @@ class WaylandCaptureTranslateTest : public QObject {
     // What our own offline reader reads in the region.
     static QString readBack(const QImage& shot) {
         try {
-            return joinLines(localReader::read(shot.copy(dragged), QStringLiteral("中文")));
+            return joinLines(offlineEngine::read(shot.copy(dragged), QStringLiteral("中文")));
         } catch (const std::exception& e) {
             return QString::fromStdString(e.what());
         }
@@ -144,7 +143,7 @@ private slots:
                      tool);
         m_translator = std::make_unique<FakeTranslator>();
         m_translator->answerWith(chinese);
-        localReader::preload(QStringLiteral("中文"));
+        offlineEngine::preload(QStringLiteral("中文"));
     }
     void cleanupTestCase() { m_translator.reset(); }
 
@@ -187,7 +186,7 @@ private slots:
         {
             QSettings settings(session.home() + QStringLiteral("/.config/veldra/data.bin"),
                                QSettings::IniFormat);
-            settings.setValue(QStringLiteral("engine"), offlineReader::engineName);
+            settings.setValue(QStringLiteral("engine"), offlineEngine::engineName);
             settings.setValue(QStringLiteral("language"), QStringLiteral("英文"));
             settings.setValue(QStringLiteral("direction"), QStringLiteral("英文→中文"));
         }

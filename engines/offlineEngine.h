@@ -9,10 +9,12 @@ class QImage;
 // "离线OCR": the best reader on this machine for each recognition language.
 // PP-OCR reads 中英, 中文 and 英文; Tesseract reads the other languages, and
 // all of them while the PP-OCR files are missing or unreadable.
-namespace localReader {
+namespace offlineEngine {
 
-// The dispatcher's name for Tesseract alone, for comparisons.
-inline const QString tesseractName = QStringLiteral("Tesseract");
+// Display name in the engine chooser; the dispatcher's `ocrFlag` for this engine.
+inline const QString engineName = QStringLiteral("离线OCR");
+// The reader that answered, as lastReader() gives it; the other is
+// tesseractReader::engineName.
 inline const QString ppocrName = QStringLiteral("PP-OCR");
 
 // Whether PP-OCR is the reader for `languageFlag` when its files are there.
@@ -21,10 +23,11 @@ bool prefersPpocr(const QString& languageFlag);
 
 // The picture's lines in reading order with the reader for `languageFlag`,
 // falling back to Tesseract (and keeping a notice) when PP-OCR cannot load.
-// Throws what offlineReader::ocrOffline() throws.
+// Throws what tesseractReader::ocrOffline() throws.
 LineList read(const QImage& picture, const QString& languageFlag);
 
-// The reader that answered the last read() on this thread: ppocrName or tesseractName.
+// The reader that answered the last read() on this thread: ppocrName or
+// tesseractReader::engineName.
 QString lastReader();
 
 // Why PP-OCR was passed over, once per cause: the first call after a fallback
@@ -41,4 +44,4 @@ void preloadInBackground(const QString& languageFlag);
 // Whether what read() would use for `languageFlag` is loaded.
 bool isLoaded(const QString& languageFlag);
 
-} // namespace localReader
+} // namespace offlineEngine

@@ -1,7 +1,7 @@
-#include "engines/localReader.h"
+#include "engines/offlineEngine.h"
 
-#include "engines/offlineReader.h"
 #include "engines/ppocrReader.h"
+#include "engines/tesseractReader.h"
 
 #include <QImage>
 #include <QSet>
@@ -9,7 +9,7 @@
 
 #include <mutex>
 
-namespace localReader {
+namespace offlineEngine {
 
 namespace {
 
@@ -52,21 +52,22 @@ bool ppocrReady(const QString& languageFlag) {
 } // namespace
 
 bool prefersPpocr(const QString& languageFlag) {
-    offlineReader::tesseractLanguages(languageFlag); // throws for an unknown name
+    tesseractReader::tesseractLanguages(languageFlag); // throws for an unknown name
     return languageFlag == QStringLiteral("中英") || languageFlag == QStringLiteral("中文") ||
            languageFlag == QStringLiteral("英文");
 }
 
 LineList read(const QImage& picture, const QString& languageFlag) {
-    lastCall = tesseractName;
+    lastCall = tesseractReader::engineName;
     if (picture.isNull())
         throw std::runtime_error("empty picture");
     if (!ppocrReady(languageFlag))
-        return offlineReader::ocrOffline(picture, languageFlag);
+        return tesseractReader::ocrOffline(picture, languageFlag);
     lastCall = ppocrName;
     LineList lines;
     for (const ppocrText::Line& line : ppocrReader::read(picture))
-        lines.append(LineRecord{offlineReader::joinChinese(line.text), line.box, line.confidence});
+        lines.append(
+            LineRecord{tesseractReader::joinChinese(line.text), line.box, line.confidence});
     return lines;
 }
 
@@ -85,7 +86,7 @@ QString takeNotice() {
 void preload(const QString& languageFlag) noexcept {
     try {
         if (!ppocrReady(languageFlag))
-            offlineReader::preload(languageFlag);
+            tesseractReader::preload(languageFlag);
     } catch (...) {
         // The recognition tries again and reports what is wrong.
     }
@@ -102,7 +103,7 @@ bool isLoaded(const QString& languageFlag) {
     } catch (const std::invalid_argument&) {
         return false;
     }
-    return offlineReader::isLoaded(languageFlag);
+    return tesseractReader::isLoaded(languageFlag);
 }
 
-} // namespace localReader
+} // namespace offlineEngine

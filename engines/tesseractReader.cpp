@@ -1,4 +1,4 @@
-#include "engines/offlineReader.h"
+#include "engines/tesseractReader.h"
 
 #include "engines/greyInk.h"
 
@@ -25,7 +25,7 @@
 #include <mutex>
 #include <vector>
 
-namespace offlineReader {
+namespace tesseractReader {
 
 namespace {
 
@@ -339,4 +339,4 @@ Timing lastTiming() {
     return lastCall;
 }
 
-} // namespace offlineReader
+} // namespace tesseractReader

@@ -2,9 +2,9 @@
 // pictures of screen text rendered here, Tesseract for the other languages,
 // and Tesseract with a notice (once per cause) when the PP-OCR files are not
 // usable.
-#include "engines/localReader.h"
-#include "engines/offlineReader.h"
+#include "engines/offlineEngine.h"
 #include "engines/ppocrReader.h"
+#include "engines/tesseractReader.h"
 #include "tests/support/lineWords.h"
 #include "tests/support/testMain.h"
 #include "tests/support/textPicture.h"
@@ -57,7 +57,7 @@ enum class Damage { Missing, Corrupt, Empty };
 
 Q_DECLARE_METATYPE(Damage)
 
-class LocalReaderTest : public QObject {
+class OfflineEngineTest : public QObject {
     Q_OBJECT
 
     QTemporaryDir m_models;
@@ -69,7 +69,7 @@ class LocalReaderTest : public QObject {
 private slots:
     void cleanup() {
         qunsetenv("VELDRA_PPOCR_DIR");
-        localReader::takeNotice();
+        offlineEngine::takeNotice();
     }
 
     void readerPerLanguage_data() {
@@ -85,14 +85,14 @@ private slots:
     void readerPerLanguage() {
         QFETCH(QString, language);
         QFETCH(bool, ppocr);
-        QCOMPARE(localReader::prefersPpocr(language), ppocr);
+        QCOMPARE(offlineEngine::prefersPpocr(language), ppocr);
     }
 
     void unknownLanguage() {
-        QVERIFY_EXCEPTION_THROWN(localReader::prefersPpocr(QStringLiteral("火星文")),
+        QVERIFY_EXCEPTION_THROWN(offlineEngine::prefersPpocr(QStringLiteral("火星文")),
                                  std::invalid_argument);
         QVERIFY_EXCEPTION_THROWN(
-            localReader::read(textPicture(english, latinFont, 16), QStringLiteral("火星文")),
+            offlineEngine::read(textPicture(english, latinFont, 16), QStringLiteral("火星文")),
             std::invalid_argument);
     }
 
@@ -119,9 +119,9 @@ private slots:
         QFETCH(QImage, picture);
         QFETCH(QString, language);
         QFETCH(QStringList, lines);
-        QCOMPARE(words(localReader::read(picture, language)), lines);
-        QCOMPARE(localReader::lastReader(), localReader::ppocrName);
-        QCOMPARE(localReader::takeNotice(), QString());
+        QCOMPARE(words(offlineEngine::read(picture, language)), lines);
+        QCOMPARE(offlineEngine::lastReader(), offlineEngine::ppocrName);
+        QCOMPARE(offlineEngine::takeNotice(), QString());
     }
 
     // Word spaces where the recogniser tends to lose them: large fonts and
@@ -151,8 +151,8 @@ private slots:
             QSKIP(noPpocr);
         QFETCH(QImage, picture);
         QFETCH(QString, line);
-        QCOMPARE(words(localReader::read(picture, QStringLiteral("中英"))), QStringList{line});
-        QCOMPARE(words(localReader::read(dark(picture), QStringLiteral("中英"))),
+        QCOMPARE(words(offlineEngine::read(picture, QStringLiteral("中英"))), QStringList{line});
+        QCOMPARE(words(offlineEngine::read(dark(picture), QStringLiteral("中英"))),
                  QStringList{line});
     }
 
@@ -170,12 +170,12 @@ private slots:
         if (!VELDRA_PPOCR_BUILT)
             QSKIP(noPpocr);
         QFETCH(QImage, picture);
-        QCOMPARE(words(localReader::read(picture, QStringLiteral("中英"))), QStringList());
-        QCOMPARE(localReader::lastReader(), localReader::ppocrName);
+        QCOMPARE(words(offlineEngine::read(picture, QStringLiteral("中英"))), QStringList());
+        QCOMPARE(offlineEngine::lastReader(), offlineEngine::ppocrName);
     }
 
     void nullPicture() {
-        QVERIFY_EXCEPTION_THROWN(localReader::read(QImage(), QStringLiteral("中英")),
+        QVERIFY_EXCEPTION_THROWN(offlineEngine::read(QImage(), QStringLiteral("中英")),
                                  std::runtime_error);
     }
 
@@ -225,38 +225,38 @@ private slots:
         notice.replace(QStringLiteral("DIR"), folder.path());
 
         const QImage picture = textPicture(english, latinFont, 16);
-        QCOMPARE(words(localReader::read(picture, QStringLiteral("英文"))), english);
-        QCOMPARE(localReader::lastReader(), localReader::tesseractName);
-        QCOMPARE(localReader::takeNotice(), notice);
+        QCOMPARE(words(offlineEngine::read(picture, QStringLiteral("英文"))), english);
+        QCOMPARE(offlineEngine::lastReader(), tesseractReader::engineName);
+        QCOMPARE(offlineEngine::takeNotice(), notice);
         // Said once: the next recognition falls back without a word.
-        QCOMPARE(words(localReader::read(picture, QStringLiteral("英文"))), english);
-        QCOMPARE(localReader::takeNotice(), QString());
+        QCOMPARE(words(offlineEngine::read(picture, QStringLiteral("英文"))), english);
+        QCOMPARE(offlineEngine::takeNotice(), QString());
 
         // With the files back, PP-OCR reads again.
         qunsetenv("VELDRA_PPOCR_DIR");
-        localReader::read(picture, QStringLiteral("英文"));
-        QCOMPARE(localReader::lastReader(), localReader::ppocrName);
+        offlineEngine::read(picture, QStringLiteral("英文"));
+        QCOMPARE(offlineEngine::lastReader(), offlineEngine::ppocrName);
     }
 
     // Other languages never try PP-OCR, so nothing is said about it.
     void otherLanguagesSayNothing() {
         qputenv("VELDRA_PPOCR_DIR", m_models.path().toLocal8Bit()); // empty: no models
         try {
-            localReader::read(textPicture(english, latinFont, 16), QStringLiteral("日语"));
-        } catch (const offlineReader::MissingData&) {
+            offlineEngine::read(textPicture(english, latinFont, 16), QStringLiteral("日语"));
+        } catch (const tesseractReader::MissingData&) {
             // Japanese data need not be installed here.
         }
-        QCOMPARE(localReader::lastReader(), localReader::tesseractName);
-        QCOMPARE(localReader::takeNotice(), QString());
+        QCOMPARE(offlineEngine::lastReader(), tesseractReader::engineName);
+        QCOMPARE(offlineEngine::takeNotice(), QString());
     }
 
     void buildWithoutPpocrSaysSo() {
         if (VELDRA_PPOCR_BUILT)
             QSKIP("this build has PP-OCR");
         QCOMPARE(
-            words(localReader::read(textPicture(english, latinFont, 16), QStringLiteral("英文"))),
+            words(offlineEngine::read(textPicture(english, latinFont, 16), QStringLiteral("英文"))),
             english);
-        QCOMPARE(localReader::takeNotice(),
+        QCOMPARE(offlineEngine::takeNotice(),
                  QStringLiteral("此版本构建时未带 PP-OCR 识别，离线OCR 改用 Tesseract 识别"));
     }
 
@@ -265,14 +265,14 @@ private slots:
     void recognitionWaitsForBackgroundLoad() {
         if (!VELDRA_PPOCR_BUILT)
             QSKIP(noPpocr);
-        localReader::preloadInBackground(QStringLiteral("中文"));
-        QCOMPARE(
-            words(localReader::read(textPicture(chinese, chineseFont, 16), QStringLiteral("中文"))),
-            chinese);
-        QVERIFY(localReader::isLoaded(QStringLiteral("中文")));
+        offlineEngine::preloadInBackground(QStringLiteral("中文"));
+        QCOMPARE(words(offlineEngine::read(textPicture(chinese, chineseFont, 16),
+                                           QStringLiteral("中文"))),
+                 chinese);
+        QVERIFY(offlineEngine::isLoaded(QStringLiteral("中文")));
         QThreadPool::globalInstance()->waitForDone();
     }
 };
 
-VELDRA_TEST_MAIN_WITH(LocalReaderTest, [] {})
-#include "tst_localReader.moc"
+VELDRA_TEST_MAIN_WITH(OfflineEngineTest, [] {})
+#include "tst_offlineEngine.moc"

@@ -1,5 +1,5 @@
 // The offline engine on pictures of screen text rendered here.
-#include "engines/offlineReader.h"
+#include "engines/tesseractReader.h"
 #include "tests/support/lineWords.h"
 #include "tests/support/testMain.h"
 #include "tests/support/textPicture.h"
@@ -13,7 +13,7 @@ using namespace testSupport;
 
 static void noSetUp() {}
 
-class OfflineReaderTest : public QObject {
+class TesseractReaderTest : public QObject {
     Q_OBJECT
 
     QTemporaryDir m_dir;
@@ -55,15 +55,15 @@ private slots:
         QFETCH(int, pixelSize);
         QFETCH(QStringList, lines);
         const QString path = save(textPicture(lines, font, pixelSize), QStringLiteral("lines.png"));
-        QCOMPARE(words(offlineReader::ocrOffline(path, language)), lines);
+        QCOMPARE(words(tesseractReader::ocrOffline(path, language)), lines);
     }
 
     void readsPictureInMemory() {
         const QStringList lines{QStringLiteral("点击 OK 按钮保存设置")};
-        QCOMPARE(words(offlineReader::ocrOffline(textPicture(lines, chineseFont, 13),
-                                                 QStringLiteral("中英"))),
+        QCOMPARE(words(tesseractReader::ocrOffline(textPicture(lines, chineseFont, 13),
+                                                   QStringLiteral("中英"))),
                  lines);
-        QVERIFY_EXCEPTION_THROWN(offlineReader::ocrOffline(QImage(), QStringLiteral("中英")),
+        QVERIFY_EXCEPTION_THROWN(tesseractReader::ocrOffline(QImage(), QStringLiteral("中英")),
                                  std::runtime_error);
     }
 
@@ -72,7 +72,7 @@ private slots:
         const QStringList rows{QStringLiteral("First paragraph here"), QString(), QString(),
                                QStringLiteral("Second paragraph here")};
         const QString path = save(textPicture(rows, latinFont, 16), QStringLiteral("gap.png"));
-        const QStringList got = words(offlineReader::ocrOffline(path, QStringLiteral("英文")));
+        const QStringList got = words(tesseractReader::ocrOffline(path, QStringLiteral("英文")));
         QCOMPARE(got, (QStringList{rows[0], rows[3]}));
     }
 
@@ -80,7 +80,7 @@ private slots:
         QImage white(300, 80, QImage::Format_RGB32);
         white.fill(Qt::white);
         const QString path = save(white, QStringLiteral("white.png"));
-        QVERIFY(offlineReader::ocrOffline(path, QStringLiteral("中英")).isEmpty());
+        QVERIFY(tesseractReader::ocrOffline(path, QStringLiteral("中英")).isEmpty());
     }
 
     void joinChinese_data() {
@@ -100,7 +100,7 @@ private slots:
     void joinChinese() {
         QFETCH(QString, in);
         QFETCH(QString, out);
-        QCOMPARE(offlineReader::joinChinese(in), out);
+        QCOMPARE(tesseractReader::joinChinese(in), out);
     }
 
     void languageNames_data() {
@@ -132,7 +132,7 @@ private slots:
     void languageNames() {
         QFETCH(QString, flag);
         QFETCH(QString, tesseract);
-        QCOMPARE(offlineReader::tesseractLanguages(flag), tesseract);
+        QCOMPARE(tesseractReader::tesseractLanguages(flag), tesseract);
     }
 
     void missingDataNamesThePackage_data() {
@@ -152,7 +152,7 @@ private slots:
         QFETCH(QString, message);
         QTemporaryDir data;
         if (onlyEnglishInstalled) {
-            QVERIFY(QFile::link(offlineReader::dataFolder() + QStringLiteral("/eng.traineddata"),
+            QVERIFY(QFile::link(tesseractReader::dataFolder() + QStringLiteral("/eng.traineddata"),
                                 data.filePath(QStringLiteral("eng.traineddata"))));
             qputenv("TESSDATA_PREFIX", data.path().toLocal8Bit());
             message += QStringLiteral("（识别数据目录：%1）").arg(data.path());
@@ -160,13 +160,13 @@ private slots:
         const QString path = save(textPicture({QStringLiteral("Hello")}, latinFont, 20),
                                   QStringLiteral("hello.png"));
         try {
-            offlineReader::ocrOffline(path, language);
+            tesseractReader::ocrOffline(path, language);
             QFAIL("no exception");
-        } catch (const offlineReader::MissingData& e) {
+        } catch (const tesseractReader::MissingData& e) {
             QCOMPARE(e.message(), message);
         }
         // What is installed still works.
-        QCOMPARE(words(offlineReader::ocrOffline(path, QStringLiteral("英文"))),
+        QCOMPARE(words(tesseractReader::ocrOffline(path, QStringLiteral("英文"))),
                  QStringList{QStringLiteral("Hello")});
     }
 
@@ -180,9 +180,9 @@ private slots:
         const QString path = save(textPicture({QStringLiteral("Hello")}, latinFont, 20),
                                   QStringLiteral("hello.png"));
         try {
-            offlineReader::ocrOffline(path, QStringLiteral("日语"));
+            tesseractReader::ocrOffline(path, QStringLiteral("日语"));
             QFAIL("no exception");
-        } catch (const offlineReader::MissingData& e) {
+        } catch (const tesseractReader::MissingData& e) {
             QVERIFY2(e.message().startsWith(
                          QStringLiteral("日语识别数据无法加载，请重新安装 tesseract-ocr-jpn")),
                      qPrintable(e.message()));
@@ -192,17 +192,18 @@ private slots:
     void badInputs() {
         const QString path = save(textPicture({QStringLiteral("Hello")}, latinFont, 20),
                                   QStringLiteral("hello.png"));
-        QVERIFY_EXCEPTION_THROWN(offlineReader::ocrOffline(path, QStringLiteral("火星文")),
+        QVERIFY_EXCEPTION_THROWN(tesseractReader::ocrOffline(path, QStringLiteral("火星文")),
                                  std::invalid_argument);
         QFile text(m_dir.filePath(QStringLiteral("notAPicture.png")));
         QVERIFY(text.open(QIODevice::WriteOnly));
         text.write("plain text");
         text.close();
-        QVERIFY_EXCEPTION_THROWN(offlineReader::ocrOffline(text.fileName(), QStringLiteral("英文")),
-                                 std::runtime_error);
         QVERIFY_EXCEPTION_THROWN(
-            offlineReader::ocrOffline(m_dir.filePath(QStringLiteral("gone.png")),
-                                      QStringLiteral("英文")),
+            tesseractReader::ocrOffline(text.fileName(), QStringLiteral("英文")),
+            std::runtime_error);
+        QVERIFY_EXCEPTION_THROWN(
+            tesseractReader::ocrOffline(m_dir.filePath(QStringLiteral("gone.png")),
+                                        QStringLiteral("英文")),
             std::runtime_error);
     }
 
@@ -212,13 +213,13 @@ private slots:
         const QStringList lines{QStringLiteral("设置已保存到配置文件中")};
         const QString path =
             save(textPicture(lines, chineseFont, 16), QStringLiteral("preload.png"));
-        offlineReader::preloadInBackground(QStringLiteral("中文"));
-        QCOMPARE(words(offlineReader::ocrOffline(path, QStringLiteral("中文"))), lines);
-        QVERIFY(offlineReader::isLoaded(QStringLiteral("中文")));
-        QVERIFY(!offlineReader::isLoaded(QStringLiteral("中英")));
+        tesseractReader::preloadInBackground(QStringLiteral("中文"));
+        QCOMPARE(words(tesseractReader::ocrOffline(path, QStringLiteral("中文"))), lines);
+        QVERIFY(tesseractReader::isLoaded(QStringLiteral("中文")));
+        QVERIFY(!tesseractReader::isLoaded(QStringLiteral("中英")));
         QThreadPool::globalInstance()->waitForDone();
     }
 };
 
-VELDRA_TEST_MAIN_WITH(OfflineReaderTest, noSetUp)
-#include "tst_offlineReader.moc"
+VELDRA_TEST_MAIN_WITH(TesseractReaderTest, noSetUp)
+#include "tst_tesseractReader.moc"

@@ -8,12 +8,12 @@
 
 class QImage;
 
-// The offline engine: Tesseract in this process, no network. One model stays
+// The Tesseract engine: Tesseract in this process, no network. One model stays
 // loaded (the last language asked for); every call is serialised on it.
-namespace offlineReader {
+namespace tesseractReader {
 
-// Display name in the engine chooser; the dispatcher's `ocrFlag` for this engine.
-inline const QString engineName = QStringLiteral("离线OCR");
+// Display name in the engine chooser; the dispatcher's `ocrFlag` for Tesseract alone.
+inline const QString engineName = QStringLiteral("Tesseract");
 
 // A recognition language whose Tesseract data is missing or unreadable. The
 // message is for the user as it stands and names the Debian package to install.
@@ -66,4 +66,4 @@ struct Timing {
 };
 Timing lastTiming();
 
-} // namespace offlineReader
+} // namespace tesseractReader

@@ -8,7 +8,7 @@
 // Run it through scripts/bench.sh, which builds the pictures once into a
 // cache folder outside the repository:
 //   bash scripts/bench.sh --screen-text          # every picture, ~15 min on 2 quiet cores
-//   bash scripts/bench.sh --screen-text --quick  # one picture per case, a few minutes
+//   bash scripts/bench.sh --screen-text --quick  # one picture per case up to 2 Mpx, a few minutes
 // or by hand: screenTextBench [--quick] [--pictures] [--readers A,B] FOLDER...
 // with the folders bench/screenText.py builds (plain, --latin and --cases).
 #include "engines/offlineEngine.h"
@@ -23,6 +23,7 @@
 #include <QGuiApplication>
 #include <QHash>
 #include <QImage>
+#include <QImageReader>
 #include <QProcess>
 
 #include <sys/resource.h>
@@ -97,7 +98,8 @@ void addFolder(std::vector<Picture>& out, const QString& folder, int section,
 // The pictures of each folder in the order shown: a plain folder (the Chinese
 // set), one with tune/ and report/ halves (the English and mixed set), or one
 // with cases.txt (the hard cases and layouts). With `quick`, the first
-// picture of each group.
+// picture of each group, and none of the dense page and the 4K screen, which
+// take most of a full run's time.
 std::vector<Picture> pictures(const QStringList& folders, bool quick) {
     std::vector<Picture> out;
     for (int section = 0; section < folders.size(); ++section) {
@@ -136,6 +138,9 @@ std::vector<Picture> pictures(const QStringList& folders, bool quick) {
     for (const QString& group : groups)
         for (const Picture& p : out)
             if (p.group == group) {
+                const QSize size = QImageReader(p.path).size();
+                if (quick && size.width() * size.height() > 2'000'000)
+                    break;
                 ordered.push_back(p);
                 if (quick)
                     break;

@@ -4,6 +4,7 @@
 #include "presets/tongueTable.h"
 
 #include <QImage>
+#include <QSize>
 #include <QString>
 
 #include <chrono>
@@ -18,6 +19,17 @@ extern const tongueTable::LanguageTable languageDic;
 
 // One recognition, with its token fetch and its retry, ends within this.
 constexpr std::chrono::seconds recognitionLimit{30};
+
+// The time a recognition of a picture of `size` by the engine `ocrFlag` may
+// take: recognitionLimit for the online engines, and for the offline ones as
+// many times more as the picture has full-HD screens of pixels, so that a
+// large picture on a busy machine is not cut off. A limit set with
+// setTimeLimit() wins.
+std::chrono::seconds limitFor(QSize size, const QString& ocrFlag);
+
+// One limit for every recognition of this process (veldra-ocr --timeout); 0
+// goes back to limitFor()'s own.
+void setTimeLimit(std::chrono::seconds limit);
 
 // What one recognition gave.
 struct Recognition {

@@ -271,7 +271,7 @@ Recognition recognizeCapture(FailureReport& report, const QString& ocrFlag,
         return result;
     case CaptureOutcome::unavailable:
         result.cancelled = true;
-        result.cause = QStringLiteral("截图窗口无法打开");
+        result.cause = QStringLiteral("截图窗口无法打开（%1）").arg(captureProblem());
         return result;
     }
     std::optional<QImage> picture;

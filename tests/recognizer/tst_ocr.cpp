@@ -402,7 +402,7 @@ private slots:
                          .toLatin1())),
                  QSize(200, 60));
         QCOMPARE(m_sogou->requests().size(), 1);
-        QCOMPARE(m_sogou->requests()[0].fileName, recognizer::screenshotPath());
+        QCOMPARE(m_sogou->requests()[0].fileName, QStringLiteral("screenshot.jpg"));
         QCOMPARE(pictureSize(m_sogou->requests()[0].picture), QSize(210, 70));
         QCOMPARE(m_tencent->requests().size(), 1);
         QCOMPARE(pictureSize(m_tencent->requests()[0].picture), QSize(220, 80));

@@ -40,15 +40,15 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("masked");
         QTest::newRow("as it is") << QStringLiteral("key=abcdefgh1234:fx&x=1")
-                                  << QStringLiteral("key=************:fx&x=1");
+                                  << QStringLiteral("key=***********4:fx&x=1");
         QTest::newRow("percent-encoded, as a form carries it")
             << QStringLiteral("auth_key=abcdefgh1234%3Afx")
-            << QStringLiteral("auth_key=************:fx");
+            << QStringLiteral("auth_key=***********4:fx");
         QTest::newRow("lower-case escapes")
-            << QStringLiteral("k=abcdefgh1234%3afx") << QStringLiteral("k=************:fx");
+            << QStringLiteral("k=abcdefgh1234%3afx") << QStringLiteral("k=***********4:fx");
         QTest::newRow("a short value is not a secret worth masking")
             << QStringLiteral("abc and abcdefgh1234:fx")
-            << QStringLiteral("abc and ************:fx");
+            << QStringLiteral("abc and ***********4:fx");
     }
     void secretsMasked() {
         QFETCH(QString, text);

@@ -210,7 +210,9 @@ Status translate(const QStringList& arguments, const QString& translator) {
             complain(QStringLiteral("无法读取标准输入"));
             return failed;
         }
-        text = QString::fromUtf8(input.readAll());
+        // With its length: the QByteArray overload stops at a NUL.
+        const QByteArray bytes = input.readAll();
+        text = QString::fromUtf8(bytes.constData(), bytes.size());
         while (text.endsWith(u'\n'))
             text.chop(1);
     }

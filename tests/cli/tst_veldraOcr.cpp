@@ -372,15 +372,19 @@ private slots:
         QCOMPARE(r.status, status);
     }
 
+    // The online services refuse small pictures: nothing is sent.
     void tooSmallPicture() {
+        FakeBaidu baidu;
+        baidu.useInDeployment();
         const QString path = m_dir.filePath(QStringLiteral("tiny.png"));
         QImage tiny(15, 40, QImage::Format_RGB32);
         tiny.fill(Qt::white);
         QVERIFY(tiny.save(path));
-        const Run r = run({path});
+        const Run r = run({QStringLiteral("--engine"), QStringLiteral("百度OCR"), path});
         QCOMPARE(r.out, QString());
         QCOMPARE(r.err, QStringLiteral("veldra-ocr: %1：截图范围太小\n").arg(path));
         QCOMPARE(r.status, 1);
+        QCOMPARE(baidu.recognitions().size(), 0);
     }
 
     void help() {

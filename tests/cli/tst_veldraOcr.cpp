@@ -4,6 +4,7 @@
 #include "tests/fakes/fakeServices.h"
 #include "tests/fakes/fakeTranslator.h"
 #include "tests/support/codePicture.h"
+#include "tests/support/tessdataFolder.h"
 #include "tests/support/testMain.h"
 #include "tests/support/textPicture.h"
 #include "tests/trust/pngHeader.h"
@@ -92,11 +93,14 @@ class VeldraOcrTest : public QObject {
     const QStringList m_lines{QStringLiteral("打开Settings菜单，选择Language选项"),
                               QStringLiteral("点击OK按钮保存设置")};
     QString m_picture;
+    // Tesseract's English and Chinese data alone, whatever else this machine has.
+    const TessdataFolder m_tessdata{{QStringLiteral("eng"), QStringLiteral("chi_sim")}};
 
 private slots:
     void initTestCase() {
         // No display: the tool must not need one.
         qunsetenv("DISPLAY");
+        m_tessdata.use();
         m_picture = m_dir.filePath(QStringLiteral("lines.png"));
         QVERIFY(textPicture(m_lines, chineseFont, 16).save(m_picture));
     }
@@ -350,7 +354,7 @@ private slots:
         QTest::newRow("unknown option") << QStringList{"--fast", "x.png"} << 2 << "fast";
         QTest::newRow("language data not installed")
             << QStringList{"--language", "日语", "PICTURE"} << 1
-            << "veldra-ocr: 缺少日语识别数据，请安装 tesseract-ocr-jpn\n";
+            << "veldra-ocr: 缺少日语识别数据，请安装 tesseract-ocr-jpn（识别数据目录：TESSDATA）\n";
         QTest::newRow("translation: unknown language")
             << QStringList{"--translate", "英文", "中文", "hello"} << 2
             << "veldra-ocr: 未知的语言“英文”";
@@ -368,6 +372,7 @@ private slots:
         QFETCH(int, status);
         QFETCH(QString, error);
         arguments.replaceInStrings(QStringLiteral("PICTURE"), m_picture);
+        error.replace(QStringLiteral("TESSDATA"), m_tessdata.path());
         const Run r = run(arguments);
         QCOMPARE(r.out, QString());
         QVERIFY2(r.err.startsWith(error) || r.err.contains(error), qPrintable(r.err));

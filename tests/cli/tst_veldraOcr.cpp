@@ -17,6 +17,8 @@
 #include <QJsonObject>
 #include <QPainter>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -556,6 +558,28 @@ private slots:
         QCOMPARE(r.out, out);
         QVERIFY2(error.isEmpty() ? r.err.isEmpty() : r.err.contains(error), qPrintable(r.err));
         QCOMPARE(r.status, status);
+    }
+
+    // Chinese text takes two columns in a terminal: the descriptions still
+    // start in one column, and no line is wider than 80.
+    void helpColumnsAligned() {
+        const Run r = run({QStringLiteral("--help")});
+        QCOMPARE(r.status, 0);
+        const auto columns = [](const QString& text) {
+            int total = 0;
+            for (const uint code : text.toUcs4())
+                total += code >= 0x1100 ? 2 : 1;
+            return total;
+        };
+        QSet<int> starts;
+        for (const QString& line : r.out.split(u'\n')) {
+            QVERIFY2(columns(line) <= 80, qPrintable(line));
+            const QRegularExpressionMatch m =
+                QRegularExpression(QStringLiteral("^(  --?\\S.*?\\s{2,})\\S")).match(line);
+            if (m.hasMatch())
+                starts << columns(m.captured(1));
+        }
+        QCOMPARE(starts.size(), 1);
     }
 
     void helpNamesTheDashRule() {

@@ -4,6 +4,7 @@
 #include "tests/fakes/fakeServices.h"
 #include "tests/fakes/fakeTranslator.h"
 #include "tests/support/codePicture.h"
+#include "tests/support/tessdataFolder.h"
 #include "tests/support/testMain.h"
 #include "tests/support/textPicture.h"
 #include "tests/trust/pngHeader.h"
@@ -16,6 +17,8 @@
 #include <QJsonObject>
 #include <QPainter>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -90,11 +93,14 @@ class VeldraOcrTest : public QObject {
     const QStringList m_lines{QStringLiteral("打开Settings菜单，选择Language选项"),
                               QStringLiteral("点击OK按钮保存设置")};
     QString m_picture;
+    // Tesseract's English and Chinese data alone, whatever else this machine has.
+    const TessdataFolder m_tessdata{{QStringLiteral("eng"), QStringLiteral("chi_sim")}};
 
 private slots:
     void initTestCase() {
         // No display: the tool must not need one.
         qunsetenv("DISPLAY");
+        m_tessdata.use();
         m_picture = m_dir.filePath(QStringLiteral("lines.png"));
         QVERIFY(textPicture(m_lines, chineseFont, 16).save(m_picture));
     }
@@ -348,7 +354,7 @@ private slots:
         QTest::newRow("unknown option") << QStringList{"--fast", "x.png"} << 2 << "fast";
         QTest::newRow("language data not installed")
             << QStringList{"--language", "日语", "PICTURE"} << 1
-            << "veldra-ocr: 缺少日语识别数据，请安装 tesseract-ocr-jpn\n";
+            << "veldra-ocr: 缺少日语识别数据，请安装 tesseract-ocr-jpn（识别数据目录：TESSDATA）\n";
         QTest::newRow("translation: unknown language")
             << QStringList{"--translate", "英文", "中文", "hello"} << 2
             << "veldra-ocr: 未知的语言“英文”";
@@ -366,6 +372,7 @@ private slots:
         QFETCH(int, status);
         QFETCH(QString, error);
         arguments.replaceInStrings(QStringLiteral("PICTURE"), m_picture);
+        error.replace(QStringLiteral("TESSDATA"), m_tessdata.path());
         const Run r = run(arguments);
         QCOMPARE(r.out, QString());
         QVERIFY2(r.err.startsWith(error) || r.err.contains(error), qPrintable(r.err));
@@ -555,6 +562,28 @@ private slots:
         QCOMPARE(r.out, out);
         QVERIFY2(error.isEmpty() ? r.err.isEmpty() : r.err.contains(error), qPrintable(r.err));
         QCOMPARE(r.status, status);
+    }
+
+    // Chinese text takes two columns in a terminal: the descriptions still
+    // start in one column, and no line is wider than 80.
+    void helpColumnsAligned() {
+        const Run r = run({QStringLiteral("--help")});
+        QCOMPARE(r.status, 0);
+        const auto columns = [](const QString& text) {
+            int total = 0;
+            for (const uint code : text.toUcs4())
+                total += code >= 0x1100 ? 2 : 1;
+            return total;
+        };
+        QSet<int> starts;
+        for (const QString& line : r.out.split(u'\n')) {
+            QVERIFY2(columns(line) <= 80, qPrintable(line));
+            const QRegularExpressionMatch m =
+                QRegularExpression(QStringLiteral("^(  --?\\S.*?\\s{2,})\\S")).match(line);
+            if (m.hasMatch())
+                starts << columns(m.captured(1));
+        }
+        QCOMPARE(starts.size(), 1);
     }
 
     void helpNamesTheDashRule() {

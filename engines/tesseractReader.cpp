@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageReader>
 #include <QRegularExpression>
 #include <QThreadPool>
 
@@ -305,7 +306,9 @@ LineList ocrOffline(const QString& path, const QString& languageFlag) {
     clock.start();
     lastCall = Timing{};
     tesseractLanguages(languageFlag); // an unknown name fails before the file is read
-    const QImage picture(path);
+    QImageReader reader(path);
+    reader.setAutoTransform(true); // a photo's EXIF orientation
+    const QImage picture = reader.read();
     if (picture.isNull())
         throw std::runtime_error(QStringLiteral("无法读取图片：%1").arg(path).toStdString());
     return recognise(picture, languageFlag, clock);

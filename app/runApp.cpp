@@ -2,6 +2,8 @@
 
 #include "app/commandRelay.h"
 #include "app/singleInstance.h"
+#include "app/startOptions.h"
+#include "platform/endSignals.h"
 #include "settings/ini.h"
 #include "ui/mainPanel.h"
 
@@ -28,6 +30,8 @@ void report(const QString& text) {
 } // namespace
 
 int runApp(int& argc, char** argv) {
+    if (const auto status = answerInfoRequest(argc, argv))
+        return *status;
     ini::init();
     if (!ini::startNotice().isEmpty())
         report(ini::startNotice());
@@ -64,6 +68,10 @@ int runApp(int& argc, char** argv) {
                    .arg(instance.listenError()));
 
     App window;
+    // Log-out and Ctrl+C end Veldra as 退出 does: settings saved, the working
+    // copies removed, the history closed.
+    EndSignals endSignals;
+    QObject::connect(&endSignals, &EndSignals::endRequested, &window, &App::quit);
     serveCommands(instance, window);
     // The window shows itself; any other command of this start runs as if
     // handed over by a later one.

@@ -3,6 +3,7 @@
 // failures go to standard error.
 #include "app/moduleSetUp.h"
 #include "core/failureReport.h"
+#include "core/helpText.h"
 #include "core/safeText.h"
 #include "engines/offlineEngine.h"
 #include "engines/tesseractReader.h"
@@ -239,7 +240,7 @@ int main(int argc, char** argv) {
     QCoreApplication::setApplicationVersion(presets::appVision);
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(
+    const QString description =
         QStringLiteral("识别图片中的文字并逐行输出，或翻译一段文字。\n"
                        "  veldra-ocr [--engine 引擎] [--language 语言] 图片...\n"
                        "  veldra-ocr --translate [--translator 服务] 源语言 目标语言 [文字]\n"
@@ -255,9 +256,11 @@ int main(int argc, char** argv) {
             .arg(lingoRelay::translationLimit.count())
             .arg(lingoRelay::maximumLength)
             .arg(pictureInput::maximumPixels / 10000)
-            .arg(pictureInput::maximumSide));
-    parser.addHelpOption();
-    parser.addVersionOption();
+            .arg(pictureInput::maximumSide);
+    const QCommandLineOption helpOption({QStringLiteral("h"), QStringLiteral("help")},
+                                        QStringLiteral("显示本帮助"));
+    const QCommandLineOption versionOption({QStringLiteral("v"), QStringLiteral("version")},
+                                           QStringLiteral("显示版本"));
     const QCommandLineOption engineOption(
         QStringLiteral("engine"),
         QStringLiteral("识别引擎：%1（默认 %2）")
@@ -285,18 +288,27 @@ int main(int argc, char** argv) {
     const QCommandLineOption timeoutOption(QStringLiteral("timeout"),
                                            QStringLiteral("每张图片的识别限时（秒，正整数）"),
                                            QStringLiteral("秒"));
-    parser.addOptions({engineOption, languageOption, translateOption, translatorOption, jsonOption,
-                       timeoutOption});
+    const QList<QCommandLineOption> options{helpOption,     versionOption,   engineOption,
+                                            languageOption, translateOption, translatorOption,
+                                            jsonOption,     timeoutOption};
+    parser.addOptions(options);
     parser.addPositionalArgument(QStringLiteral("图片"), QStringLiteral("要识别的图片文件"),
                                  QStringLiteral("图片..."));
     if (!parser.parse(QCoreApplication::arguments())) {
         complain(parser.errorText());
         return usage;
     }
-    if (parser.isSet(QStringLiteral("help")))
-        parser.showHelp(ok);
-    if (parser.isSet(QStringLiteral("version")))
-        parser.showVersion();
+    if (parser.isSet(helpOption)) {
+        std::fputs(qUtf8Printable(helpText::compose(
+                       QStringLiteral("veldra-ocr"), description, options,
+                       {{QStringLiteral("图片..."), QStringLiteral("要识别的图片文件")}})),
+                   stdout);
+        return ok;
+    }
+    if (parser.isSet(versionOption)) {
+        say(stdout, QStringLiteral("veldra-ocr ") + presets::appVision);
+        return ok;
+    }
 
     if (parser.isSet(translateOption))
         return translate(parser.positionalArguments(), parser.value(translatorOption));

@@ -4,6 +4,7 @@
 #include "tests/fakes/fakeServices.h"
 #include "tests/fakes/fakeTranslator.h"
 #include "tests/support/codePicture.h"
+#include "tests/support/tessdataFolder.h"
 #include "tests/support/testMain.h"
 #include "tests/support/textPicture.h"
 #include "tests/trust/pngHeader.h"
@@ -11,13 +12,17 @@
 #include <QBuffer>
 #include <QDirIterator>
 #include <QImage>
+#include <QImageWriter>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPainter>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QtEndian>
+#include <QTransform>
 
 #include <cstdio>
 #include <sys/stat.h>
@@ -90,11 +95,14 @@ class VeldraOcrTest : public QObject {
     const QStringList m_lines{QStringLiteral("打开Settings菜单，选择Language选项"),
                               QStringLiteral("点击OK按钮保存设置")};
     QString m_picture;
+    // Tesseract's English and Chinese data alone, whatever else this machine has.
+    const TessdataFolder m_tessdata{{QStringLiteral("eng"), QStringLiteral("chi_sim")}};
 
 private slots:
     void initTestCase() {
         // No display: the tool must not need one.
         qunsetenv("DISPLAY");
+        m_tessdata.use();
         m_picture = m_dir.filePath(QStringLiteral("lines.png"));
         QVERIFY(textPicture(m_lines, chineseFont, 16).save(m_picture));
     }
@@ -103,6 +111,27 @@ private slots:
         const Run r = run({m_picture});
         QCOMPARE(r.err, QString());
         QCOMPARE(r.out, m_lines.join(u'\n') + u'\n');
+        QCOMPARE(r.status, 0);
+    }
+
+    // A photo stored turned, with the EXIF orientation that turns it back.
+    void photoReadTheWayItIsShown_data() {
+        QTest::addColumn<QString>("engine");
+        QTest::newRow("离线OCR") << "离线OCR";
+        QTest::newRow("Tesseract") << "Tesseract";
+    }
+    void photoReadTheWayItIsShown() {
+        QFETCH(QString, engine);
+        const QString path = m_dir.filePath(QStringLiteral("turned.jpg"));
+        const QStringList lines{englishSample[1]};
+        QImageWriter writer(path);
+        writer.setTransformation(QImageIOHandler::TransformationRotate90);
+        writer.setQuality(95);
+        QVERIFY(
+            writer.write(textPicture(lines, latinFont, 20).transformed(QTransform().rotate(-90))));
+        const Run r = run({QStringLiteral("--engine"), engine, QStringLiteral("--language"),
+                           QStringLiteral("英文"), path});
+        QCOMPARE(r.out, lines.join(u'\n') + u'\n');
         QCOMPARE(r.status, 0);
     }
 
@@ -354,7 +383,7 @@ private slots:
             << QStringList{"/nonexistent/\x1b]0;TITLE\x07\x1b[2Jx.png"} << 1 << "]0;TITLE[2Jx.png";
         QTest::newRow("language data not installed")
             << QStringList{"--language", "日语", "PICTURE"} << 1
-            << "veldra-ocr: 缺少日语识别数据，请安装 tesseract-ocr-jpn\n";
+            << "veldra-ocr: 缺少日语识别数据，请安装 tesseract-ocr-jpn（识别数据目录：TESSDATA）\n";
         QTest::newRow("translation: unknown language")
             << QStringList{"--translate", "英文", "中文", "hello"} << 2
             << "veldra-ocr: 未知的语言“英文”";
@@ -372,6 +401,7 @@ private slots:
         QFETCH(int, status);
         QFETCH(QString, error);
         arguments.replaceInStrings(QStringLiteral("PICTURE"), m_picture);
+        error.replace(QStringLiteral("TESSDATA"), m_tessdata.path());
         const Run r = run(arguments);
         QCOMPARE(r.out, QString());
         QVERIFY2(r.err.startsWith(error) || r.err.contains(error), qPrintable(r.err));
@@ -379,15 +409,19 @@ private slots:
         QVERIFY(!r.err.contains(QChar(0x1b)) && !r.err.contains(QChar(0x07)));
     }
 
+    // The online services refuse small pictures: nothing is sent.
     void tooSmallPicture() {
+        FakeBaidu baidu;
+        baidu.useInDeployment();
         const QString path = m_dir.filePath(QStringLiteral("tiny.png"));
         QImage tiny(15, 40, QImage::Format_RGB32);
         tiny.fill(Qt::white);
         QVERIFY(tiny.save(path));
-        const Run r = run({path});
+        const Run r = run({QStringLiteral("--engine"), QStringLiteral("百度OCR"), path});
         QCOMPARE(r.out, QString());
         QCOMPARE(r.err, QStringLiteral("veldra-ocr: %1：截图范围太小\n").arg(path));
         QCOMPARE(r.status, 1);
+        QCOMPARE(baidu.recognitions().size(), 0);
     }
 
     void help() {
@@ -563,6 +597,28 @@ private slots:
         QCOMPARE(r.out, out);
         QVERIFY2(error.isEmpty() ? r.err.isEmpty() : r.err.contains(error), qPrintable(r.err));
         QCOMPARE(r.status, status);
+    }
+
+    // Chinese text takes two columns in a terminal: the descriptions still
+    // start in one column, and no line is wider than 80.
+    void helpColumnsAligned() {
+        const Run r = run({QStringLiteral("--help")});
+        QCOMPARE(r.status, 0);
+        const auto columns = [](const QString& text) {
+            int total = 0;
+            for (const uint code : text.toUcs4())
+                total += code >= 0x1100 ? 2 : 1;
+            return total;
+        };
+        QSet<int> starts;
+        for (const QString& line : r.out.split(u'\n')) {
+            QVERIFY2(columns(line) <= 80, qPrintable(line));
+            const QRegularExpressionMatch m =
+                QRegularExpression(QStringLiteral("^(  --?\\S.*?\\s{2,})\\S")).match(line);
+            if (m.hasMatch())
+                starts << columns(m.captured(1));
+        }
+        QCOMPARE(starts.size(), 1);
     }
 
     void helpNamesTheDashRule() {

@@ -8,6 +8,7 @@
 #include "recognizer/screenshot.h"
 #include "tests/support/fakeService.h"
 #include "tests/support/messageBoxWatcher.h"
+#include "tests/support/tessdataFolder.h"
 #include "tests/support/testMain.h"
 #include "tests/support/textPicture.h"
 #include "ui/failureBoxes.h"
@@ -31,9 +32,9 @@ LineList lines(const QStringList& texts) {
     return out;
 }
 
-// What is installed: everything; PP-OCR missing; PP-OCR missing and
-// Tesseract's Chinese data too.
-enum class Data { Installed, NoPpocr, NoPpocrEnglishOnly };
+// What is installed: everything; Tesseract's English and Chinese data alone;
+// PP-OCR missing; PP-OCR missing and Tesseract's Chinese data too.
+enum class Data { Installed, EnglishAndChinese, NoPpocr, NoPpocrEnglishOnly };
 
 } // namespace
 
@@ -46,7 +47,8 @@ class OfflineDispatchTest : public QObject {
     FailureBoxes m_report{&m_window};
     FakeService m_anyService; // every online host points here
     std::atomic<int> m_sent{0};
-    QTemporaryDir m_englishOnly;
+    TessdataFolder m_englishOnly{{QStringLiteral("eng")}};
+    TessdataFolder m_englishAndChinese{{QStringLiteral("eng"), QStringLiteral("chi_sim")}};
     QTemporaryDir m_noModels;
 
 private slots:
@@ -64,8 +66,6 @@ private slots:
         setUpModules();
         // The dialog answers "region chosen" and leaves our picture on the clipboard.
         qputenv("VELDRA_FAKE_CAPTURE_ANSWER", "1");
-        QVERIFY(QFile::link(tesseractReader::dataFolder() + QStringLiteral("/eng.traineddata"),
-                            m_englishOnly.filePath(QStringLiteral("eng.traineddata"))));
     }
 
     void cleanup() {
@@ -101,15 +101,18 @@ private slots:
             << QStringList();
         QTest::newRow("no text: an empty list, not the empty result")
             << blank(200, 60) << "中英" << Data::Installed << LineList() << QStringList();
-        QTest::newRow("too small")
-            << blank(15, 40) << "中英" << Data::Installed << tooSmallResult() << QStringList();
-        QTest::newRow("16 pixels is not too small")
-            << blank(16, 16) << "中英" << Data::Installed << LineList() << QStringList();
+        // The 15 px rule is the online services'; the offline readers pad small pictures.
+        QTest::newRow("15 pixels is not too small offline")
+            << blank(15, 40) << "中英" << Data::Installed << LineList() << QStringList();
+        QTest::newRow("a line 10 px high")
+            << inkCrop(textPicture({QStringLiteral("Settings saved.")}, latinFont, 11), 1) << "英文"
+            << Data::Installed << lines({QStringLiteral("Settings saved.")}) << QStringList();
         QTest::newRow("no picture")
             << QImage() << "中英" << Data::Installed << emptyResult() << QStringList();
         QTest::newRow("language data not installed")
-            << text << "日语" << Data::Installed << emptyResult()
-            << QStringList{QStringLiteral("警告|缺少日语识别数据，请安装 tesseract-ocr-jpn")};
+            << text << "日语" << Data::EnglishAndChinese << emptyResult()
+            << QStringList{QStringLiteral(
+                   "警告|缺少日语识别数据，请安装 tesseract-ocr-jpn（识别数据目录：FOLDER）")};
         QTest::newRow("Chinese data missing")
             << text << "中英" << Data::NoPpocrEnglishOnly << emptyResult()
             << QStringList{QStringLiteral(
@@ -123,11 +126,17 @@ private slots:
         QFETCH(Data, data);
         QFETCH(LineList, answer);
         QFETCH(QStringList, boxes);
-        if (data != Data::Installed)
+        if (data == Data::NoPpocr || data == Data::NoPpocrEnglishOnly)
             qputenv("VELDRA_PPOCR_DIR", m_noModels.path().toLocal8Bit());
+        const TessdataFolder* tessdata = nullptr;
         if (data == Data::NoPpocrEnglishOnly)
-            qputenv("TESSDATA_PREFIX", m_englishOnly.path().toLocal8Bit());
-        boxes.replaceInStrings(QStringLiteral("FOLDER"), m_englishOnly.path());
+            tessdata = &m_englishOnly;
+        else if (data == Data::EnglishAndChinese)
+            tessdata = &m_englishAndChinese;
+        if (tessdata) {
+            tessdata->use();
+            boxes.replaceInStrings(QStringLiteral("FOLDER"), tessdata->path());
+        }
         if (picture.isNull())
             QGuiApplication::clipboard()->clear();
         else

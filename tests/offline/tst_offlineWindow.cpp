@@ -8,6 +8,7 @@
 #include "tests/fakes/fakeBaidu.h"
 #include "tests/support/codePicture.h"
 #include "tests/support/messageBoxWatcher.h"
+#include "tests/support/tessdataFolder.h"
 #include "tests/support/testMain.h"
 #include "tests/support/textPicture.h"
 #include "tests/support/widgets.h"
@@ -54,6 +55,8 @@ class OfflineWindowTest : public QObject {
                               QStringLiteral("点击OK按钮保存设置")};
 
 private slots:
+    void cleanup() { qunsetenv("TESSDATA_PREFIX"); }
+
     // First, while no model has been loaded in this process.
     void withCredentialsNothingIsLoaded() {
         FakeBaidu baidu;
@@ -121,6 +124,8 @@ private slots:
     }
 
     void missingDataWarnsOverTheWindow() {
+        const TessdataFolder data({QStringLiteral("eng"), QStringLiteral("chi_sim")});
+        data.use();
         setUpModules();
         App app;
         QVERIFY(QTest::qWaitForWindowExposed(&app));
@@ -131,7 +136,8 @@ private slots:
         recognise(app, textPicture(m_lines, chineseFont, 16));
         QCOMPARE(boxes.titles(), QStringList{QStringLiteral("警告")});
         QCOMPARE(boxes.boxes().first().text,
-                 QStringLiteral("缺少日语识别数据，请安装 tesseract-ocr-jpn"));
+                 QStringLiteral("缺少日语识别数据，请安装 tesseract-ocr-jpn（识别数据目录：%1）")
+                     .arg(data.path()));
         QVERIFY(boxes.boxes().first().hasOwner);
         QCOMPARE(child<QPlainTextEdit>(app, "text")->toPlainText(),
                  QStringLiteral("typed by the user"));

@@ -1,6 +1,7 @@
 // The offline engine on pictures of screen text rendered here.
 #include "engines/tesseractReader.h"
 #include "tests/support/lineWords.h"
+#include "tests/support/tessdataFolder.h"
 #include "tests/support/testMain.h"
 #include "tests/support/textPicture.h"
 
@@ -137,26 +138,22 @@ private slots:
 
     void missingDataNamesThePackage_data() {
         QTest::addColumn<QString>("language");
-        QTest::addColumn<bool>("onlyEnglishInstalled");
+        QTest::addColumn<QStringList>("installed");
         QTest::addColumn<QString>("message");
-        QTest::newRow("日语 not installed")
-            << "日语" << false << "缺少日语识别数据，请安装 tesseract-ocr-jpn";
+        QTest::newRow("日语 not installed") << "日语" << QStringList{"eng", "chi_sim"}
+                                            << "缺少日语识别数据，请安装 tesseract-ocr-jpn";
         QTest::newRow("中英 without the Chinese data")
-            << "中英" << true << "缺少中英识别数据，请安装 tesseract-ocr-chi-sim";
+            << "中英" << QStringList{"eng"} << "缺少中英识别数据，请安装 tesseract-ocr-chi-sim";
         QTest::newRow("中文 without the Chinese data")
-            << "中文" << true << "缺少中文识别数据，请安装 tesseract-ocr-chi-sim";
+            << "中文" << QStringList{"eng"} << "缺少中文识别数据，请安装 tesseract-ocr-chi-sim";
     }
     void missingDataNamesThePackage() {
         QFETCH(QString, language);
-        QFETCH(bool, onlyEnglishInstalled);
+        QFETCH(QStringList, installed);
         QFETCH(QString, message);
-        QTemporaryDir data;
-        if (onlyEnglishInstalled) {
-            QVERIFY(QFile::link(tesseractReader::dataFolder() + QStringLiteral("/eng.traineddata"),
-                                data.filePath(QStringLiteral("eng.traineddata"))));
-            qputenv("TESSDATA_PREFIX", data.path().toLocal8Bit());
-            message += QStringLiteral("（识别数据目录：%1）").arg(data.path());
-        }
+        const TessdataFolder data(installed);
+        data.use();
+        message += QStringLiteral("（识别数据目录：%1）").arg(data.path());
         const QString path = save(textPicture({QStringLiteral("Hello")}, latinFont, 20),
                                   QStringLiteral("hello.png"));
         try {

@@ -1,10 +1,12 @@
 #include "engines/tesseractReader.h"
 
 #include "engines/greyInk.h"
+#include "engines/readerPicture.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageReader>
 #include <QRegularExpression>
 #include <QThreadPool>
 
@@ -52,6 +54,10 @@ constexpr double minimumScale = 0.5;
 constexpr double maximumScale = 2;
 // Never scaled up beyond this many pixels, to bound time and memory.
 constexpr double pixelLimit = 16e6;
+// Text touching the picture's edge loses letters: lines cropped to the ink
+// read at 1 % CER (English) and 30 % (Chinese) unpadded, without an error
+// padded by 5, 10 or 20 px in their background.
+constexpr int margin = 10;
 
 // The median height of the bands of rows that carry ink, the ink being what
 // differs clearly from the most common grey (the background). 0 without text.
@@ -256,7 +262,8 @@ LineList recognise(QImage picture, const QString& languageFlag, const QElapsedTi
     if (picture.isNull())
         throw std::runtime_error("empty picture");
     const QSize original = picture.size();
-    picture = picture.convertToFormat(QImage::Format_Grayscale8);
+    picture = readerPicture::padded(readerPicture::opaque(picture), margin)
+                  .convertToFormat(QImage::Format_Grayscale8);
     double scale = 1;
     if (const int height = typicalLineHeight(picture)) {
         const double pixels = double(picture.width()) * picture.height();
@@ -317,7 +324,8 @@ LineList recognise(QImage picture, const QString& languageFlag, const QElapsedTi
             line.words.chop(1);
         if (line.words.trimmed().isEmpty())
             continue;
-        const QRectF box(QPointF(line.box.topLeft()) / scale, QSizeF(line.box.size()) / scale);
+        const QRectF box(QPointF(line.box.topLeft()) / scale - QPointF(margin, margin),
+                         QSizeF(line.box.size()) / scale);
         line.box = box.toAlignedRect() & whole;
         lines.append(line);
     }
@@ -332,7 +340,9 @@ LineList ocrOffline(const QString& path, const QString& languageFlag) {
     clock.start();
     lastCall = Timing{};
     tesseractLanguages(languageFlag); // an unknown name fails before the file is read
-    const QImage picture(path);
+    QImageReader reader(path);
+    reader.setAutoTransform(true); // a photo's EXIF orientation
+    const QImage picture = reader.read();
     if (picture.isNull())
         throw std::runtime_error(QStringLiteral("无法读取图片：%1").arg(path).toStdString());
     return recognise(picture, languageFlag, clock);

@@ -60,9 +60,9 @@ Recognition recognizeCapture(FailureReport& report, const QString& ocrFlag,
 LineList ocr(FailureReport& self, const QString& ocrFlag, const QString& languageFlag);
 
 // The steps of recognizeCapture() after the capture, for a picture the user
-// chose: saves it to the temporary file, applies the size rule and sends it to
-// the engine named by `ocrFlag` (one of the presets::ocrName texts, or
-// offlineEngine::engineName). `languageFlag` (a key of languageDic) matters
+// chose: saves it to the temporary file, applies the size rule (online
+// engines only) and sends it to the engine named by `ocrFlag` (one of the
+// presets::ocrName texts, or offlineEngine::engineName). `languageFlag` (a key of languageDic) matters
 // for Baidu and the offline engine. The work runs off the calling thread while
 // its event loop keeps running, within recognitionLimit, under the thread's
 // http::Operation when one is bound (so it can be cancelled). Failures go to

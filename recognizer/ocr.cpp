@@ -338,6 +338,26 @@ LineList recognizePicture(FailureReport& report, const QImage& picture, const QS
     return readWith(ocrFlag, shot);
 }
 
+namespace {
+
+bool readsOffline(const QString& ocrFlag) {
+    return ocrFlag == offlineEngine::engineName || ocrFlag == tesseractReader::engineName;
+}
+
+} // namespace
+
+QStringList languagesFor(const QString& ocrFlag) {
+    return readsOffline(ocrFlag) ? tesseractReader::languageFlags() : languageDic.keys();
+}
+
+QStringList missingPackages(const QString& ocrFlag, const QString& languageFlag) {
+    if (!readsOffline(ocrFlag) || !languagesFor(ocrFlag).contains(languageFlag))
+        return {};
+    if (ocrFlag == offlineEngine::engineName)
+        return offlineEngine::missingPackages(languageFlag);
+    return tesseractReader::missingPackages(languageFlag);
+}
+
 void setTimeLimit(std::chrono::seconds limit) {
     chosenLimitSeconds = limit.count() > 0 ? limit.count() : 0;
 }
@@ -345,8 +365,7 @@ void setTimeLimit(std::chrono::seconds limit) {
 std::chrono::seconds limitFor(QSize picture, const QString& ocrFlag) {
     if (const long long chosen = chosenLimitSeconds; chosen > 0)
         return std::chrono::seconds(chosen);
-    const bool offline =
-        ocrFlag == offlineEngine::engineName || ocrFlag == tesseractReader::engineName;
+    const bool offline = readsOffline(ocrFlag);
     constexpr qint64 screen = 1920 * 1080;
     const qint64 pixels = qint64(std::max(picture.width(), 0)) * std::max(picture.height(), 0);
     if (!offline || pixels <= screen)

@@ -1,5 +1,7 @@
 #include "engines/ppocrText.h"
 
+#include "engines/readingOrder.h"
+
 #include <QSet>
 
 #include <algorithm>
@@ -250,48 +252,41 @@ int rereadWidth(int width, double latinSpacing) {
 }
 
 QVector<Line> inReadingOrder(QVector<Line> lines) {
-    std::stable_sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) {
-        return a.box.center().y() < b.box.center().y();
-    });
-    const auto sameRow = [](const QRect& a, const QRect& b) {
-        const auto inside = [](const QRect& r, int y) { return y >= r.top() && y <= r.bottom(); };
-        return inside(a, b.center().y()) && inside(b, a.center().y());
-    };
+    QVector<QRect> boxes;
+    for (const Line& line : lines)
+        boxes << line.box;
     QVector<Line> out;
-    for (int i = 0; i < lines.size();) {
-        int end = i + 1;
-        while (end < lines.size() && sameRow(lines[i].box, lines[end].box))
-            ++end;
-        std::stable_sort(lines.begin() + i, lines.begin() + end,
-                         [](const Line& a, const Line& b) { return a.box.left() < b.box.left(); });
-        Line row;
-        QRect last;
-        // The pieces' confidences weighted by their characters.
-        double sureness = 0;
-        int characters = 0;
-        for (int k = i; k < end; ++k) {
-            const Line& line = lines[k];
-            if (line.text.isEmpty())
-                continue;
-            if (!row.text.isEmpty()) {
-                // The boxes are grown beyond the ink, so boxes that do not touch
-                // stand apart in the text; touching ones are one line broken,
-                // joined directly unless that would glue two Latin words.
-                const bool apart = line.box.left() > last.right();
-                if (apart || (isLatin(row.text.back()) && isLatin(line.text.front())))
-                    row.text += u' ';
+    for (const readingOrder::Block& block : readingOrder::blocks(boxes)) {
+        for (const QVector<int>& pieces : block.rows) {
+            Line row;
+            QRect last;
+            // The pieces' confidences weighted by their characters.
+            double sureness = 0;
+            int characters = 0;
+            for (const int k : pieces) {
+                const Line& line = lines[k];
+                if (line.text.isEmpty())
+                    continue;
+                if (!row.text.isEmpty()) {
+                    // The boxes are grown beyond the ink, so boxes that do not
+                    // touch stand apart in the text; touching ones are one line
+                    // broken, joined directly unless that would glue two Latin
+                    // words.
+                    const bool apart = line.box.left() > last.right();
+                    if (apart || (isLatin(row.text.back()) && isLatin(line.text.front())))
+                        row.text += u' ';
+                }
+                row.text += line.text;
+                row.box |= line.box;
+                sureness += double(line.confidence) * line.text.size();
+                characters += int(line.text.size());
+                last = line.box;
             }
-            row.text += line.text;
-            row.box |= line.box;
-            sureness += double(line.confidence) * line.text.size();
-            characters += int(line.text.size());
-            last = line.box;
+            if (!row.text.isEmpty()) {
+                row.confidence = float(sureness / characters);
+                out << row;
+            }
         }
-        if (!row.text.isEmpty()) {
-            row.confidence = float(sureness / characters);
-            out << row;
-        }
-        i = end;
     }
     return out;
 }

@@ -99,10 +99,10 @@ struct Line {
     float confidence = 0;
 };
 
-// Lines top to bottom; boxes that share a row (each one's vertical middle
-// inside the other) left to right, joined into one line: directly where they
-// nearly touch, with a space across a wider gap. A joined line's box holds its
-// pieces and its confidence is theirs weighted by their characters.
+// Lines in reading order (engines/readingOrder.h: blocks, prose columns one
+// after the other); boxes that share a row left to right, joined into one
+// line: directly where they nearly touch, with a space across a wider gap. A joined line's box
+// holds its pieces and its confidence is theirs weighted by their characters.
 QVector<Line> inReadingOrder(QVector<Line> lines);
 
 } // namespace ppocrText

@@ -333,4 +333,24 @@ LineList recognizePicture(FailureReport& report, const QImage& picture, const QS
     return readWith(ocrFlag, shot);
 }
 
+namespace {
+
+bool readsOffline(const QString& ocrFlag) {
+    return ocrFlag == offlineEngine::engineName || ocrFlag == tesseractReader::engineName;
+}
+
+} // namespace
+
+QStringList languagesFor(const QString& ocrFlag) {
+    return readsOffline(ocrFlag) ? tesseractReader::languageFlags() : languageDic.keys();
+}
+
+QStringList missingPackages(const QString& ocrFlag, const QString& languageFlag) {
+    if (!readsOffline(ocrFlag) || !languagesFor(ocrFlag).contains(languageFlag))
+        return {};
+    if (ocrFlag == offlineEngine::engineName)
+        return offlineEngine::missingPackages(languageFlag);
+    return tesseractReader::missingPackages(languageFlag);
+}
+
 } // namespace recognizer

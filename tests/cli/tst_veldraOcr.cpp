@@ -373,6 +373,9 @@ private slots:
                "未知的识别引擎“有道OCR”，可选：离线OCR、Tesseract、百度OCR、搜狗OCR、腾讯OCR\n";
         QTest::newRow("unknown language") << QStringList{"--language", "英语", "x.png"} << 2
                                           << "veldra-ocr: 未知的识别语言“英语”";
+        QTest::newRow("繁体中文 is for the offline engines")
+            << QStringList{"--engine", "百度OCR", "--language", "繁体中文", "x.png"} << 2
+            << "veldra-ocr: 未知的识别语言“繁体中文”";
         QTest::newRow("no file") << QStringList{} << 2 << "veldra-ocr: 没有给出图片文件";
         QTest::newRow("unknown option") << QStringList{"--fast", "x.png"} << 2 << "fast";
         QTest::newRow("language data not installed")

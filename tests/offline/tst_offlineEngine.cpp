@@ -178,6 +178,10 @@ private slots:
             << english + chinese << false;
         QTest::newRow("paragraph tilted by -1 degree")
             << tilted(textPicture(english, latinFont, 14), -1) << "英文" << english << false;
+        QTest::newRow("paragraph upside down")
+            << tilted(textPicture(english, latinFont, 16), 180) << "英文" << english << false;
+        QTest::newRow("Chinese turned on its side")
+            << tilted(textPicture(chinese, chineseFont, 16), 90) << "中英" << chinese << false;
         QTest::newRow("line tilted by 8 degrees")
             << tilted(textPicture({english[1]}, latinFont, 16), 8) << "英文"
             << QStringList{english[1]} << false;

@@ -522,7 +522,8 @@ QVector<ppocrText::Line> read(const QImage& picture) {
         return characters == 0 || sure < turnedBelow * characters;
     };
     QVector<ppocrText::Line> best = ordered(picture);
-    if (!weak(best) || double(picture.width()) * picture.height() > turnPixelLimit)
+    if (!weak(best) || double(picture.width()) * picture.height() > turnPixelLimit ||
+        !readerPicture::hasInk(readerPicture::opaque(picture)))
         return best;
     // A picture turned on its side or upside down reads little or nothing:
     // the turns are tried and the best reading kept, its boxes turned back.

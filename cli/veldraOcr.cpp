@@ -261,8 +261,8 @@ int main(int argc, char** argv) {
         QStringLiteral("引擎"), offlineEngine::engineName);
     const QCommandLineOption languageOption(
         QStringLiteral("language"),
-        QStringLiteral("识别语言：%1（默认 中英）")
-            .arg(recognizer::languageDic.keys().join(QStringLiteral("、"))),
+        QStringLiteral("识别语言：%1（默认 中英；繁体中文只用于离线引擎）")
+            .arg(recognizer::languagesFor(offlineEngine::engineName).join(QStringLiteral("、"))),
         QStringLiteral("语言"), QStringLiteral("中英"));
     const QCommandLineOption translateOption(
         QStringLiteral("translate"),
@@ -310,9 +310,10 @@ int main(int argc, char** argv) {
                      .arg(engine, engineNames().join(QStringLiteral("、"))));
         return usage;
     }
-    if (!recognizer::languageDic.contains(language)) {
+    const QStringList languages = recognizer::languagesFor(engine);
+    if (!languages.contains(language)) {
         complain(QStringLiteral("未知的识别语言“%1”，可选：%2")
-                     .arg(language, recognizer::languageDic.keys().join(QStringLiteral("、"))));
+                     .arg(language, languages.join(QStringLiteral("、"))));
         return usage;
     }
     const QStringList files = parser.positionalArguments();

@@ -25,6 +25,12 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/bin)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "libqt5sql5-sqlite, tesseract-ocr-eng, tesseract-ocr-chi-sim, ca-certificates, qttranslations5-l10n")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wqy-microhei | fonts-noto-cjk, qtwayland5")
+# Every other recognition language is the user's choice; the window greys out
+# those whose data is not installed and names the package.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS
+    "tesseract-ocr-chi-tra, tesseract-ocr-jpn, tesseract-ocr-kor, tesseract-ocr-fra, \
+tesseract-ocr-deu, tesseract-ocr-ita, tesseract-ocr-spa, tesseract-ocr-por, tesseract-ocr-rus, \
+tesseract-ocr-jpn-vert, tesseract-ocr-chi-sim-vert, tesseract-ocr-chi-tra-vert")
 # A bundled runtime or model that is not a Debian package installs its files
 # with ordinary install rules and its licence text beside it or in the doc
 # folder (cmake/ppocr.cmake), and gets a paragraph in app/copyright.

@@ -3,10 +3,12 @@
 #include "engines/ppocrReader.h"
 #include "engines/tesseractReader.h"
 
+#include <QFileInfo>
 #include <QImage>
 #include <QSet>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <mutex>
 
 namespace offlineEngine {
@@ -55,6 +57,21 @@ bool prefersPpocr(const QString& languageFlag) {
     tesseractReader::tesseractLanguages(languageFlag); // throws for an unknown name
     return languageFlag == QStringLiteral("中英") || languageFlag == QStringLiteral("中文") ||
            languageFlag == QStringLiteral("英文");
+}
+
+QStringList missingPackages(const QString& languageFlag) {
+    if (prefersPpocr(languageFlag)) {
+        const QString folder = ppocrReader::modelFolder();
+        const bool ppocrThere =
+            !folder.isEmpty() &&
+            std::all_of(ppocrReader::modelFiles.begin(), ppocrReader::modelFiles.end(),
+                        [&folder](const QString& name) {
+                            return QFileInfo(folder + u'/' + name).isFile();
+                        });
+        if (ppocrThere)
+            return {};
+    }
+    return tesseractReader::missingPackages(languageFlag);
 }
 
 LineList read(const QImage& picture, const QString& languageFlag) {

@@ -3,6 +3,7 @@
 #include "engines/lineList.h"
 
 #include <QString>
+#include <QStringList>
 
 class QImage;
 
@@ -20,6 +21,10 @@ inline const QString ppocrName = QStringLiteral("PP-OCR");
 // Whether PP-OCR is the reader for `languageFlag` when its files are there.
 // Throws std::invalid_argument for a name outside the recognition table.
 bool prefersPpocr(const QString& languageFlag);
+
+// The Debian packages whose data the reader for `languageFlag` needs and this
+// machine lacks; empty when the language can be read.
+QStringList missingPackages(const QString& languageFlag);
 
 // The picture's lines in reading order with the reader for `languageFlag`,
 // falling back to Tesseract (and keeping a notice) when PP-OCR cannot load.

@@ -3,6 +3,7 @@
 #include "engines/greyInk.h"
 #include "engines/ppocrNetwork.h"
 #include "engines/ppocrText.h"
+#include "engines/readerPicture.h"
 #include "platform/httpClient.h"
 
 #include <QColor>
@@ -42,6 +43,27 @@ constexpr float dropScore = 0.5f;
 // line, with 1.1 the same or less, in fewer runs.
 constexpr int batchSize = 6;
 constexpr double batchSpread = 1.1;
+
+// A picture whose ink is one line no higher than this goes straight to the
+// recogniser, its line grown by these parts of its height as a detected box
+// would be; the detector reads it only when that reading is less sure than
+// sureLine. On 20 lines cropped to the ink (10 to 29 px, four fonts and
+// Chinese) margins from a quarter to a whole height read alike (0.1-0.5 %
+// CER), the detector's own margins (0.5 and 0.4) too; these kept brackets
+// in monospace code. The detector read the same crops at 12 % with 8 px
+// of padding.
+constexpr int oneLineHeight = 160;
+constexpr double oneLineMarginX = 0.75;
+constexpr double oneLineMarginY = 0.5;
+// Texts side by side further apart than this many line heights are read
+// apart, as the detector would find them.
+constexpr double partGap = 2;
+constexpr float sureLine = 0.8f;
+// The detector misses text that touches the picture's edge: pictures are
+// padded in their background by this much first. Paragraphs cropped to the
+// ink read at 38 % CER unpadded, 10 % with 4 px, 0.1 % with 8 px, none wrong
+// with 16 or 32 px from 11 to 30 pt; at 64 pt only 32 px kept every line.
+constexpr int detectionMargin = 32;
 
 // ImageNet statistics, per channel in the detector's blue, green, red order.
 constexpr std::array<float, 3> detectionMean{0.485f, 0.456f, 0.406f};
@@ -366,24 +388,51 @@ QVector<ppocrText::Line> readLines(const QImage& picture) {
     lastCall = Timing{};
     QElapsedTimer clock;
     clock.start();
-    const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
+    const QImage rgb = readerPicture::opaque(picture).convertToFormat(QImage::Format_RGB888);
     Model& m = model();
     std::lock_guard<std::mutex> guard(m.lock);
     loadLocked(m);
     lastCall.load = clock.nsecsElapsed();
-    QVector<ppocrText::Line> lines;
-    {
-        RunControl control(http::currentOperation());
-        const struct Release {
-            ~Release() { ppocrNetwork::releaseMemory(); }
-        } release;
-        const QVector<QRect> boxes = detect(m, rgb, control);
-        lastCall.detect = clock.nsecsElapsed() - lastCall.load;
-        lines = readAll(m, rgb, boxes, control);
+    RunControl control(http::currentOperation());
+    const struct Release {
+        ~Release() { ppocrNetwork::releaseMemory(); }
+    } release;
+    // The lines read from `padded`, back in the picture's own pixels.
+    const auto unpadded = [&](QVector<ppocrText::Line> lines, int margin) {
+        for (ppocrText::Line& line : lines)
+            line.box = line.box.translated(-margin, -margin) & rgb.rect();
+        return lines;
+    };
+
+    QVector<ppocrText::Line> single;
+    if (const QVector<QRect> parts = readerPicture::oneLine(rgb, oneLineHeight, partGap);
+        !parts.isEmpty()) {
+        const int height = parts.front().height();
+        const int dx = int(std::lround(height * oneLineMarginX));
+        const int dy = int(std::lround(height * oneLineMarginY));
+        const int margin = std::max(dx, dy);
+        const QImage padded = readerPicture::padded(rgb, margin);
+        QVector<QRect> boxes;
+        for (const QRect& part : parts)
+            boxes.append(part.translated(margin, margin).adjusted(-dx, -dy, dx, dy));
+        single = unpadded(readAll(m, padded, boxes, control), margin);
         lastCall.lines = int(boxes.size());
-        lastCall.recognise = clock.nsecsElapsed() - lastCall.load - lastCall.detect;
+        const bool sure = std::all_of(single.cbegin(), single.cend(),
+                                      [](const auto& line) { return line.confidence >= sureLine; });
+        if (!single.isEmpty() && sure) {
+            lastCall.recognise = clock.nsecsElapsed() - lastCall.load;
+            return single;
+        }
     }
-    return lines;
+
+    const qint64 beforeDetection = clock.nsecsElapsed();
+    const QImage padded = readerPicture::padded(rgb, detectionMargin);
+    const QVector<QRect> boxes = detect(m, padded, control);
+    lastCall.detect = clock.nsecsElapsed() - beforeDetection;
+    QVector<ppocrText::Line> lines = unpadded(readAll(m, padded, boxes, control), detectionMargin);
+    lastCall.lines += int(boxes.size());
+    lastCall.recognise = clock.nsecsElapsed() - lastCall.load - lastCall.detect;
+    return lines.isEmpty() ? single : lines;
 }
 
 QVector<ppocrText::Line> read(const QImage& picture) {

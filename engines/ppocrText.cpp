@@ -25,6 +25,13 @@ bool isLatin(QChar c) {
     return c.isLetterOrNumber() && c.unicode() < 0x2E80;
 }
 
+bool spaceMayFall(QChar before, QChar after) {
+    static const QString closing = QStringLiteral(".,:;!?)>");
+    static const QString opening = QStringLiteral("(<");
+    return (isLatin(before) || closing.contains(before)) &&
+           (isLatin(after) || opening.contains(after)) && !(before.isNull() || after.isNull());
+}
+
 double detectionScale(const QSize& size) {
     const double pixels = double(size.width()) * size.height();
     return pixels > detectionPixelBudget ? std::sqrt(detectionPixelBudget / pixels) : 1.0;
@@ -209,10 +216,11 @@ Reading ctcRead(const float* scores, int steps, int classes, const QStringList& 
         } else if (best != previous) {
             const QString key = best <= keys.size() ? keys[best - 1] : QStringLiteral(" ");
             const QChar first = key.isEmpty() ? QChar() : key.front();
-            if (isLatin(lastChar) && isLatin(first)) {
+            const bool latinPair = isLatin(lastChar) && isLatin(first);
+            if (latinPair || spaceMayFall(lastChar, first)) {
                 if (spaceSince >= softSpace) {
                     out.text += u' ';
-                } else {
+                } else if (latinPair) {
                     spacingSum += t - lastStart;
                     ++spacingPairs;
                 }

@@ -52,6 +52,10 @@ QVector<QRect> textBoxes(const ProbabilityMap& map);
 // Cyrillic, digits): the characters between which a word space can fall.
 bool isLatin(QChar c);
 
+// Whether a word space can fall between `before` and `after` in Latin text:
+// between letters or digits, after . , : ; ! ? ) > and before ( <.
+bool spaceMayFall(QChar before, QChar after);
+
 // Latin spacing, in CTC steps from one character to the next within a word
 // (one step per 8 recogniser pixels). Wider than spaceKeptSpacing the
 // recogniser loses word spaces; a line read outside the band is read again
@@ -79,8 +83,8 @@ struct Reading {
 
 // Greedy CTC: the best class per step, repeats merged, class 0 (the blank)
 // dropped; class k reads keys[k - 1], and the class after the last key is the
-// space. A space also goes between two Latin characters where a blank
-// between them gave the space at least `softSpace`.
+// space. A space also goes where spaceMayFall() between two characters and a
+// blank between them gave the space at least `softSpace`.
 Reading ctcRead(const float* scores, int steps, int classes, const QStringList& keys,
                 float softSpace = softSpaceScore);
 

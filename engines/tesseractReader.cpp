@@ -1,10 +1,12 @@
 #include "engines/tesseractReader.h"
 
 #include "engines/greyInk.h"
+#include "engines/readerPicture.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageReader>
 #include <QRegularExpression>
 #include <QThreadPool>
 
@@ -35,9 +37,9 @@ struct Language {
     const char* tesseract;
 };
 const Language languages[] = {
-    {"中英", "eng+chi_sim"}, {"中文", "chi_sim"}, {"英文", "eng"},     {"葡萄牙语", "por"},
-    {"法语", "fra"},         {"德语", "deu"},     {"意大利语", "ita"}, {"西班牙语", "spa"},
-    {"俄语", "rus"},         {"日语", "jpn"},     {"韩语", "kor"},
+    {"中英", "eng+chi_sim"}, {"中文", "chi_sim"}, {"繁体中文", "chi_tra"}, {"英文", "eng"},
+    {"葡萄牙语", "por"},     {"法语", "fra"},     {"德语", "deu"},         {"意大利语", "ita"},
+    {"西班牙语", "spa"},     {"俄语", "rus"},     {"日语", "jpn"},         {"韩语", "kor"},
 };
 
 const QString debianDataFolder = QStringLiteral("/usr/share/tesseract-ocr/5/tessdata");
@@ -52,6 +54,10 @@ constexpr double minimumScale = 0.5;
 constexpr double maximumScale = 2;
 // Never scaled up beyond this many pixels, to bound time and memory.
 constexpr double pixelLimit = 16e6;
+// Text touching the picture's edge loses letters: lines cropped to the ink
+// read at 1 % CER (English) and 30 % (Chinese) unpadded, without an error
+// padded by 5, 10 or 20 px in their background.
+constexpr int margin = 10;
 
 // The median height of the bands of rows that carry ink, the ink being what
 // differs clearly from the most common grey (the background). 0 without text.
@@ -115,11 +121,7 @@ tesseract::TessBaseAPI& loadLocked(Model& m, const QString& languageFlag) {
         return *m.api;
 
     const QStringList parts = wanted.split(u'+');
-    QStringList missing;
-    for (const QString& part : parts) {
-        if (!QFileInfo(folder + u'/' + part + QStringLiteral(".traineddata")).isFile())
-            missing << packageOf(part);
-    }
+    const QStringList missing = missingPackages(languageFlag);
     QString where;
     if (folder != debianDataFolder)
         where = QStringLiteral("（识别数据目录：%1）").arg(folder);
@@ -168,6 +170,23 @@ QString tesseractLanguages(const QString& languageFlag) {
     throw std::invalid_argument("unknown recognition language: " + languageFlag.toStdString());
 }
 
+QStringList languageFlags() {
+    QStringList flags;
+    for (const Language& language : languages)
+        flags << QString::fromUtf8(language.flag);
+    return flags;
+}
+
+QStringList missingPackages(const QString& languageFlag) {
+    const QString folder = dataFolder();
+    QStringList missing;
+    for (const QString& part : tesseractLanguages(languageFlag).split(u'+')) {
+        if (!QFileInfo(folder + u'/' + part + QStringLiteral(".traineddata")).isFile())
+            missing << packageOf(part);
+    }
+    return missing;
+}
+
 QString dataFolder() {
     const QString fromEnvironment = qEnvironmentVariable("TESSDATA_PREFIX");
     if (fromEnvironment.isEmpty())
@@ -176,16 +195,34 @@ QString dataFolder() {
 }
 
 QString joinChinese(const QString& line) {
-    // Han characters, CJK punctuation and full-width forms on both sides.
-    static const QRegularExpression between(QStringLiteral(
-        "(?<=[\\x{3000}-\\x{303F}\\x{3400}-\\x{4DBF}\\x{4E00}-\\x{9FFF}\\x{FF00}-\\x{FFEF}])"
-        "\\s+"
-        "(?=[\\x{3000}-\\x{303F}\\x{3400}-\\x{4DBF}\\x{4E00}-\\x{9FFF}\\x{FF00}-\\x{FFEF}])"));
+    // Han characters, kana, CJK punctuation and full-width forms on both sides.
+    static const QRegularExpression between(
+        QStringLiteral("(?<=[\\x{3000}-\\x{30FF}\\x{3400}-\\x{4DBF}\\x{4E00}-\\x{9FFF}"
+                       "\\x{FF00}-\\x{FFEF}])"
+                       "\\s+"
+                       "(?=[\\x{3000}-\\x{30FF}\\x{3400}-\\x{4DBF}\\x{4E00}-\\x{9FFF}"
+                       "\\x{FF00}-\\x{FFEF}])"));
     QString joined = line;
     return joined.remove(between);
 }
 
 namespace {
+
+// The Traditional Chinese data gives half-width commas and colons after
+// Chinese characters, where the text has full-width ones.
+QString fullWidthPunctuation(const QString& line) {
+    static const QRegularExpression afterHan(QStringLiteral(
+        "(?<=[\\x{3040}-\\x{30FF}\\x{3400}-\\x{4DBF}\\x{4E00}-\\x{9FFF}])\\s*([,;:?!])"));
+    QString out;
+    qsizetype from = 0;
+    for (auto it = afterHan.globalMatch(line); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        out += line.mid(from, match.capturedStart() - from);
+        out += QChar(match.captured(1).at(0).unicode() - 0x21 + 0xFF01);
+        from = match.capturedEnd();
+    }
+    return out + line.mid(from);
+}
 
 bool isOver(const http::Operation& operation) {
     return operation.isCancelled() || operation.remainingMs() == 0;
@@ -218,11 +255,15 @@ QVector<LineRecord> textLines(tesseract::TessBaseAPI& api) {
 }
 
 LineList recognise(QImage picture, const QString& languageFlag, const QElapsedTimer& clock) {
-    const bool chinese = tesseractLanguages(languageFlag).contains(QStringLiteral("chi_sim"));
+    const QString tesseract = tesseractLanguages(languageFlag);
+    // Tesseract sets Chinese and Japanese characters apart with spaces.
+    const bool chinese =
+        tesseract.contains(QStringLiteral("chi_")) || tesseract.contains(QStringLiteral("jpn"));
     if (picture.isNull())
         throw std::runtime_error("empty picture");
     const QSize original = picture.size();
-    picture = picture.convertToFormat(QImage::Format_Grayscale8);
+    picture = readerPicture::padded(readerPicture::opaque(picture), margin)
+                  .convertToFormat(QImage::Format_Grayscale8);
     double scale = 1;
     if (const int height = typicalLineHeight(picture)) {
         const double pixels = double(picture.width()) * picture.height();
@@ -278,12 +319,13 @@ LineList recognise(QImage picture, const QString& languageFlag, const QElapsedTi
     LineList lines;
     for (LineRecord& line : found) {
         if (chinese)
-            line.words = joinChinese(line.words);
+            line.words = joinChinese(fullWidthPunctuation(line.words));
         while (!line.words.isEmpty() && line.words.back().isSpace())
             line.words.chop(1);
         if (line.words.trimmed().isEmpty())
             continue;
-        const QRectF box(QPointF(line.box.topLeft()) / scale, QSizeF(line.box.size()) / scale);
+        const QRectF box(QPointF(line.box.topLeft()) / scale - QPointF(margin, margin),
+                         QSizeF(line.box.size()) / scale);
         line.box = box.toAlignedRect() & whole;
         lines.append(line);
     }
@@ -298,7 +340,9 @@ LineList ocrOffline(const QString& path, const QString& languageFlag) {
     clock.start();
     lastCall = Timing{};
     tesseractLanguages(languageFlag); // an unknown name fails before the file is read
-    const QImage picture(path);
+    QImageReader reader(path);
+    reader.setAutoTransform(true); // a photo's EXIF orientation
+    const QImage picture = reader.read();
     if (picture.isNull())
         throw std::runtime_error(QStringLiteral("无法读取图片：%1").arg(path).toStdString());
     return recognise(picture, languageFlag, clock);

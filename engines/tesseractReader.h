@@ -3,6 +3,7 @@
 #include "engines/lineList.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <stdexcept>
 
@@ -28,10 +29,17 @@ public:
 // Throws std::invalid_argument for a name outside the recognition table.
 QString tesseractLanguages(const QString& languageFlag);
 
+// The recognition languages Tesseract reads, in the order the chooser offers them.
+QStringList languageFlags();
+
+// The Debian packages whose data `languageFlag` needs and dataFolder() lacks;
+// empty when it can be read. Throws std::invalid_argument like tesseractLanguages().
+QStringList missingPackages(const QString& languageFlag);
+
 // The folder the data is read from: $TESSDATA_PREFIX, else Debian's.
 QString dataFolder();
 
-// Removes the spaces Tesseract puts between two Chinese characters.
+// Removes the spaces Tesseract puts between two Chinese or Japanese characters.
 QString joinChinese(const QString& line);
 
 // The picture file's text lines in reading order: blank lines dropped,

@@ -139,6 +139,16 @@ const Engine engines[] = {
     {&tesseractReader::engineName, readWithTesseract, false},
 };
 
+// The size rule is the online services' own: they refuse small pictures. The
+// offline readers pad what they are given and read single lines down to
+// about 8 pixels high.
+bool refusesSmall(const QString& ocrFlag) {
+    for (const Engine& engine : engines)
+        if (ocrFlag == *engine.name)
+            return engine.online;
+    return false;
+}
+
 LineList readWith(const QString& ocrFlag, Screenshot& shot) {
     for (const Engine& engine : engines)
         if (ocrFlag == *engine.name) {
@@ -202,7 +212,7 @@ void recognizeShown(FailureReport& report, const QString& ocrFlag, const QString
             warnSaveRead(report, causeOf(e));
             throw;
         }
-        if (isTooSmall(shot.size)) {
+        if (refusesSmall(ocrFlag) && isTooSmall(shot.size)) {
             removeScreenshot();
             result.tooSmall = true;
             return;
@@ -318,9 +328,29 @@ LineList recognizePicture(FailureReport& report, const QImage& picture, const QS
     pictureInput::checkSize(picture.size());
     Screenshot shot = saved(report, picture, ocrFlag, languageFlag);
     shot.size = measureScreenshot();
-    if (isTooSmall(shot.size))
+    if (refusesSmall(ocrFlag) && isTooSmall(shot.size))
         return tooSmallResult();
     return readWith(ocrFlag, shot);
+}
+
+namespace {
+
+bool readsOffline(const QString& ocrFlag) {
+    return ocrFlag == offlineEngine::engineName || ocrFlag == tesseractReader::engineName;
+}
+
+} // namespace
+
+QStringList languagesFor(const QString& ocrFlag) {
+    return readsOffline(ocrFlag) ? tesseractReader::languageFlags() : languageDic.keys();
+}
+
+QStringList missingPackages(const QString& ocrFlag, const QString& languageFlag) {
+    if (!readsOffline(ocrFlag) || !languagesFor(ocrFlag).contains(languageFlag))
+        return {};
+    if (ocrFlag == offlineEngine::engineName)
+        return offlineEngine::missingPackages(languageFlag);
+    return tesseractReader::missingPackages(languageFlag);
 }
 
 } // namespace recognizer

@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <QString>
+#include <QStringList>
 
 #include <chrono>
 
@@ -15,6 +16,14 @@ namespace recognizer {
 // Recognition language display name -> Baidu language code, in the order the
 // language chooser offers them.
 extern const tongueTable::LanguageTable languageDic;
+
+// The recognition languages the engine named `ocrFlag` offers, in chooser
+// order: the offline engines read 繁体中文 besides the languages of languageDic.
+QStringList languagesFor(const QString& ocrFlag);
+
+// The Debian packages the engine lacks for `languageFlag` on this machine;
+// empty for the online engines and for a language it can read.
+QStringList missingPackages(const QString& ocrFlag, const QString& languageFlag);
 
 // One recognition, with its token fetch and its retry, ends within this.
 constexpr std::chrono::seconds recognitionLimit{30};
@@ -51,9 +60,9 @@ Recognition recognizeCapture(FailureReport& report, const QString& ocrFlag,
 LineList ocr(FailureReport& self, const QString& ocrFlag, const QString& languageFlag);
 
 // The steps of recognizeCapture() after the capture, for a picture the user
-// chose: saves it to the temporary file, applies the size rule and sends it to
-// the engine named by `ocrFlag` (one of the presets::ocrName texts, or
-// offlineEngine::engineName). `languageFlag` (a key of languageDic) matters
+// chose: saves it to the temporary file, applies the size rule (online
+// engines only) and sends it to the engine named by `ocrFlag` (one of the
+// presets::ocrName texts, or offlineEngine::engineName). `languageFlag` (a key of languageDic) matters
 // for Baidu and the offline engine. The work runs off the calling thread while
 // its event loop keeps running, within recognitionLimit, under the thread's
 // http::Operation when one is bound (so it can be cancelled). Failures go to

@@ -31,6 +31,8 @@ QImage decode(const QByteArray& bytes, const QString& shownName) {
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
+    // A photo's EXIF orientation says which way up it is.
+    reader.setAutoTransform(true);
     const QByteArray format = reader.format();
     if (format.isEmpty())
         throw refuse(QStringLiteral("不支持这种图片格式"));

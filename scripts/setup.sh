@@ -11,6 +11,11 @@ packages=(
     libcurl4-openssl-dev libssl-dev ca-certificates openssl
     libx11-dev libxtst-dev libxext-dev
     libtesseract-dev libleptonica-dev tesseract-ocr tesseract-ocr-eng tesseract-ocr-chi-sim
+    # Tesseract's data for every other recognition language, and its models
+    # for vertical Chinese and Japanese columns.
+    tesseract-ocr-chi-tra tesseract-ocr-jpn tesseract-ocr-kor tesseract-ocr-fra
+    tesseract-ocr-deu tesseract-ocr-ita tesseract-ocr-spa tesseract-ocr-por tesseract-ocr-rus
+    tesseract-ocr-jpn-vert tesseract-ocr-chi-sim-vert tesseract-ocr-chi-tra-vert
     libcpp-httplib-dev zlib1g-dev libzxing-dev
     xvfb xauth xdotool x11-utils xclip imagemagick
     # A window manager for the tests of stacking and focus.

@@ -4,6 +4,7 @@
 #include "presets/presets.h"
 #include "recognizer/ocr.h"
 #include "translation/lingoRelay.h"
+#include "ui/languageChooser.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -43,7 +44,7 @@ void MainForm::build(QMainWindow* window) {
         engine->setCurrentText(offlineEngine::engineName);
     engine->setToolTip(QStringLiteral("识别引擎"));
     language = named(new QComboBox(central), "language");
-    language->addItems(recognizer::languageDic.keys());
+    new LanguageChooser(engine, language);
     language->setToolTip(QStringLiteral("识别语言"));
     recognize = button(QStringLiteral("截图识别(&S)"), "recognize", central);
     recognize->setDefault(true);

@@ -12,6 +12,7 @@
 #include <QBuffer>
 #include <QDirIterator>
 #include <QImage>
+#include <QImageWriter>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -21,6 +22,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QtEndian>
+#include <QTransform>
 
 #include <cstdio>
 #include <sys/stat.h>
@@ -109,6 +111,27 @@ private slots:
         const Run r = run({m_picture});
         QCOMPARE(r.err, QString());
         QCOMPARE(r.out, m_lines.join(u'\n') + u'\n');
+        QCOMPARE(r.status, 0);
+    }
+
+    // A photo stored turned, with the EXIF orientation that turns it back.
+    void photoReadTheWayItIsShown_data() {
+        QTest::addColumn<QString>("engine");
+        QTest::newRow("离线OCR") << "离线OCR";
+        QTest::newRow("Tesseract") << "Tesseract";
+    }
+    void photoReadTheWayItIsShown() {
+        QFETCH(QString, engine);
+        const QString path = m_dir.filePath(QStringLiteral("turned.jpg"));
+        const QStringList lines{englishSample[1]};
+        QImageWriter writer(path);
+        writer.setTransformation(QImageIOHandler::TransformationRotate90);
+        writer.setQuality(95);
+        QVERIFY(
+            writer.write(textPicture(lines, latinFont, 20).transformed(QTransform().rotate(-90))));
+        const Run r = run({QStringLiteral("--engine"), engine, QStringLiteral("--language"),
+                           QStringLiteral("英文"), path});
+        QCOMPARE(r.out, lines.join(u'\n') + u'\n');
         QCOMPARE(r.status, 0);
     }
 
@@ -350,6 +373,9 @@ private slots:
                "未知的识别引擎“有道OCR”，可选：离线OCR、Tesseract、百度OCR、搜狗OCR、腾讯OCR\n";
         QTest::newRow("unknown language") << QStringList{"--language", "英语", "x.png"} << 2
                                           << "veldra-ocr: 未知的识别语言“英语”";
+        QTest::newRow("繁体中文 is for the offline engines")
+            << QStringList{"--engine", "百度OCR", "--language", "繁体中文", "x.png"} << 2
+            << "veldra-ocr: 未知的识别语言“繁体中文”";
         QTest::newRow("no file") << QStringList{} << 2 << "veldra-ocr: 没有给出图片文件";
         QTest::newRow("unknown option") << QStringList{"--fast", "x.png"} << 2 << "fast";
         QTest::newRow("language data not installed")
@@ -379,15 +405,19 @@ private slots:
         QCOMPARE(r.status, status);
     }
 
+    // The online services refuse small pictures: nothing is sent.
     void tooSmallPicture() {
+        FakeBaidu baidu;
+        baidu.useInDeployment();
         const QString path = m_dir.filePath(QStringLiteral("tiny.png"));
         QImage tiny(15, 40, QImage::Format_RGB32);
         tiny.fill(Qt::white);
         QVERIFY(tiny.save(path));
-        const Run r = run({path});
+        const Run r = run({QStringLiteral("--engine"), QStringLiteral("百度OCR"), path});
         QCOMPARE(r.out, QString());
         QCOMPARE(r.err, QStringLiteral("veldra-ocr: %1：截图范围太小\n").arg(path));
         QCOMPARE(r.status, 1);
+        QCOMPARE(baidu.recognitions().size(), 0);
     }
 
     void help() {

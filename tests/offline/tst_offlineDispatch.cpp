@@ -101,10 +101,12 @@ private slots:
             << QStringList();
         QTest::newRow("no text: an empty list, not the empty result")
             << blank(200, 60) << "中英" << Data::Installed << LineList() << QStringList();
-        QTest::newRow("too small")
-            << blank(15, 40) << "中英" << Data::Installed << tooSmallResult() << QStringList();
-        QTest::newRow("16 pixels is not too small")
-            << blank(16, 16) << "中英" << Data::Installed << LineList() << QStringList();
+        // The 15 px rule is the online services'; the offline readers pad small pictures.
+        QTest::newRow("15 pixels is not too small offline")
+            << blank(15, 40) << "中英" << Data::Installed << LineList() << QStringList();
+        QTest::newRow("a line 10 px high")
+            << inkCrop(textPicture({QStringLiteral("Settings saved.")}, latinFont, 11), 1) << "英文"
+            << Data::Installed << lines({QStringLiteral("Settings saved.")}) << QStringList();
         QTest::newRow("no picture")
             << QImage() << "中英" << Data::Installed << emptyResult() << QStringList();
         QTest::newRow("language data not installed")

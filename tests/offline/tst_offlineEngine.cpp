@@ -46,6 +46,19 @@ QImage sideBySide(const QImage& left, const QImage& right, int gap) {
     return row;
 }
 
+// Lines drawn in `ink` on a fully transparent picture, cropped as a user
+// would drag; the colour stored under the transparent pixels is black.
+QImage onTransparent(const QStringList& lines, const QString& font, QColor ink) {
+    QImage picture =
+        inkCrop(textPicture(lines, font, 16), 4).convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < picture.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        for (int x = 0; x < picture.width(); ++x)
+            row[x] = qRgba(ink.red(), ink.green(), ink.blue(), 255 - qGray(row[x]));
+    }
+    return picture;
+}
+
 const QStringList& chinese = chineseSample;
 const QStringList& english = englishSample;
 const QStringList mixed{QStringLiteral("打开 Settings 菜单，选择 Language 选项"),
@@ -122,6 +135,42 @@ private slots:
         QCOMPARE(words(offlineEngine::read(picture, language)), lines);
         QCOMPARE(offlineEngine::lastReader(), offlineEngine::ppocrName);
         QCOMPARE(offlineEngine::takeNotice(), QString());
+    }
+
+    // Pictures as users drag them rather than as screenshots pad them, read
+    // by both offline readers.
+    void awkwardPictures_data() {
+        QTest::addColumn<QImage>("picture");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<bool>("tesseractToo");
+        const QStringList line{english[0]};
+        QTest::newRow("English line cropped to the ink")
+            << inkCrop(textPicture(line, latinFont, 16), 0) << "英文" << line << true;
+        QTest::newRow("Chinese line with a 1 px margin")
+            << inkCrop(textPicture({chinese[0]}, chineseFont, 16), 1) << "中英"
+            << QStringList{chinese[0]} << true;
+        QTest::newRow("paragraph cropped to the ink")
+            << inkCrop(textPicture(english + chinese, chineseFont, 15), 0) << "中英"
+            << english + chinese << true;
+        QTest::newRow("black text on a transparent background")
+            << onTransparent(line, latinFont, Qt::black) << "英文" << line << true;
+        QTest::newRow("white text on a transparent background")
+            << onTransparent({chinese[1]}, chineseFont, Qt::white) << "中英"
+            << QStringList{chinese[1]} << true;
+        QTest::newRow("10 px line, 1 px margin: under the online engines' 15 px")
+            << inkCrop(textPicture({english[1]}, latinFont, 11), 1) << "英文"
+            << QStringList{english[1]} << false;
+    }
+    void awkwardPictures() {
+        QFETCH(QImage, picture);
+        QFETCH(QString, language);
+        QFETCH(QStringList, lines);
+        QFETCH(bool, tesseractToo);
+        if (VELDRA_PPOCR_BUILT)
+            QCOMPARE(words(offlineEngine::read(picture, language)), lines);
+        if (tesseractToo)
+            QCOMPARE(words(tesseractReader::ocrOffline(picture, language)), lines);
     }
 
     // Word spaces where the recogniser tends to lose them: large fonts and

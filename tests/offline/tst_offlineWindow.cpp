@@ -4,6 +4,7 @@
 #include "app/moduleSetUp.h"
 #include "engines/offlineEngine.h"
 #include "presets/presets.h"
+#include "recognizer/ocr.h"
 #include "settings/ini.h"
 #include "tests/fakes/fakeBaidu.h"
 #include "tests/support/codePicture.h"
@@ -21,6 +22,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStandardItemModel>
 #include <QStatusBar>
 #include <QTimer>
 
@@ -143,6 +145,55 @@ private slots:
                  QStringLiteral("typed by the user"));
         QVERIFY(child<QPushButton>(app, "recognize")->isEnabled());
         child<QComboBox>(app, "language")->setCurrentText(QStringLiteral("中英"));
+    }
+
+    // The offline engine offers 繁体中文 besides the online engines' languages,
+    // and greys out those whose data is missing, naming the package; data
+    // installed meanwhile counts as soon as the list is opened again.
+    void languagesFollowTheEngine() {
+        const TessdataFolder data({QStringLiteral("eng"), QStringLiteral("chi_sim")});
+        data.use();
+        setUpModules();
+        App app;
+        QVERIFY(QTest::qWaitForWindowExposed(&app));
+        auto* engine = child<QComboBox>(app, "engine");
+        auto* language = child<QComboBox>(app, "language");
+        const auto names = [language] {
+            QStringList out;
+            for (int i = 0; i < language->count(); ++i)
+                out << language->itemText(i);
+            return out;
+        };
+        const auto item = [language](const QString& name) {
+            return qobject_cast<QStandardItemModel*>(language->model())
+                ->item(language->findText(name));
+        };
+        engine->setCurrentText(offlineEngine::engineName);
+        QStringList offline = recognizer::languageDic.keys();
+        offline.insert(2, QStringLiteral("繁体中文"));
+        QCOMPARE(names(), offline);
+        QVERIFY(item(QStringLiteral("中英"))->isEnabled());
+        QVERIFY(!item(QStringLiteral("日语"))->isEnabled());
+        QCOMPARE(item(QStringLiteral("日语"))->toolTip(),
+                 QStringLiteral("缺少日语识别数据，请安装 tesseract-ocr-jpn"));
+        QCOMPARE(item(QStringLiteral("繁体中文"))->toolTip(),
+                 QStringLiteral("缺少繁体中文识别数据，请安装 tesseract-ocr-chi-tra"));
+
+        // An online engine reads every language of its own table.
+        language->setCurrentText(QStringLiteral("繁体中文"));
+        engine->setCurrentText(presets::ocrName::baiduOcr);
+        QCOMPARE(names(), recognizer::languageDic.keys());
+        QCOMPARE(language->currentText(), QStringLiteral("中英"));
+        QVERIFY(item(QStringLiteral("日语"))->isEnabled());
+        QCOMPARE(item(QStringLiteral("日语"))->toolTip(), QString());
+
+        engine->setCurrentText(offlineEngine::engineName);
+        if (!tessdataInstalled(QStringLiteral("jpn")))
+            return;
+        data.add(QStringLiteral("jpn"));
+        QTest::mouseClick(language, Qt::LeftButton);
+        QVERIFY(item(QStringLiteral("日语"))->isEnabled());
+        language->hidePopup();
     }
 
     // Without the PP-OCR files Tesseract reads, and the status bar says why,

@@ -94,17 +94,18 @@ private slots:
         QTest::addColumn<QMap<int, float>>("space");
         QTest::addColumn<QString>("text");
         QTest::addColumn<double>("spacing");
-        // Classes: 0 blank, 1..4 the keys "设", "置", "a", "b", 5 the space.
+        // Classes: 0 blank, 1..6 the keys "设", "置", "a", "b", ".", "(", 7 the space.
+        constexpr int sp = 7;
         const QMap<int, float> none;
         QTest::newRow("repeats merge") << QVector<int>{1, 1, 2, 2, 2} << none << "设置" << 0.0;
         QTest::newRow("a blank separates a double letter")
             << QVector<int>{3, 0, 3} << none << "aa" << 0.0;
         QTest::newRow("the class after the keys is a space")
-            << QVector<int>{3, 5, 0, 3} << none << "a a" << 0.0;
+            << QVector<int>{3, sp, 0, 3} << none << "a a" << 0.0;
         QTest::newRow("a space read twice is one")
-            << QVector<int>{3, 5, 0, 5, 4} << none << "a b" << 0.0;
+            << QVector<int>{3, sp, 0, sp, 4} << none << "a b" << 0.0;
         QTest::newRow("spaces at the ends trimmed")
-            << QVector<int>{5, 1, 0, 5} << none << "设" << 0.0;
+            << QVector<int>{sp, 1, 0, sp} << none << "设" << 0.0;
         QTest::newRow("only blanks") << QVector<int>{0, 0, 0} << none << "" << 0.0;
         QTest::newRow("a runner-up space between letters is a space")
             << QVector<int>{3, 0, 0, 4} << QMap<int, float>{{2, 0.12f}} << "a b" << 0.0;
@@ -115,13 +116,20 @@ private slots:
         QTest::newRow("nor between Chinese and Latin")
             << QVector<int>{1, 0, 3, 0, 2} << QMap<int, float>{{1, 0.4f}, {3, 0.4f}} << "设a置"
             << 0.0;
+        QTest::newRow("after a full stop, before a bracket: spaces where there is a gap")
+            << QVector<int>{3, 5, 0, 4, 0, 6, 3} << QMap<int, float>{{2, 0.3f}, {4, 0.3f}}
+            << "a. b (a" << 0.0;
+        QTest::newRow("and none where there is none")
+            << QVector<int>{3, 5, 0, 4, 0, 6, 3} << none << "a.b(a" << 0.0;
+        QTest::newRow("nor after a full stop before Chinese")
+            << QVector<int>{3, 5, 0, 1} << QMap<int, float>{{2, 0.4f}} << "a.设" << 0.0;
         QTest::newRow("a space on a letter's own step is no boundary")
             << QVector<int>{3, 3, 4} << QMap<int, float>{{1, 0.4f}} << "ab" << 0.0;
         // From one Latin start to the next: 3, 3 and 3 steps within words.
         QTest::newRow("spacing of a word")
             << QVector<int>{3, 0, 0, 4, 0, 0, 3, 0, 0, 4} << none << "abab" << 3.0;
         QTest::newRow("spacing skips word boundaries")
-            << QVector<int>{3, 0, 4, 0, 5, 3, 0, 4, 0, 5, 0, 0, 3, 0, 4} << none << "ab ab ab"
+            << QVector<int>{3, 0, 4, 0, sp, 3, 0, 4, 0, sp, 0, 0, 3, 0, 4} << none << "ab ab ab"
             << 2.0;
         QTest::newRow("too few pairs: unknown")
             << QVector<int>{3, 0, 0, 4, 0, 0, 3} << none << "aba" << 0.0;
@@ -133,9 +141,9 @@ private slots:
         QFETCH(QString, text);
         QFETCH(double, spacing);
         const QStringList keys{QStringLiteral("设"), QStringLiteral("置"), QStringLiteral("a"),
-                               QStringLiteral("b")};
-        const std::vector<float> scores = steps(best, 6, space);
-        const Reading read = ppocrText::ctcRead(scores.data(), int(best.size()), 6, keys);
+                               QStringLiteral("b"),  QStringLiteral("."),  QStringLiteral("(")};
+        const std::vector<float> scores = steps(best, 8, space);
+        const Reading read = ppocrText::ctcRead(scores.data(), int(best.size()), 8, keys);
         QCOMPARE(read.text, text);
         QCOMPARE(read.latinSpacing, spacing);
         QVERIFY(text.isEmpty() ? read.confidence == 0.f : qAbs(read.confidence - 0.9f) < 1e-4f);

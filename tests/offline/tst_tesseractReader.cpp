@@ -59,6 +59,20 @@ private slots:
         QCOMPARE(words(tesseractReader::ocrOffline(path, language)), lines);
     }
 
+    // Debian's Traditional Chinese data gives half-width commas after Chinese
+    // characters; the text has full-width ones.
+    void readsTraditionalChinese() {
+        if (!tessdataInstalled(QStringLiteral("chi_tra")))
+            QSKIP("tesseract-ocr-chi-tra is not installed");
+        const TessdataFolder data({QStringLiteral("chi_tra")});
+        data.use();
+        const QStringList lines{QStringLiteral("設定已儲存到設定檔中，請重新啟動程式"),
+                                QStringLiteral("這個檔案無法開啟，請說明發生了什麼問題")};
+        QCOMPARE(words(tesseractReader::ocrOffline(textPicture(lines, chineseFont, 16),
+                                                   QStringLiteral("繁体中文"))),
+                 lines);
+    }
+
     void readsPictureInMemory() {
         const QStringList lines{QStringLiteral("点击 OK 按钮保存设置")};
         QCOMPARE(words(tesseractReader::ocrOffline(textPicture(lines, chineseFont, 13),
@@ -111,6 +125,8 @@ private slots:
                                                   << "eng+chi_sim";
         QTest::newRow("中文") << "中文"
                               << "chi_sim";
+        QTest::newRow("繁体中文") << "繁体中文"
+                                  << "chi_tra";
         QTest::newRow("英文") << "英文"
                               << "eng";
         QTest::newRow("葡萄牙语") << "葡萄牙语"

@@ -21,11 +21,14 @@ inline bool tessdataInstalled(const QString& language) {
 class TessdataFolder {
 public:
     explicit TessdataFolder(const QStringList& languages) {
-        for (const QString& language : languages) {
-            const QString name = language + QStringLiteral(".traineddata");
-            if (tessdataInstalled(language))
-                QFile::link(debianTessdata + u'/' + name, m_dir.filePath(name));
-        }
+        for (const QString& language : languages)
+            add(language);
+    }
+    // As if the package had been installed meanwhile.
+    void add(const QString& language) const {
+        const QString name = language + QStringLiteral(".traineddata");
+        if (tessdataInstalled(language))
+            QFile::link(debianTessdata + u'/' + name, m_dir.filePath(name));
     }
     QString path() const { return m_dir.path(); }
     // Points TESSDATA_PREFIX here, for this process and the programs it starts.

@@ -55,4 +55,16 @@ inline QImage textPicture(const QStringList& lines, const QString& family, int p
     return picture;
 }
 
+// The picture cut down to its ink (what differs from its top left pixel)
+// with `margin` pixels around it, as a user drags tight around text.
+inline QImage inkCrop(const QImage& picture, int margin) {
+    const QRgb background = picture.pixel(0, 0);
+    QRect ink;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if (picture.pixel(x, y) != background)
+                ink |= QRect(x, y, 1, 1);
+    return picture.copy(ink.adjusted(-margin, -margin, margin, margin));
+}
+
 } // namespace testSupport

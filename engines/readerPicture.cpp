@@ -1,0 +1,133 @@
+#include "engines/readerPicture.h"
+
+#include "engines/greyInk.h"
+
+#include <QHash>
+#include <QImage>
+#include <QPainter>
+
+#include <algorithm>
+#include <vector>
+
+namespace readerPicture {
+
+QImage opaque(const QImage& picture) {
+    if (!picture.hasAlphaChannel())
+        return picture;
+    const QImage argb = picture.convertToFormat(QImage::Format_ARGB32);
+    // The ink's lightness, weighted by how opaque each pixel is.
+    double weight = 0;
+    double light = 0;
+    bool transparent = false;
+    for (int y = 0; y < argb.height(); ++y) {
+        const QRgb* row = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+        for (int x = 0; x < argb.width(); ++x) {
+            const int alpha = qAlpha(row[x]);
+            transparent = transparent || alpha < 255;
+            weight += alpha;
+            light += double(alpha) * qGray(row[x]);
+        }
+    }
+    if (!transparent)
+        return picture;
+    const bool darkInk = weight == 0 || light / weight < 128;
+    QImage out(argb.size(), QImage::Format_RGB32);
+    out.fill(darkInk ? Qt::white : Qt::black);
+    QPainter(&out).drawImage(0, 0, argb);
+    return out;
+}
+
+QColor edgeColour(const QImage& picture) {
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
+    QHash<QRgb, int> counts;
+    const auto count = [&](int x, int y) { ++counts[rgb.pixel(x, y) | 0xff000000u]; };
+    const int w = rgb.width();
+    const int h = rgb.height();
+    for (int x = 0; x < w; ++x) {
+        count(x, 0);
+        count(x, h - 1);
+    }
+    for (int y = 1; y < h - 1; ++y) {
+        count(0, y);
+        count(w - 1, y);
+    }
+    QRgb best = qRgb(255, 255, 255);
+    int most = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > most || (it.value() == most && it.key() < best)) {
+            best = it.key();
+            most = it.value();
+        }
+    return QColor::fromRgb(best);
+}
+
+QImage padded(const QImage& picture, int margin) {
+    QImage out(picture.width() + 2 * margin, picture.height() + 2 * margin, QImage::Format_RGB888);
+    out.fill(edgeColour(picture));
+    QPainter(&out).drawImage(margin, margin, picture);
+    return out;
+}
+
+QVector<QRect> oneLine(const QImage& picture, int maximumHeight, double partGap) {
+    const QImage grey = picture.convertToFormat(QImage::Format_Grayscale8);
+    const int background = greyInk::background(grey);
+    std::vector<int> rowInk(size_t(grey.height()), 0);
+    std::vector<bool> inkedColumn(size_t(grey.width()), false);
+    for (int y = 0; y < grey.height(); ++y) {
+        const uchar* row = grey.constScanLine(y);
+        for (int x = 0; x < grey.width(); ++x) {
+            if (greyInk::isInk(row[x], background)) {
+                ++rowInk[size_t(y)];
+                inkedColumn[size_t(x)] = true;
+            }
+        }
+    }
+    // Runs of true as [first, last].
+    const auto runs = [](const std::vector<bool>& inked) {
+        std::vector<std::pair<int, int>> out;
+        for (int i = 0; i < int(inked.size()); ++i) {
+            if (!inked[size_t(i)])
+                continue;
+            if (out.empty() || out.back().second != i - 1)
+                out.push_back({i, i});
+            else
+                out.back().second = i;
+        }
+        return out;
+    };
+    std::vector<bool> inkedRow(rowInk.size());
+    std::transform(rowInk.cbegin(), rowInk.cend(), inkedRow.begin(), [](int n) { return n > 0; });
+    const std::vector<std::pair<int, int>> bands = runs(inkedRow);
+    if (bands.empty())
+        return {};
+    // An underline or a detached accent lies a pixel or two from its line;
+    // the next line of text lies further.
+    for (size_t i = 1; i < bands.size(); ++i) {
+        const int gap = bands[i].first - bands[i - 1].second - 1;
+        const int tallest =
+            std::max(bands[i].second - bands[i].first, bands[i - 1].second - bands[i - 1].first) +
+            1;
+        if (gap > std::max(2, tallest / 6))
+            return {};
+    }
+    const int top = bands.front().first;
+    const int height = bands.back().second - top + 1;
+    if (height > maximumHeight)
+        return {};
+    // Lines set close together touch; the rows between them carry only
+    // descenders and ascenders, where one line's middle half is dense.
+    const int densest = *std::max_element(rowInk.cbegin() + top, rowInk.cbegin() + top + height);
+    for (int y = top + height / 4; y < top + height - height / 4; ++y)
+        if (rowInk[size_t(y)] * 5 < densest)
+            return {};
+    QVector<QRect> parts;
+    for (const auto& [left, right] : runs(inkedColumn)) {
+        if (!parts.isEmpty() && left - parts.back().right() - 1 <= partGap * height)
+            parts.back().setRight(right);
+        else
+            parts.append(QRect(left, top, right - left + 1, height));
+    }
+    return parts;
+}
+
+} // namespace readerPicture

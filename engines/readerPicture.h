@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QColor>
+#include <QRect>
+
+#include <QVector>
+
+class QImage;
+
+// A picture made ready for the offline readers, which see what a user drags:
+// crops tight around the ink, transparent backgrounds, single small lines.
+namespace readerPicture {
+
+// The picture with no transparency left: its pixels laid over white when the
+// ink (what is drawn) is dark, over black when it is light. The colour stored
+// under a transparent pixel means nothing (often black, under black text).
+// Opaque pictures come back as they are.
+QImage opaque(const QImage& picture);
+
+// The most common colour along the picture's edge: its background, even
+// where ink touches the edge.
+QColor edgeColour(const QImage& picture);
+
+// The picture grown by `margin` pixels on each side in its edge colour, so
+// that text touching the edge lies inside the picture as a detector expects.
+QImage padded(const QImage& picture, int margin);
+
+// Where the ink of a picture lies when it forms one line: a single band of
+// inked rows (an underline's gap of a pixel counts as inside it), no
+// higher than `maximumHeight`, in parts that blank columns wider than
+// `partGap` line heights keep apart (columns of a table, texts side by side).
+// Nothing for blank pictures or several lines.
+QVector<QRect> oneLine(const QImage& picture, int maximumHeight, double partGap);
+
+} // namespace readerPicture

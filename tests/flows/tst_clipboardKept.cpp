@@ -180,31 +180,29 @@ private slots:
     }
 
     // A click or a slip of the hand ends nothing: the dialog stays (the Esc
-    // that follows cancels it) and the text stays. A real small region
-    // still says so.
+    // that follows cancels it) and the text stays. A real small region is
+    // taken and read (the offline engine reads even small pictures).
     void slipKeepsTheText_data() {
         QTest::addColumn<QString>("script");
-        QTest::addColumn<QString>("shown");
+        QTest::addColumn<bool>("taken");
         const QString thenEscape = QStringLiteral(" sleep 0.5 key Escape");
-        QTest::newRow("click") << QStringLiteral("mousemove 300 500 click 1") + thenEscape
-                               << QStringLiteral("earlier");
+        QTest::newRow("click") << QStringLiteral("mousemove 300 500 click 1") + thenEscape << false;
         QTest::newRow("slip of 3 px")
             << QStringLiteral("mousemove 300 500 mousedown 1 mousemove 302 502 mousemove 303 "
                               "501 mouseup 1") +
                    thenEscape
-            << QStringLiteral("earlier");
-        QTest::newRow("small region")
-            << dragScript(QRect(300, 500, 10, 10)) << QStringLiteral("截图范围太小");
+            << false;
+        QTest::newRow("small region") << dragScript(QRect(300, 500, 10, 10)) << true;
     }
     void slipKeepsTheText() {
         QFETCH(QString, script);
-        QFETCH(QString, shown);
+        QFETCH(bool, taken);
         text()->setPlainText(QStringLiteral("earlier"));
         capture("recognize", script);
-        QCOMPARE(text()->toPlainText(), shown);
-        if (shown == QLatin1String("earlier"))
-            QVERIFY2(m_window->statusBar()->currentMessage().startsWith(QStringLiteral("已取消")),
-                     qPrintable(m_window->statusBar()->currentMessage()));
+        const QString said = m_window->statusBar()->currentMessage();
+        QVERIFY2(said.startsWith(QStringLiteral("已取消")) != taken, qPrintable(said));
+        if (!taken)
+            QCOMPARE(text()->toPlainText(), QStringLiteral("earlier"));
     }
 
     // The translation of the text a recognition replaces goes with it.

@@ -4,6 +4,7 @@
 #include "app/moduleSetUp.h"
 #include "core/failureReport.h"
 #include "core/helpText.h"
+#include "core/safeText.h"
 #include "engines/offlineEngine.h"
 #include "engines/tesseractReader.h"
 #include "presets/presets.h"
@@ -29,12 +30,15 @@ namespace {
 
 enum Status { ok = 0, failed = 1, usage = 2 };
 
+// Everything printed passes here: texts from services, pictures and file
+// names never reach the terminal with a control sequence in them, and no
+// message shows a key.
 void say(FILE* stream, const QString& text) {
-    std::fprintf(stream, "%s\n", qUtf8Printable(text));
+    std::fprintf(stream, "%s\n", qUtf8Printable(safeText::shown(text)));
 }
 
 void complain(const QString& text) {
-    say(stderr, QStringLiteral("veldra-ocr: ") + text);
+    say(stderr, shownCause(QStringLiteral("veldra-ocr: ") + text));
 }
 
 QStringList engineNames() {
@@ -207,7 +211,9 @@ Status translate(const QStringList& arguments, const QString& translator) {
             complain(QStringLiteral("无法读取标准输入"));
             return failed;
         }
-        text = QString::fromUtf8(input.readAll());
+        // With its length: the QByteArray overload stops at a NUL.
+        const QByteArray bytes = input.readAll();
+        text = QString::fromUtf8(bytes.constData(), bytes.size());
         while (text.endsWith(u'\n'))
             text.chop(1);
     }
@@ -240,7 +246,8 @@ int main(int argc, char** argv) {
                        "  veldra-ocr --translate [--translator 服务] 源语言 目标语言 [文字]\n"
                        "      (无文字时读标准输入；折行的各行先连成段落再翻译)\n"
                        "以 - 开头的文件名写在 -- 之后：veldra-ocr -- -name.png\n"
-                       "识别限时 %1 秒，翻译限时 %2 秒、最多 %3 个字符；图片最多 %4 万像素、"
+                       "识别限时 %1 秒（离线引擎识别大于全高清屏幕的图片时按像素延长；"
+                       "--timeout 可改），翻译限时 %2 秒、最多 %3 个字符；图片最多 %4 万像素、"
                        "每边 %5 像素。\n"
                        "在线引擎的密钥和服务地址与 Veldra 相同，见 VELDRA_* 环境变量或 "
                        "~/.config/veldra/credentials。失败时原因写到标准错误，退出码非零；"
@@ -278,9 +285,12 @@ int main(int argc, char** argv) {
         QStringLiteral("翻译服务：%1（默认 %2：先试已配置的服务，再试免密钥的服务）")
             .arg(lingoRelay::serviceChoices().join(QStringLiteral("、")), lingoRelay::autoService),
         QStringLiteral("服务"), lingoRelay::autoService);
+    const QCommandLineOption timeoutOption(QStringLiteral("timeout"),
+                                           QStringLiteral("每张图片的识别限时（秒，正整数）"),
+                                           QStringLiteral("秒"));
     const QList<QCommandLineOption> options{helpOption,     versionOption,   engineOption,
                                             languageOption, translateOption, translatorOption,
-                                            jsonOption};
+                                            jsonOption,     timeoutOption};
     parser.addOptions(options);
     parser.addPositionalArgument(QStringLiteral("图片"), QStringLiteral("要识别的图片文件"),
                                  QStringLiteral("图片..."));
@@ -302,6 +312,17 @@ int main(int argc, char** argv) {
 
     if (parser.isSet(translateOption))
         return translate(parser.positionalArguments(), parser.value(translatorOption));
+
+    if (parser.isSet(timeoutOption)) {
+        bool number = false;
+        const int seconds = parser.value(timeoutOption).toInt(&number);
+        if (!number || seconds <= 0 || seconds > 24 * 3600) {
+            complain(QStringLiteral("--timeout 需要 1 到 86400 之间的秒数，而不是“%1”")
+                         .arg(parser.value(timeoutOption)));
+            return usage;
+        }
+        recognizer::setTimeLimit(std::chrono::seconds(seconds));
+    }
 
     const QString engine = parser.value(engineOption);
     const QString language = parser.value(languageOption);

@@ -1,5 +1,8 @@
 #include "core/failureReport.h"
 
+#include "core/safeText.h"
+#include "core/secretMask.h"
+
 #include <QMutex>
 #include <QMutexLocker>
 
@@ -11,7 +14,8 @@ class StderrReport final : public FailureReport {
 public:
     void report(Kind, const QString& caption, const QString& text) override {
         const QMutexLocker lock(&m_mutex);
-        std::fprintf(stderr, "%s: %s\n", qUtf8Printable(caption), qUtf8Printable(text));
+        std::fprintf(stderr, "%s: %s\n", qUtf8Printable(shownCause(caption)),
+                     qUtf8Printable(shownCause(text)));
     }
 
 private:
@@ -19,6 +23,10 @@ private:
 };
 
 } // namespace
+
+QString shownCause(const QString& text) {
+    return secretMask::apply(safeText::shown(text));
+}
 
 FailureReport& stderrReport() {
     static StderrReport report;

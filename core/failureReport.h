@@ -20,5 +20,9 @@ protected:
     ~FailureReport() = default;
 };
 
+// A text as a report may show it: made safe (core/safeText.h) and with every
+// known secret masked. The reports apply it themselves.
+QString shownCause(const QString& text);
+
 // "caption: text" on standard error, a line at a time.
 FailureReport& stderrReport();

@@ -1,5 +1,7 @@
 #include "engines/codeReader.h"
 
+#include "core/safeText.h"
+
 #include <QImage>
 #include <QRegularExpression>
 #include <QSet>
@@ -7,7 +9,9 @@
 #include <ZXing/ReadBarcode.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace codeReader {
 
@@ -37,15 +41,7 @@ QStringList printableLines(const std::string& utf8) {
     static const QRegularExpression breaks(QStringLiteral("\r\n|\r|\n"));
     QStringList lines;
     for (const QString& raw : QString::fromStdString(utf8).split(breaks)) {
-        QString line;
-        for (QChar c : raw) {
-            const ushort u = c.unicode();
-            const bool steering = (u >= 0x202a && u <= 0x202e) || (u >= 0x2066 && u <= 0x2069);
-            if (c == u'\t')
-                line += u' ';
-            else if (c.category() != QChar::Other_Control && !steering)
-                line += c;
-        }
+        const QString line = safeText::shown(raw).replace(u'\t', u' ');
         if (!line.trimmed().isEmpty())
             lines << line.trimmed();
     }
@@ -60,29 +56,78 @@ ZXing::Results scan(const QImage& grey) {
     return ZXing::ReadBarcodes(view, hints);
 }
 
+struct Code {
+    std::string text;
+    QRect box; // in the picture's own pixels
+};
+
+// Paints `box` (with a margin) white, so the reader looks past that code.
+void blank(QImage& grey, const QRect& box) {
+    const QRect r = box.adjusted(-2, -2, 2, 2).intersected(grey.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        std::memset(grey.scanLine(y) + r.left(), 0xff, size_t(r.width()));
+}
+
+bool alreadyFound(const std::vector<Code>& codes, const QRect& box) {
+    return std::any_of(codes.begin(), codes.end(),
+                       [&](const Code& c) { return c.box.intersects(box); });
+}
+
+// Every code in `grey` (the picture enlarged `scale` times), added to
+// `codes`. The reader stops after the first few symbols of a crowded
+// picture, so each code found is blanked and the picture read again.
+void scanAll(QImage grey, int scale, std::vector<Code>& codes) {
+    constexpr int mostRounds = 64;
+    for (int round = 0; round < mostRounds; ++round) {
+        bool any = false;
+        for (const ZXing::Result& result : scan(grey)) {
+            if (!result.isValid())
+                continue;
+            const QRect seen = boxOf(result.position());
+            const QRect box(seen.topLeft() / scale, seen.size() / scale);
+            blank(grey, seen);
+            if (alreadyFound(codes, box))
+                continue; // a barcode's box is a line: the next round may see it again
+            codes.push_back({result.text(), box});
+            any = true;
+        }
+        if (!any)
+            return;
+    }
+}
+
+// Codes with modules of one or two pixels are read at twice the size; a
+// picture larger than this is left at its own.
+constexpr qint64 largestEnlarged = 1600 * 1200;
+
 } // namespace
 
 LineList read(const QImage& picture) {
     if (picture.isNull())
         return {};
     QImage grey = picture.convertToFormat(QImage::Format_Grayscale8);
-    ZXing::Results results = scan(grey);
-    if (results.empty()) {
+    std::vector<Code> codes;
+    scanAll(grey, 1, codes);
+    if (codes.empty()) {
         // Dark themes show codes light on dark, which the reader does not try.
         grey.invertPixels();
-        results = scan(grey);
+        scanAll(grey, 1, codes);
+        grey.invertPixels();
     }
-    std::sort(results.begin(), results.end(), [](const ZXing::Result& a, const ZXing::Result& b) {
-        const QRect ra = boxOf(a.position()), rb = boxOf(b.position());
-        return std::make_pair(ra.top(), ra.left()) < std::make_pair(rb.top(), rb.left());
+    if (qint64(grey.width()) * grey.height() <= largestEnlarged) {
+        for (const Code& c : codes) // what was read stays read
+            blank(grey, c.box);
+        scanAll(grey.scaled(grey.size() * 2, Qt::IgnoreAspectRatio, Qt::FastTransformation), 2,
+                codes);
+    }
+    std::sort(codes.begin(), codes.end(), [](const Code& a, const Code& b) {
+        return std::make_pair(a.box.top(), a.box.left()) <
+               std::make_pair(b.box.top(), b.box.left());
     });
     LineList lines;
-    for (const ZXing::Result& result : results) {
-        if (!result.isValid())
-            continue;
-        const QRect box = boxOf(result.position());
-        for (const QString& text : printableLines(result.text()))
-            lines.append(LineRecord{text, box, 1.0, true});
+    for (const Code& code : codes) {
+        for (const QString& text : printableLines(code.text))
+            lines.append(LineRecord{text, code.box, 1.0, true});
     }
     return lines;
 }

@@ -80,9 +80,11 @@ LineList ocrSougou(const QString& path, FailureReport& report) {
     http::Response response;
     try {
         const QByteArray picture = readPictureFile(path);
-        response = http::postMultipart(
-            sogouUrl(QStringLiteral("/v2/ocr/json")),
-            {http::Part{QStringLiteral("pic"), path, QStringLiteral("image/jpg"), picture}});
+        response =
+            http::postMultipart(sogouUrl(QStringLiteral("/v2/ocr/json")),
+                                // The upload's name tells the service nothing about this machine.
+                                {http::Part{QStringLiteral("pic"), QStringLiteral("screenshot.jpg"),
+                                            QStringLiteral("image/jpg"), picture}});
         try {
             answer = parseJson(response.body);
         } catch (const Failure&) {

@@ -114,7 +114,8 @@ std::optional<CaptureTranslateFlow::Region> CaptureTranslateFlow::chooseRegion()
     m_window.comeBack(was);
     if (captured != recognizer::CaptureOutcome::chosen || m_gate.isCancelled()) {
         emit status(captured == recognizer::CaptureOutcome::unavailable
-                        ? QStringLiteral("截图窗口无法打开，已取消截图翻译")
+                        ? QStringLiteral("截图窗口无法打开（%1），已取消截图翻译")
+                              .arg(recognizer::captureProblem())
                         : QStringLiteral("已取消截图翻译"));
         return std::nullopt;
     }

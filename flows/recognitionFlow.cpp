@@ -102,7 +102,8 @@ void RecognitionFlow::capture() {
     // whatever it held before, which the user did not choose to send.
     if (outcome != recognizer::CaptureOutcome::chosen || m_gate.isCancelled()) {
         emit status(outcome == recognizer::CaptureOutcome::unavailable
-                        ? QStringLiteral("截图窗口无法打开，已取消识别")
+                        ? QStringLiteral("截图窗口无法打开（%1），已取消识别")
+                              .arg(recognizer::captureProblem())
                         : QStringLiteral("已取消识别，文本框保持原样"));
         m_gate.end();
         return;

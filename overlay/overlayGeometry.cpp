@@ -4,6 +4,21 @@
 
 namespace overlay {
 
+QRect atLeast(const QRect& region, const QSize& least, const QRect& screen) {
+    QRect out = region;
+    out.setWidth(std::max(region.width(), least.width()));
+    out.setHeight(std::max(region.height(), least.height()));
+    if (out.right() > screen.right())
+        out.moveRight(screen.right());
+    if (out.bottom() > screen.bottom())
+        out.moveBottom(screen.bottom());
+    if (out.left() < screen.left())
+        out.moveLeft(screen.left());
+    if (out.top() < screen.top())
+        out.moveTop(screen.top());
+    return out;
+}
+
 OverlayGeometry placeOverlay(const QRect& region, int boxHeight, const QSize& bar,
                              const QRect& screen, bool fullScreen) {
     QRect box = region;

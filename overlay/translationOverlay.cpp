@@ -238,17 +238,20 @@ QRect TranslationOverlay::boxGeometry() const {
 }
 
 void TranslationOverlay::relayout() {
-    const int padding = paddingFor(m_region);
+    QScreen* screen = screenFor(m_region);
+    const QRect screenRect = screen ? screen->geometry() : m_region;
+    const QRect area = atLeast(m_region, {m_bar->sizeHint().width(), 3 * failureSize}, screenRect);
+    const int padding = paddingFor(area);
     const QStringList text = shownText();
-    const int width = std::max(1, m_region.width() - 2 * padding);
-    const int inner = std::max(1, m_region.height() - 2 * padding);
+    const int width = std::max(1, area.width() - 2 * padding);
+    const int inner = std::max(1, area.height() - 2 * padding);
     int maximum = largestSize;
     if (m_state == State::translated && !m_showOriginal && m_originalSize > 0)
         maximum = m_originalSize; // never larger than the text it replaces
     else if (m_state == State::failed)
         maximum = std::min(failureSize, m_originalSize > 0 ? m_originalSize : failureSize);
     if (text.isEmpty()) {
-        m_fit = {0, m_region.height(), 0};
+        m_fit = {0, area.height(), 0};
     } else {
         const FontFit fit =
             fitFont([&](int size) { return paragraphsHeight(text, overlayFont(size), width); },
@@ -257,10 +260,8 @@ void TranslationOverlay::relayout() {
                  paragraphsHeight(text, overlayFont(fit.pixelSize), width)};
     }
 
-    QScreen* screen = screenFor(m_region);
-    const QRect screenRect = screen ? screen->geometry() : m_region;
     const OverlayGeometry placed =
-        placeOverlay(m_region, m_fit.height, m_bar->sizeHint(), screenRect, m_fullScreen);
+        placeOverlay(area, m_fit.height, m_bar->sizeHint(), screenRect, m_fullScreen);
     m_origin = placed.window.topLeft();
     m_box = placed.box;
     m_barRect = placed.bar;

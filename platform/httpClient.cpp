@@ -1,5 +1,7 @@
 #include "platform/httpClient.h"
 
+#include "core/safeText.h"
+#include "core/secretMask.h"
 #include "platform/httpCertificates.h"
 #include "platform/httpMultipart.h"
 #include "presets/presets.h"
@@ -161,6 +163,9 @@ Response perform(CURL* c) {
     }
     Response response;
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &response.status);
+    const char* location = nullptr;
+    if (curl_easy_getinfo(c, CURLINFO_REDIRECT_URL, &location) == CURLE_OK && location)
+        response.location = QString::fromUtf8(location);
     response.body = std::move(sink.body);
     return response;
 }
@@ -235,34 +240,57 @@ Operation* currentOperation() {
     return boundOperation;
 }
 
+namespace {
+
+// The message of an error object: its own text fields, then a nested
+// {"error": {"message": …}} as Microsoft, OpenAI-style and Google APIs give it.
+QString objectMessage(const QJsonObject& object) {
+    for (const char* name : {"error_msg", "msg", "message", "detail"}) {
+        const QJsonValue value = object.value(QLatin1String(name));
+        if (value.isString() && !value.toString().trimmed().isEmpty())
+            return value.toString();
+    }
+    const QJsonValue nested = object.value(QLatin1String("error"));
+    if (nested.isObject())
+        return objectMessage(nested.toObject());
+    // OAuth answers and LibreTranslate: a code and a description.
+    QStringList parts;
+    for (const char* name : {"error", "error_description"}) {
+        const QJsonValue value = object.value(QLatin1String(name));
+        if (value.isString() && !value.toString().trimmed().isEmpty())
+            parts << value.toString();
+    }
+    return parts.join(QStringLiteral("："));
+}
+
+} // namespace
+
 QString serviceMessage(const QByteArray& body) {
     const QJsonDocument doc = QJsonDocument::fromJson(body);
-    if (doc.isObject()) {
-        const QJsonObject object = doc.object();
-        for (const char* name : {"error_msg", "msg", "message"}) {
-            const QJsonValue value = object.value(QLatin1String(name));
-            if (value.isString() && !value.toString().isEmpty())
-                return value.toString();
-        }
-        // OAuth answers: a code and a description.
-        QStringList parts;
-        for (const char* name : {"error", "error_description"}) {
-            const QJsonValue value = object.value(QLatin1String(name));
-            if (value.isString() && !value.toString().isEmpty())
-                parts << value.toString();
-        }
-        return parts.join(QStringLiteral("："));
-        return QString();
-    }
-    const QString text = QString::fromUtf8(body).simplified();
-    if (text.isEmpty() || text.startsWith(QLatin1Char('<')))
+    QString text;
+    if (doc.isObject())
+        text = objectMessage(doc.object());
+    else if (!doc.isArray())
+        text = QString::fromUtf8(body);
+    if (text.trimmed().startsWith(QLatin1Char('<')))
         return QString(); // an HTML page says nothing a box could show
-    return text.size() > 200 ? text.left(200) + QStringLiteral("…") : text;
+    return secretMask::apply(safeText::message(text));
+}
+
+QString redirectNote(const Response& response) {
+    if (response.status < 300 || response.status > 399)
+        return QString();
+    const QString target = response.location.isEmpty()
+                               ? QStringLiteral("未给出新地址")
+                               : secretMask::apply(safeText::message(response.location));
+    return QStringLiteral("服务把请求转到了别处（%1），没有跟随").arg(target);
 }
 
 Failure serviceFailure(const QString& service, const Response& response) {
     const QString message = serviceMessage(response.body);
     QString reason = QStringLiteral("%1返回 HTTP %2").arg(service).arg(response.status);
+    if (const QString redirect = redirectNote(response); !redirect.isEmpty())
+        reason += QStringLiteral("（%1）").arg(redirect);
     if (response.status == 429)
         reason += QStringLiteral("（请求过于频繁，服务暂时拒绝）");
     if (!message.isEmpty())
@@ -285,6 +313,15 @@ void setUp() {
 }
 
 QString serviceUrl(const QString& scheme, const QString& host, const QString& path) {
+    bool ok = !host.isEmpty();
+    for (const QChar c : host) {
+        const char16_t u = c.unicode();
+        ok = ok && ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') ||
+                    u == '.' || u == '-' || u == ':' || u == '[' || u == ']');
+    }
+    if (!ok)
+        throw Failure(Failure::Kind::Setup,
+                      QStringLiteral("服务地址无效：%1").arg(safeText::message(host, 80)));
     return scheme + QStringLiteral("://") + host + path;
 }
 

@@ -41,6 +41,7 @@ private:
 struct Response {
     long status = 0;
     QByteArray body;
+    QString location; // where a redirect (3xx) points; redirects are never followed
 };
 
 struct Part {
@@ -107,8 +108,14 @@ Operation* currentOperation();
 Failure serviceFailure(const QString& service, const Response& response);
 
 // The message a service put in an error body (error_msg, msg, message,
-// error_description, error), else a short plain-text body; empty if none.
+// detail, a nested error.message, error and error_description), else a
+// plain-text body; made safe to show, secrets masked, cut to a line of 200
+// characters; empty if none.
 QString serviceMessage(const QByteArray& body);
+
+// For a 3xx answer: that the service sent the request elsewhere, and where;
+// empty for any other status.
+QString redirectNote(const Response& response);
 
 // A reply body longer than this ends the exchange as a Network failure; the
 // services answer with a few kilobytes of JSON.
@@ -117,7 +124,9 @@ constexpr int maximumReplyBytes = 16 << 20;
 // Module set-up: initialises libcurl once, before any other thread exists.
 void setUp();
 
-// "scheme://host/path"; host may carry a port.
+// "scheme://host/path" for a host of the form "name", "name:port", an IPv4
+// or a bracketed IPv6 address; a host that could carry a path, a query or
+// user information is refused (Failure(Setup)) before anything is sent.
 QString serviceUrl(const QString& scheme, const QString& host, const QString& path);
 
 // Form encoding: letters, digits and "_.-" stay, a space becomes "+", every

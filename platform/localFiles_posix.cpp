@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <cerrno>
@@ -59,6 +60,10 @@ void writePrivateFile(const QString& path, const QByteArray& bytes) {
                 QStringLiteral("无法写入 %1：%2").arg(path, reasonFor(n < 0 ? errno : ENOSPC)));
         done += n;
     }
+    // On the disk before anything is renamed over it: after a power cut the
+    // old file or the new one is there, never an empty one.
+    if (::fsync(file.fd) != 0)
+        throw Failure(QStringLiteral("无法写入 %1：%2").arg(path, reasonFor(errno)));
     const int fd = file.fd;
     file.fd = -1;
     if (::close(fd) != 0)
@@ -75,6 +80,12 @@ void replaceFile(const QString& path, const QByteArray& bytes) {
         writePrivateFile(temporary, bytes);
         if (::rename(name.constData(), QFile::encodeName(path).constData()) != 0)
             throw Failure(QStringLiteral("无法写入 %1：%2").arg(path, reasonFor(errno)));
+        // The rename itself lasts once the folder's entry is on the disk.
+        const Descriptor folder{
+            ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
+                   O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+        if (folder.fd >= 0)
+            ::fsync(folder.fd);
     } catch (...) {
         ::unlink(name.constData());
         throw;

@@ -1,5 +1,7 @@
 #include "presets/presets.h"
 
+#include "core/secretMask.h"
+
 #include <QFile>
 #include <QFileDevice>
 #include <QFileInfo>
@@ -148,13 +150,15 @@ QString deploymentNotice() {
 void setUp() {
     notice.clear();
     current = loadDeployment(QProcessEnvironment::systemEnvironment(), credentialsFilePath());
+    secretMask::forgetAll();
+    for (const QString* secret :
+         {&current.apiKey, &current.secretKey, &current.tencentAppKey, &current.baiduFanyiKey,
+          &current.deeplKey, &current.libreTranslateKey})
+        secretMask::remember(*secret);
 }
 
 QString masked(const QString& secret) {
-    if (secret.isEmpty())
-        return QString();
-    const int shown = secret.size() > 8 ? 4 : 0;
-    return QString(secret.size() - shown, QLatin1Char('*')) + secret.right(shown);
+    return secretMask::masked(secret);
 }
 
 } // namespace presets

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 namespace recognizer {
 
 // How the capture dialog ended.
@@ -13,5 +15,9 @@ enum class CaptureOutcome {
 // releases the library. Returns once the dialog has closed; failures show
 // nothing and answer `unavailable`.
 CaptureOutcome capture();
+
+// Why the last capture() was unavailable: the loader's own reason when the
+// library or its export could not be loaded; empty after any other outcome.
+QString captureProblem();
 
 } // namespace recognizer

@@ -1,6 +1,7 @@
 #include "recognizer/ocr.h"
 
 #include "core/failureReport.h"
+#include "core/safeText.h"
 #include "engines/codeReader.h"
 #include "engines/offlineEngine.h"
 #include "engines/signedReader.h"
@@ -19,6 +20,8 @@
 #include <QSize>
 #include <QString>
 
+#include <algorithm>
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -155,7 +158,9 @@ LineList readWith(const QString& ocrFlag, Screenshot& shot) {
             shot.engine = *engine.name;
             shot.leftMachine = engine.online;
             // Codes are read here, whatever the engine: none of them reads them.
-            const LineList text = engine.read(shot);
+            LineList text = engine.read(shot);
+            for (LineRecord& line : text) // an online engine's answer is outside text
+                line.words = safeText::shown(line.words);
             return codeReader::withCodes(codeReader::read(shot.picture), text);
         }
     throw std::invalid_argument("no such OCR engine: " + ocrFlag.toStdString());
@@ -237,16 +242,16 @@ void recognizeShown(FailureReport& report, const QString& ocrFlag, const QString
     removeScreenshot();
 }
 
-const QString limitName = QStringLiteral("识别的 %1 秒").arg(recognitionLimit.count());
+std::atomic<long long> chosenLimitSeconds{0};
 
 // Binds the thread's operation, or one of our own, with the recognition's
 // deadline starting now.
 class RecognitionClock {
 public:
-    RecognitionClock()
+    explicit RecognitionClock(std::chrono::seconds limit)
         : m_own(http::currentOperation() ? nullptr : std::make_unique<http::Operation>())
         , m_scope(m_own ? m_own.get() : http::currentOperation()) {
-        http::currentOperation()->limitTo(recognitionLimit, limitName);
+        http::currentOperation()->limitTo(limit, QStringLiteral("识别的 %1 秒").arg(limit.count()));
     }
 
 private:
@@ -276,7 +281,7 @@ Recognition recognizeCapture(FailureReport& report, const QString& ocrFlag,
         return result;
     case CaptureOutcome::unavailable:
         result.cancelled = true;
-        result.cause = QStringLiteral("截图窗口无法打开");
+        result.cause = QStringLiteral("截图窗口无法打开（%1）").arg(captureProblem());
         return result;
     }
     std::optional<QImage> picture;
@@ -312,7 +317,7 @@ Recognition recognize(FailureReport& report, const QImage& picture, const QStrin
     QElapsedTimer clock;
     clock.start();
     {
-        const RecognitionClock limit;
+        const RecognitionClock limit(limitFor(picture.size(), ocrFlag));
         runOffThread([&] { recognizeShown(report, ocrFlag, languageFlag, result); });
     }
     result.seconds = double(clock.nsecsElapsed()) / 1e9;
@@ -321,7 +326,7 @@ Recognition recognize(FailureReport& report, const QImage& picture, const QStrin
 
 LineList recognizePicture(FailureReport& report, const QImage& picture, const QString& ocrFlag,
                           const QString& languageFlag) {
-    const RecognitionClock limit;
+    const RecognitionClock limit(limitFor(picture.size(), ocrFlag));
     const struct Removal {
         ~Removal() { removeScreenshot(); }
     } removal;
@@ -351,6 +356,22 @@ QStringList missingPackages(const QString& ocrFlag, const QString& languageFlag)
     if (ocrFlag == offlineEngine::engineName)
         return offlineEngine::missingPackages(languageFlag);
     return tesseractReader::missingPackages(languageFlag);
+}
+
+void setTimeLimit(std::chrono::seconds limit) {
+    chosenLimitSeconds = limit.count() > 0 ? limit.count() : 0;
+}
+
+std::chrono::seconds limitFor(QSize picture, const QString& ocrFlag) {
+    if (const long long chosen = chosenLimitSeconds; chosen > 0)
+        return std::chrono::seconds(chosen);
+    const bool offline = readsOffline(ocrFlag);
+    constexpr qint64 screen = 1920 * 1080;
+    const qint64 pixels = qint64(std::max(picture.width(), 0)) * std::max(picture.height(), 0);
+    if (!offline || pixels <= screen)
+        return recognitionLimit;
+    // The readers' time grows with the pixels; a 4K screen gets four times as long.
+    return std::chrono::seconds((recognitionLimit.count() * pixels + screen - 1) / screen);
 }
 
 } // namespace recognizer

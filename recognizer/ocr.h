@@ -4,6 +4,7 @@
 #include "presets/tongueTable.h"
 
 #include <QImage>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -27,6 +28,17 @@ QStringList missingPackages(const QString& ocrFlag, const QString& languageFlag)
 
 // One recognition, with its token fetch and its retry, ends within this.
 constexpr std::chrono::seconds recognitionLimit{30};
+
+// The time a recognition of a picture of `size` by the engine `ocrFlag` may
+// take: recognitionLimit for the online engines, and for the offline ones as
+// many times more as the picture has full-HD screens of pixels, so that a
+// large picture on a busy machine is not cut off. A limit set with
+// setTimeLimit() wins.
+std::chrono::seconds limitFor(QSize size, const QString& ocrFlag);
+
+// One limit for every recognition of this process (veldra-ocr --timeout); 0
+// goes back to limitFor()'s own.
+void setTimeLimit(std::chrono::seconds limit);
 
 // What one recognition gave.
 struct Recognition {
@@ -62,11 +74,10 @@ LineList ocr(FailureReport& self, const QString& ocrFlag, const QString& languag
 // The steps of recognizeCapture() after the capture, for a picture the user
 // chose: saves it to the temporary file, applies the size rule (online
 // engines only) and sends it to the engine named by `ocrFlag` (one of the
-// presets::ocrName texts, or offlineEngine::engineName). `languageFlag` (a key of languageDic) matters
-// for Baidu and the offline engine. The work runs off the calling thread while
-// its event loop keeps running, within recognitionLimit, under the thread's
-// http::Operation when one is bound (so it can be cancelled). Failures go to
-// `report` as warnings naming the cause.
+// presets::ocrName texts, or offlineEngine::engineName). `languageFlag` (a key of languageDic)
+// matters for Baidu and the offline engine. The work runs off the calling thread while its event
+// loop keeps running, within recognitionLimit, under the thread's http::Operation when one is bound
+// (so it can be cancelled). Failures go to `report` as warnings naming the cause.
 Recognition recognize(FailureReport& report, const QImage& picture, const QString& ocrFlag,
                       const QString& languageFlag);
 

@@ -14,5 +14,8 @@ if command -v ccache >/dev/null; then
     export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
     flags+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
+# The default reader is required unless asked otherwise: a build made before
+# its files are installed must fail, not quietly go without it.
+flags+=(-DVELDRA_PPOCR="${VELDRA_PPOCR:-ON}")
 cmake -S . -B "$dir" "${flags[@]}" >/dev/null
 cmake --build "$dir" -j"$(nproc)"

@@ -7,9 +7,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTextCodec>
 
 #include <memory>
 #include <stdexcept>
@@ -25,7 +27,62 @@ constexpr qint64 largestFile = 1 << 20;
 
 // The values live in a working copy in a private folder of this run; the
 // user's file is only ever replaced whole by a copy of it (see save()).
-std::unique_ptr<QTemporaryDir> workFolder;
+const QString workPrefix = QStringLiteral(".veldra-settings-");
+
+// A private folder whose lock file says that a live process owns it.
+class WorkFolder : public QTemporaryDir {
+public:
+    explicit WorkFolder(const QString& base)
+        : QTemporaryDir(base + QLatin1Char('/') + workPrefix + QStringLiteral("XXXXXX"))
+        , m_lock(filePath(QStringLiteral("owner.lock"))) {
+        if (isValid())
+            m_lock.tryLock(0);
+    }
+    ~WorkFolder() { m_lock.unlock(); }
+
+private:
+    QLockFile m_lock;
+};
+
+// Folders of runs that ended without removing theirs: their lock is free.
+// Another running Veldra holds its lock and keeps its folder.
+void removeStaleFolders(const QString& base) {
+    const QStringList names =
+        QDir(base).entryList({workPrefix + QLatin1Char('*')}, QDir::Dirs | QDir::Hidden);
+    for (const QString& name : names) {
+        QDir folder(base + QLatin1Char('/') + name);
+        QLockFile owner(folder.filePath(QStringLiteral("owner.lock")));
+        owner.setStaleLockTime(0);
+        if (!owner.tryLock(0))
+            continue;
+        owner.unlock();
+        folder.removeRecursively();
+    }
+}
+
+// Why `bytes` is not a settings file: text in UTF-8 of "[group]", "key=value",
+// comment and blank lines only.
+QString formProblem(const QByteArray& bytes) {
+    QTextCodec::ConverterState state;
+    const QString text =
+        QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), bytes.size(), &state);
+    if (state.invalidChars > 0 || bytes.contains('\0'))
+        return QStringLiteral("不是文本");
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString line = lines.at(i).trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char(';')) ||
+            line.startsWith(QLatin1Char('#')) ||
+            (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) ||
+            line.indexOf(QLatin1Char('=')) > 0)
+            continue;
+        return QStringLiteral("第 %1 行不是“名称=值”").arg(i + 1);
+    }
+    return QString();
+}
+
+std::unique_ptr<WorkFolder> workFolder;
+bool keptOnDisk = true;
 std::unique_ptr<QSettings> store;
 QString userFile;
 QString notice;
@@ -66,6 +123,8 @@ QString putAside(const QString& path) {
 void save() {
     QSettings& s = settings();
     s.sync();
+    if (!keptOnDisk)
+        return; // said once at start: nothing is kept this run
     QFile copy(s.fileName());
     if (s.status() != QSettings::NoError || !copy.open(QIODevice::ReadOnly))
         fail(QStringLiteral("无法写入设置文件 %1").arg(userFile));
@@ -88,19 +147,22 @@ QString chooseFilePath() {
 void init() {
     const QString path = chooseFilePath();
     const QFileInfo info(path);
-    if (!QDir().mkpath(info.absolutePath()))
-        fail(QStringLiteral("无法创建设置文件夹 %1").arg(info.absolutePath()));
-    auto folder = std::make_unique<QTemporaryDir>(QDir::tempPath() +
-                                                  QStringLiteral("/veldra-settings-XXXXXX"));
-    if (!folder->isValid()) // no usable temporary folder: beside the settings
-        folder = std::make_unique<QTemporaryDir>(info.absolutePath() +
-                                                 QStringLiteral("/.veldra-settings-XXXXXX"));
+    const bool kept =
+        QDir().mkpath(info.absolutePath()) && QFileInfo(info.absolutePath()).isWritable();
+    // The working copy sits beside the settings, where a run that ended
+    // without cleaning up (kill -9, a power cut) left its own: those go now.
+    // Only when the settings cannot be kept does it go to the temporary folder.
+    const QString folderBase = kept ? info.absolutePath() : QDir::tempPath();
+    removeStaleFolders(folderBase);
+    auto folder = std::make_unique<WorkFolder>(folderBase);
     if (!folder->isValid())
         fail(QStringLiteral("无法创建临时文件夹（%1）").arg(folder->errorString()));
 
     QString problem;
     const QByteArray bytes = readUserFile(path, &problem);
     QString copyPath = folder->filePath(presets::iniName);
+    if (problem.isEmpty())
+        problem = formProblem(bytes);
     if (problem.isEmpty()) {
         QFile copy(copyPath);
         if (!copy.open(QIODevice::WriteOnly) || copy.write(bytes) != bytes.size())
@@ -113,19 +175,26 @@ void init() {
             problem = QStringLiteral("格式错误");
     }
     notice.clear();
-    if (!problem.isEmpty()) {
+    if (!problem.isEmpty() && kept) {
         // The user's file stays as it was, only out of the way.
         const QString aside = putAside(path);
         copyPath = folder->filePath(QStringLiteral("defaults-") + presets::iniName);
         notice = QStringLiteral("设置文件 %1 无法使用（%2），已移到 %3，本次使用默认设置。")
                      .arg(path, problem, aside);
+    } else if (!problem.isEmpty()) {
+        copyPath = folder->filePath(QStringLiteral("defaults-") + presets::iniName);
     }
+    if (!kept)
+        notice = QStringLiteral("设置文件夹 %1 无法写入，本次使用%2，设置和历史记录都不会保存。")
+                     .arg(info.absolutePath(), problem.isEmpty() ? QStringLiteral("已有的设置")
+                                                                 : QStringLiteral("默认设置"));
     auto next = std::make_unique<QSettings>(copyPath, QSettings::IniFormat);
     next->setIniCodec("UTF-8");
     store.reset();
     store = std::move(next);
     workFolder = std::move(folder);
     userFile = path;
+    keptOnDisk = kept;
 }
 
 QString startNotice() {

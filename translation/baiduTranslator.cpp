@@ -60,7 +60,7 @@ QStringList sendLines(const QStringList& lines, const QString& source, const QSt
         http::postForm(httpsUrl(d.baiduFanyiHost, QStringLiteral("/api/trans/vip/translate")),
                        http::formEncode(fields));
     if (response.status != 200)
-        throw statusRefusal(response.status, response.body);
+        throw statusRefusal(response);
     const QJsonObject answer = readJson(response.body).object();
     const QJsonValue codeValue = answer.value(QLatin1String("error_code"));
     const QString code =

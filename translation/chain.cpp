@@ -1,5 +1,6 @@
 #include "translation/chain.h"
 
+#include "core/safeText.h"
 #include "presets/presets.h"
 
 namespace translation {
@@ -87,18 +88,36 @@ ChainResult runChain(const std::vector<std::unique_ptr<Translator>>& order,
         for (const auto& t : order)
             tried.push_back(t.get());
     }
-    for (const Translator* t : tried) {
+    // When the operation ends early, the services it never got to are named.
+    const auto notReached = [&](std::size_t from) {
+        QStringList names;
+        for (std::size_t i = from; i < tried.size(); ++i)
+            names << tried[i]->name();
+        if (!result.cancelled && !names.isEmpty())
+            result.causes
+                << QStringLiteral("未尝试：%1（时间已用完）").arg(names.join(QStringLiteral("、")));
+    };
+    for (std::size_t i = 0; i < tried.size(); ++i) {
+        const Translator* t = tried[i];
         if (const http::Operation* operation = http::currentOperation()) {
             try {
                 operation->check();
             } catch (const http::Failure& f) {
                 result.cancelled = f.kind() == http::Failure::Kind::Cancelled;
                 result.causes << QString::fromStdString(f.what());
+                notReached(i);
                 return result;
             }
         }
         try {
-            result.texts = t->translate(texts, sourceName, targetName);
+            QStringList answer = t->translate(texts, sourceName, targetName);
+            for (int k = 0; k < texts.size() && k < answer.size(); ++k) {
+                if (!texts[k].trimmed().isEmpty() && answer[k].trimmed().isEmpty())
+                    throw Refusal(QStringLiteral("返回了空的译文"), 0, false);
+            }
+            result.texts.clear();
+            for (const QString& text : answer)
+                result.texts << safeText::shown(text);
             result.ok = true;
             result.service = t->name();
             if (skips)
@@ -110,6 +129,7 @@ ChainResult runChain(const std::vector<std::unique_ptr<Translator>>& order,
                 result.causes << (result.cancelled ? QString::fromStdString(f.what())
                                                    : t->name() + QStringLiteral("：") +
                                                          QString::fromStdString(f.what()));
+                notReached(i + 1);
                 return result;
             }
             const QString cause = QString::fromStdString(f.what());

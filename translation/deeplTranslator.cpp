@@ -32,7 +32,7 @@ QStringList batch(const QStringList& texts, const QString& source, const QString
                        QJsonDocument(request).toJson(QJsonDocument::Compact),
                        {"Authorization: DeepL-Auth-Key " + d.deeplKey.toUtf8()});
     if (response.status != 200) {
-        Refusal refusal = statusRefusal(response.status, response.body);
+        Refusal refusal = statusRefusal(response);
         // 456: the plan's characters are used up until the next period.
         if (response.status == 456)
             throw Refusal(QString::fromStdString(refusal.what()), 456, true);

@@ -35,7 +35,7 @@ QStringList dictBatch(const QStringList& texts, const QString& source, const QSt
     const http::Response response =
         http::get(httpsUrl(presets::deployment().googleDictHost, QString::fromLatin1(query)));
     if (response.status != 200)
-        throw statusRefusal(response.status, response.body);
+        throw statusRefusal(response);
     const QJsonDocument doc = readJson(response.body);
     if (!doc.isArray())
         unreadable(QStringLiteral("不是译文列表"));
@@ -72,7 +72,7 @@ QString gtxOne(const QString& text, const QString& source, const QString& target
         http::postForm(httpsUrl(presets::deployment().translateHost, QString::fromLatin1(query)),
                        http::formEncode(http::Fields{{QStringLiteral("q"), text}}));
     if (response.status != 200)
-        throw statusRefusal(response.status, response.body);
+        throw statusRefusal(response);
     return gtxAnswer(response.body);
 }
 

@@ -76,7 +76,7 @@ QStringList batch(const QString& url, const QStringList& texts, const QString& s
     const http::Response response = http::postBody(
         url, "application/json", QJsonDocument(request).toJson(QJsonDocument::Compact));
     if (response.status != 200)
-        throw statusRefusal(response.status, response.body);
+        throw statusRefusal(response);
     const QJsonValue answer =
         readJson(response.body).object().value(QLatin1String("translatedText"));
     if (texts.size() == 1 && answer.isString())

@@ -1,6 +1,7 @@
 #include "translation/lingoRelay.h"
 
 #include "core/failureReport.h"
+#include "core/safeText.h"
 #include "platform/httpClient.h"
 #include "presets/tongueTable.h"
 #include "translation/chain.h"
@@ -138,10 +139,13 @@ Outcome translateParagraphs(const QStringList& paragraphs, const QString& srcLan
     return outcome;
 }
 
-Outcome translate(const QString& str, const QString& srcLanguage, const QString& distLanguage,
+Outcome translate(const QString& given, const QString& srcLanguage, const QString& distLanguage,
                   const QString& service) {
     QElapsedTimer clock;
     clock.start();
+    // A NUL or a terminal control in the text would cut or steer what is sent
+    // and printed; the rest of the text goes as it is.
+    const QString str = safeText::shown(given);
     if (str.size() > maximumLength) // before cutting it into lines
         return failed(QStringLiteral("文字太长：%1 个字符，一次最多翻译 %2 个字符")
                           .arg(str.size())

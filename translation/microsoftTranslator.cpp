@@ -21,7 +21,7 @@ QStringList batch(const QStringList& texts, const QString& source, const QString
         "application/json",
         QJsonDocument(QJsonArray::fromStringList(texts)).toJson(QJsonDocument::Compact));
     if (response.status != 200)
-        throw statusRefusal(response.status, response.body);
+        throw statusRefusal(response);
     const QJsonDocument doc = readJson(response.body);
     if (!doc.isArray())
         unreadable(QStringLiteral("不是译文列表"));

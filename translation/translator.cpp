@@ -39,9 +39,13 @@ QString statusMeaning(long status) {
     return QStringLiteral("服务拒绝了请求");
 }
 
-Refusal statusRefusal(long status, const QByteArray& body) {
-    QString reason = QStringLiteral("返回 HTTP %1（%2）").arg(status).arg(statusMeaning(status));
-    const QString message = http::serviceMessage(body);
+Refusal statusRefusal(const http::Response& response) {
+    const long status = response.status;
+    const QString redirect = http::redirectNote(response);
+    QString reason = QStringLiteral("返回 HTTP %1（%2）")
+                         .arg(status)
+                         .arg(redirect.isEmpty() ? statusMeaning(status) : redirect);
+    const QString message = http::serviceMessage(response.body);
     if (!message.isEmpty())
         reason += QStringLiteral("：") + message;
     return Refusal(reason, status, status == 429 || status == 403);
@@ -102,15 +106,6 @@ QStringList BatchTranslator::translate(const QStringList& texts, const QString& 
 }
 
 QString httpsUrl(const QString& host, const QString& path) {
-    bool ok = !host.isEmpty();
-    for (const QChar c : host) {
-        const char16_t u = c.unicode();
-        ok = ok && ((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') ||
-                    u == '.' || u == '-' || u == ':' || u == '[' || u == ']');
-    }
-    if (!ok)
-        throw http::Failure(http::Failure::Kind::Setup,
-                            QStringLiteral("服务地址无效：%1").arg(host));
     return http::serviceUrl(QStringLiteral("https"), host, path);
 }
 

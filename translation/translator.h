@@ -62,9 +62,9 @@ QString codeFor(const CodeTable& table, const QString& service, const QString& n
 QString statusMeaning(long status);
 
 // A Refusal for an answer with an unexpected status: the status, its meaning
-// and the service's own message when the body carries one. 429 and 403 are
-// lasting.
-Refusal statusRefusal(long status, const QByteArray& body);
+// (for a redirect, its target) and the service's own message when the body
+// carries one. 429 and 403 are lasting.
+Refusal statusRefusal(const http::Response& response);
 
 // The user cancelled, or the operation's deadline has passed: nothing more
 // is to be tried.

@@ -26,7 +26,7 @@ QStringList batch(const QStringList& texts, const QString& source, const QString
         http::postBody(httpsUrl(presets::deployment().transmartHost, QStringLiteral("/api/imt")),
                        "application/json", QJsonDocument(request).toJson(QJsonDocument::Compact));
     if (response.status != 200)
-        throw statusRefusal(response.status, response.body);
+        throw statusRefusal(response);
     const QJsonObject answer = readJson(response.body).object();
     const QJsonValue list = answer.value(QLatin1String("auto_translation"));
     if (!list.isArray()) {

@@ -378,6 +378,12 @@ private slots:
             << "veldra-ocr: 未知的识别语言“繁体中文”";
         QTest::newRow("no file") << QStringList{} << 2 << "veldra-ocr: 没有给出图片文件";
         QTest::newRow("unknown option") << QStringList{"--fast", "x.png"} << 2 << "fast";
+        QTest::newRow("a time limit that is none")
+            << QStringList{"--timeout", "0", "x.png"} << 2 << "veldra-ocr: --timeout 需要";
+        QTest::newRow("a time limit that is no number")
+            << QStringList{"--timeout", "soon", "x.png"} << 2 << "“soon”";
+        QTest::newRow("a file name that would steer the terminal")
+            << QStringList{"/nonexistent/\x1b]0;TITLE\x07\x1b[2Jx.png"} << 1 << "]0;TITLE[2Jx.png";
         QTest::newRow("language data not installed")
             << QStringList{"--language", "日语", "PICTURE"} << 1
             << "veldra-ocr: 缺少日语识别数据，请安装 tesseract-ocr-jpn（识别数据目录：TESSDATA）\n";
@@ -403,6 +409,7 @@ private slots:
         QCOMPARE(r.out, QString());
         QVERIFY2(r.err.startsWith(error) || r.err.contains(error), qPrintable(r.err));
         QCOMPARE(r.status, status);
+        QVERIFY(!r.err.contains(QChar(0x1b)) && !r.err.contains(QChar(0x07)));
     }
 
     // The online services refuse small pictures: nothing is sent.
@@ -472,6 +479,11 @@ private slots:
             << QByteArray("first line of it\nsecond line\n\nAnother.\n")
             << "first line of it second line\nAnother."
             << "FIRST LINE OF IT SECOND LINE\n\nANOTHER.";
+        QTest::newRow("standard input with a NUL: nothing after it lost")
+            << QStringList{"--translate", "英语", "中文"}
+            << (QByteArray("first part") + '\0' + "after nul\nsecond line")
+            << "first part after nul second line"
+            << "FIRST PART AFTER NUL SECOND LINE";
     }
     void translates() {
         QFETCH(QStringList, arguments);

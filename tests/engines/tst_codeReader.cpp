@@ -97,6 +97,29 @@ private slots:
             << region({260, 480}, {{{30, 250}, code}, {{60, 20}, second}})
             << QStringList{QStringLiteral("第二个"), url} << QRect(QPoint(60, 20), second.size());
 
+        // Crowded pictures: every code, not the first few.
+        QVector<QPair<QPoint, QImage>> nine;
+        QStringList nineTexts;
+        for (int i = 0; i < 9; ++i) {
+            const QString text = QStringLiteral("small code %1").arg(i);
+            nine.append(
+                {{10 + (i % 3) * 70, 10 + (i / 3) * 70}, testSupport::codePicture(text, 2)});
+            nineTexts << text;
+        }
+        QTest::newRow("nine small codes") << region({220, 220}, nine) << nineTexts
+                                          << QRect(QPoint(10, 10), nine.first().second.size());
+        QVector<QPair<QPoint, QImage>> big;
+        QStringList bigTexts;
+        for (int i = 0; i < 4; ++i) {
+            // Enough text for the largest version (40): 177 modules of 2 px.
+            const QString text = QString::number(i) + QString(1800, QChar(u'A' + i));
+            big.append({{8 + (i % 2) * 370, 8 + (i / 2) * 370}, testSupport::codePicture(text, 2)});
+            bigTexts << text;
+        }
+        QTest::newRow("four of the largest version at 2 px a module")
+            << region({750, 750}, big) << bigTexts
+            << QRect(QPoint(8, 8), big.first().second.size());
+
         QTest::newRow("text only")
             << region({560, 200}, {},
                       QStringLiteral("|||| ||| |||| ■■ □□ ▌▌▐▐ __ -- == second line 2026"))

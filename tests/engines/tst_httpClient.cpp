@@ -299,6 +299,33 @@ private slots:
         QCOMPARE(http::formEncode(http::Fields{{text, text}, {"b", "1"}}),
                  encoded + '=' + encoded + "&b=1");
     }
+
+    // Every service host (translation and online OCR alike, from the
+    // VELDRA_*_HOST variables) is a host and nothing more.
+    void serviceHostsAreHostsOnly_data() {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("name") << "api.ai.qq.com" << true;
+        QTest::newRow("address and port") << "127.0.0.1:8443" << true;
+        QTest::newRow("IPv6 and port") << "[::1]:8443" << true;
+        QTest::newRow("a path and a query") << "127.0.0.1:8443/evil?x=" << false;
+        QTest::newRow("user information") << "user:pw@127.0.0.1" << false;
+        QTest::newRow("a fragment") << "127.0.0.1#x" << false;
+        QTest::newRow("a line break") << "127.0.0.1\r\nX: y" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+    void serviceHostsAreHostsOnly() {
+        QFETCH(QString, host);
+        QFETCH(bool, taken);
+        try {
+            QCOMPARE(http::serviceUrl(QStringLiteral("https"), host, QStringLiteral("/p")),
+                     QStringLiteral("https://") + host + QStringLiteral("/p"));
+            QVERIFY(taken);
+        } catch (const http::Failure& f) {
+            QVERIFY2(!taken, f.what());
+            QCOMPARE(f.kind(), http::Failure::Kind::Setup);
+        }
+    }
 };
 
 VELDRA_TEST_MAIN_WITH(HttpClientTest, setUpModules)

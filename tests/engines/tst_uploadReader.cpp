@@ -182,7 +182,7 @@ private slots:
         const std::vector<Upload> uploads = fake.uploads();
         QCOMPARE(uploads.size(), size_t(1));
         QCOMPARE(uploads[0].name, std::string("pic"));
-        QCOMPARE(uploads[0].fileName, std::string("./screenshot.jpg"));
+        QCOMPARE(uploads[0].fileName, std::string("screenshot.jpg"));
         QCOMPARE(uploads[0].contentType, std::string("image/jpg"));
         QCOMPARE(QByteArray::fromStdString(uploads[0].content), m_picture);
         QCOMPARE(fake.paths(), std::vector<std::string>{"/v2/ocr/json"});

@@ -203,6 +203,24 @@ void FakeServices::answer(Service service, Request& r, httplib::Response& res, F
     case Mode::Hang:
         owner.hang();
         return;
+    case Mode::Hostile:
+        res.status = 401;
+        res.set_content("\x1b]0;TITLE\x07\x1b[2J\x1b[31m" + r.authorization.toStdString() + " " +
+                            r.body.toStdString() + " " + r.rawQuery.toStdString(),
+                        "text/plain");
+        return;
+    case Mode::Redirect:
+        res.status = 302;
+        res.set_header("Location", "https://login.example.net/portal");
+        return;
+    case Mode::Blank:
+        for (QString& t : out)
+            t = QStringLiteral("  ");
+        break;
+    case Mode::Steering:
+        for (QString& t : out)
+            t = QStringLiteral("\x1b[2J\x1b]0;TITLE\x07") + t + QStringLiteral("\u202e\x9b");
+        break;
     case Mode::OwnRefusal:
         switch (service) {
         case Service::GoogleDict:

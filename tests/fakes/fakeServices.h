@@ -30,6 +30,10 @@ public:
         OwnRefusal,  // the service's own error form (see ownRefusal())
         WrongCount,  // one translation fewer than texts sent
         Hang,
+        Hostile,  // HTTP 401: terminal controls, then the request echoed, key included
+        Redirect, // HTTP 302 to a sign-in page
+        Blank,    // 200 with a blank translation of every text
+        Steering, // 200 with terminal controls and bidi overrides in the translations
     };
 
     static const QString baiduAppId;

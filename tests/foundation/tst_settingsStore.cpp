@@ -3,6 +3,8 @@
 #include "settings/ini.h"
 #include "tests/support/testMain.h"
 
+#include <QLockFile>
+
 #include <sys/stat.h>
 
 namespace {
@@ -112,6 +114,8 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::newRow("FIFO") << QStringLiteral("fifo");
         QTest::newRow("unclosed section") << QStringLiteral("malformed");
+        QTest::newRow("a line without =") << QStringLiteral("no equals");
+        QTest::newRow("random bytes") << QStringLiteral("random");
         QTest::newRow("link to a device") << QStringLiteral("device");
         QTest::newRow("far larger than settings") << QStringLiteral("huge");
     }
@@ -126,8 +130,14 @@ private slots:
         } else {
             QFile file(config.file());
             QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(kind == QLatin1String("huge") ? QByteArray("a=b\n").repeated(1 << 19)
-                                                     : malformed);
+            QByteArray bytes = malformed;
+            if (kind == QLatin1String("huge"))
+                bytes = QByteArray("a=b\n").repeated(1 << 19);
+            else if (kind == QLatin1String("no equals"))
+                bytes = "[General]\nchord=Ctrl+F1\nnot a setting\n";
+            else if (kind == QLatin1String("random"))
+                bytes = QByteArray::fromHex("8f00ff13c2a9e01b7f5a3cfe0d0a99");
+            file.write(bytes);
         }
         ini::init();
         QCOMPARE(ini::getValue(ini::iniData.chord), QString());
@@ -150,14 +160,43 @@ private slots:
         QCOMPARE(config.setAside().size(), 1);
     }
 
-    void unusableFolderFailsInit() {
+    // A settings folder that cannot be written (a read-only home): the run
+    // starts with defaults, says so, and takes changes without failing.
+    void unwritableFolderStartsWithDefaults() {
         QTemporaryDir dir;
         const QString blocker = dir.filePath(QStringLiteral("file"));
         QFile(blocker).open(QIODevice::WriteOnly);
         const QByteArray old = qgetenv("XDG_CONFIG_HOME");
         qputenv("XDG_CONFIG_HOME", blocker.toLocal8Bit());
-        QVERIFY_EXCEPTION_THROWN(ini::init(), std::runtime_error);
+        ini::init();
         qputenv("XDG_CONFIG_HOME", old);
+        QVERIFY2(ini::startNotice().contains(QStringLiteral("设置和历史记录都不会保存")),
+                 qPrintable(ini::startNotice()));
+        ini::setValue(ini::iniData.chord, QStringLiteral("Ctrl+F3"));
+        QCOMPARE(ini::getValue(ini::iniData.chord), QStringLiteral("Ctrl+F3"));
+    }
+
+    // The working copy sits beside the settings; one left by a run that
+    // ended without cleaning up goes at the next start, one a running Veldra
+    // holds stays.
+    void workingCopiesDoNotPileUp() {
+        OwnConfig config;
+        QDir folder(config.folder());
+        QVERIFY(folder.mkpath(QStringLiteral(".veldra-settings-killed")));
+        QFile(folder.filePath(QStringLiteral(".veldra-settings-killed/data.bin")))
+            .open(QIODevice::WriteOnly);
+        QVERIFY(folder.mkpath(QStringLiteral(".veldra-settings-running")));
+        QLockFile running(folder.filePath(QStringLiteral(".veldra-settings-running/owner.lock")));
+        QVERIFY(running.tryLock(0));
+        ini::init();
+        const QStringList left =
+            folder.entryList({QStringLiteral(".veldra-settings-*")}, QDir::Dirs | QDir::Hidden);
+        QCOMPARE(left.size(), 2);
+        QVERIFY(left.contains(QStringLiteral(".veldra-settings-running")));
+        QVERIFY(!left.contains(QStringLiteral(".veldra-settings-killed")));
+        const QStringList inTemporary = QDir::temp().entryList(
+            {QStringLiteral("*veldra-settings-*")}, QDir::Dirs | QDir::Hidden);
+        QCOMPARE(inTemporary, QStringList());
     }
 };
 

@@ -80,8 +80,12 @@ private slots:
         QTemporaryDir dir;
         const QString blocker = dir.filePath(QStringLiteral("not-a-folder"));
         QFile(blocker).open(QIODevice::WriteOnly);
+        // Neither the settings folder nor the temporary folder can be made:
+        // with either one, the program starts.
         const QByteArray old = qgetenv("XDG_CONFIG_HOME");
+        const QByteArray oldTemporary = qgetenv("TMPDIR");
         qputenv("XDG_CONFIG_HOME", blocker.toLocal8Bit());
+        qputenv("TMPDIR", blocker.toLocal8Bit());
         bool threw = false;
         try {
             runWith({});
@@ -89,6 +93,7 @@ private slots:
             threw = true;
         }
         qputenv("XDG_CONFIG_HOME", old);
+        qputenv("TMPDIR", oldTemporary);
         QVERIFY(threw);
         QVERIFY(!QCoreApplication::instance());
         QVERIFY(!observed.windowShown);
@@ -101,6 +106,7 @@ private slots:
         QProcess program;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), blocker);
+        env.insert(QStringLiteral("TMPDIR"), blocker);
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         program.setProcessEnvironment(env);
         program.setWorkingDirectory(dir.path());

@@ -191,6 +191,20 @@ private slots:
         QVERIFY(screen.contains(placed.bar.translated(placed.window.topLeft())));
     }
 
+    void tinyRegionsGrow_data() {
+        QTest::addColumn<QRect>("region");
+        QTest::addColumn<QRect>("grown");
+        QTest::newRow("a click's 1x1 region") << QRect(500, 400, 1, 1) << QRect(500, 400, 300, 60);
+        QTest::newRow("at the screen's corner")
+            << QRect(1919, 1079, 1, 1) << QRect(1620, 1020, 300, 60);
+        QTest::newRow("large enough already") << QRect(10, 10, 400, 100) << QRect(10, 10, 400, 100);
+    }
+    void tinyRegionsGrow() {
+        QFETCH(QRect, region);
+        QFETCH(QRect, grown);
+        QCOMPARE(overlay::atLeast(region, QSize(300, 60), QRect(0, 0, 1920, 1080)), grown);
+    }
+
     // The capture's region (picture pixels) to where the overlay window goes.
     void toLogical_data() {
         using overlay::ScreenPlace;

@@ -402,7 +402,7 @@ private slots:
                          .toLatin1())),
                  QSize(200, 60));
         QCOMPARE(m_sogou->requests().size(), 1);
-        QCOMPARE(m_sogou->requests()[0].fileName, recognizer::screenshotPath());
+        QCOMPARE(m_sogou->requests()[0].fileName, QStringLiteral("screenshot.jpg"));
         QCOMPARE(pictureSize(m_sogou->requests()[0].picture), QSize(210, 70));
         QCOMPARE(m_tencent->requests().size(), 1);
         QCOMPARE(pictureSize(m_tencent->requests()[0].picture), QSize(220, 80));
@@ -537,6 +537,28 @@ private slots:
         QCOMPARE(recognise(QStringLiteral("200x60"), baidu), emptyResult());
         QCOMPARE(boxes(), QStringList{network});
         QVERIFY(!QFile::exists(recognizer::screenshotPath()));
+    }
+
+    // Offline readers get longer for pictures larger than a screen; services
+    // keep their limit; one chosen limit wins.
+    void timeLimits_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<int>("chosen");
+        QTest::addColumn<int>("seconds");
+        QTest::newRow("a screen, offline") << QSize(1920, 1080) << "离线OCR" << 0 << 30;
+        QTest::newRow("4K, offline") << QSize(3840, 2160) << "Tesseract" << 0 << 120;
+        QTest::newRow("4K, online") << QSize(3840, 2160) << baidu << 0 << 30;
+        QTest::newRow("chosen") << QSize(3840, 2160) << "离线OCR" << 7 << 7;
+    }
+    void timeLimits() {
+        QFETCH(QSize, size);
+        QFETCH(QString, engine);
+        QFETCH(int, chosen);
+        QFETCH(int, seconds);
+        recognizer::setTimeLimit(std::chrono::seconds(chosen));
+        QCOMPARE(recognizer::limitFor(size, engine).count(), seconds);
+        recognizer::setTimeLimit(std::chrono::seconds(0));
     }
 };
 

@@ -231,6 +231,11 @@ private slots:
         QVERIFY2(outcome.cause.contains(QStringLiteral("测试的 1.5 秒")),
                  qPrintable(outcome.cause));
         QCOMPARE(asked(), QStringList{google}); // nothing more after the limit
+        // The services it never got to are named, not silently dropped.
+        QVERIFY2(outcome.causes.last().startsWith(QStringLiteral("未尝试：")),
+                 qPrintable(outcome.cause));
+        QVERIFY2(outcome.causes.last().contains(QStringLiteral("微软翻译")),
+                 qPrintable(outcome.cause));
     }
 
     void paragraphsInParagraphsOut() {

@@ -248,6 +248,60 @@ private slots:
             QVERIFY(!c.reason.contains(secret));
     }
 
+    // A hostile or broken service: its cause is named, safe to print, and
+    // shows no key even when the service echoes the request.
+    void hostileAnswers_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<Service>("service");
+        QTest::addColumn<Mode>("mode");
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("DeepL echoes its key") << "DeepL" << Service::Deepl << Mode::Hostile
+                                              << "HTTP 401（密钥无效或缺失）：]0;TITLE[2J[31m";
+        QTest::newRow("LibreTranslate echoes its key")
+            << "LibreTranslate" << Service::Libre << Mode::Hostile << "HTTP 401";
+        QTest::newRow("Microsoft's nested error message")
+            << "微软翻译" << Service::Microsoft << Mode::OwnRefusal
+            << "HTTP 400（请求有误或语言不受支持）：bad request";
+        QTest::newRow("a redirect, with its target")
+            << "腾讯交互翻译" << Service::Transmart << Mode::Redirect
+            << "HTTP 302（服务把请求转到了别处（https://login.example.net/portal）";
+    }
+    void hostileAnswers() {
+        QFETCH(QString, name);
+        QFETCH(Service, service);
+        QFETCH(Mode, mode);
+        QFETCH(QString, cause);
+        useWith(name);
+        m_fake->setMode(service, mode);
+        const Caught c = translateExpectingFailure(name);
+        QVERIFY(c.thrown);
+        QVERIFY2(c.reason.contains(cause), qPrintable(c.reason));
+        for (const QChar ch : c.reason)
+            QVERIFY2(ch.unicode() >= 0x20 && (ch.unicode() < 0x7f || ch.unicode() > 0x9f),
+                     qPrintable(c.reason));
+        for (const QString& secret :
+             {FakeServices::baiduKey, FakeServices::deeplKey, FakeServices::libreKey})
+            QVERIFY2(!c.reason.contains(secret), qPrintable(c.reason));
+    }
+
+    // A blank answer to a text is no translation: the chain goes on. What a
+    // service answers is shown without its control characters.
+    void chainJudgesAnswers() {
+        m_fake->use();
+        m_fake->setMode(Service::Microsoft, Mode::Blank);
+        m_fake->setMode(Service::Transmart, Mode::Steering);
+        std::vector<std::unique_ptr<translation::Translator>> order;
+        order.push_back(translation::makeMicrosoft());
+        order.push_back(translation::makeTransmart());
+        const translation::ChainResult result =
+            translation::runChain(order, {QStringLiteral("Hello"), QString()},
+                                  QStringLiteral("英语"), QStringLiteral("中文"), nullptr);
+        QVERIFY(result.ok);
+        QCOMPARE(result.service, QStringLiteral("腾讯交互翻译"));
+        QCOMPARE(result.causes, QStringList{QStringLiteral("微软翻译：返回了空的译文")});
+        QCOMPARE(result.texts.first(), QStringLiteral("[2J]0;TITLEHELLO"));
+    }
+
     void wrongKeys_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("variable");

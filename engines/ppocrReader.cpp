@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QPainter>
+#include <QTransform>
 
 #include <algorithm>
 #include <array>
@@ -65,6 +67,12 @@ constexpr float sureLine = 0.8f;
 // with 16 or 32 px from 11 to 30 pt; at 64 pt only 32 px kept every line.
 constexpr int detectionMargin = 32;
 
+// A reading less sure than this on average may be of a turned picture; turns
+// are tried on pictures up to turnPixelLimit (a screen's worth), whose time
+// they multiply. Upside-down lines read at 0.56-0.70.
+constexpr double turnedBelow = 0.8;
+constexpr double turnPixelLimit = 2.5e6;
+
 // ImageNet statistics, per channel in the detector's blue, green, red order.
 constexpr std::array<float, 3> detectionMean{0.485f, 0.456f, 0.406f};
 constexpr std::array<float, 3> detectionDeviation{0.229f, 0.224f, 0.225f};
@@ -86,6 +94,21 @@ Model& model() {
 }
 
 thread_local Timing lastCall;
+// The tilt of the lines the last readLines() on this thread found, for read().
+thread_local double lastTilt = 0;
+
+// The lines' common tilt: the median of the tilted boxes' angles when at
+// least half the boxes are tilted (short lines show none), else 0.
+double commonTilt(const QVector<ppocrText::LineBox>& boxes) {
+    std::vector<double> angles;
+    for (const ppocrText::LineBox& box : boxes)
+        if (box.angle != 0)
+            angles.push_back(box.angle);
+    if (angles.empty() || 2 * angles.size() < size_t(boxes.size()))
+        return 0;
+    std::nth_element(angles.begin(), angles.begin() + angles.size() / 2, angles.end());
+    return angles[angles.size() / 2];
+}
 
 QString fallbackNote() {
     return QStringLiteral("，离线OCR 改用 Tesseract 识别");
@@ -145,13 +168,13 @@ void loadLocked(Model& m) {
     }
 }
 
-QVector<QRect> detect(Model& m, const QImage& rgb, RunControl& control) {
+QVector<ppocrText::LineBox> detect(Model& m, const QImage& rgb, RunControl& control) {
     const double scale = ppocrText::detectionScale(rgb.size());
     const QImage scaled = scale == 1.0 ? rgb
                                        : rgb.scaled((QSizeF(rgb.size()) * scale).toSize(),
                                                     Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                                              .convertToFormat(QImage::Format_RGB888);
-    QVector<QRect> boxes;
+    QVector<ppocrText::LineBox> boxes;
     QVector<int> tileOf;
     const QVector<QRect> tiles = ppocrText::detectionTiles(scaled.size());
     for (int t = 0; t < tiles.size(); ++t) {
@@ -173,28 +196,65 @@ QVector<QRect> detect(Model& m, const QImage& rgb, RunControl& control) {
         const double sy = double(tile.height()) / size.height() / scale;
         const double ox = tile.x() / scale;
         const double oy = tile.y() / scale;
-        for (const QRect& b :
-             ppocrText::textBoxes({out.GetTensorData<float>(), size.width(), size.height()})) {
+        for (const ppocrText::LineBox& found :
+             ppocrText::lineBoxes({out.GetTensorData<float>(), size.width(), size.height()})) {
+            const QRect b = found.bounds();
             const QRect r(
                 QPoint(int(std::floor(ox + b.left() * sx)), int(std::floor(oy + b.top() * sy))),
                 QPoint(int(std::ceil(ox + (b.right() + 1) * sx)) - 1,
                        int(std::ceil(oy + (b.bottom() + 1) * sy)) - 1));
             if ((r & rgb.rect()).isEmpty())
                 continue;
-            boxes.append(r & rgb.rect());
+            ppocrText::LineBox box = ppocrText::LineBox::of(r & rgb.rect());
+            if (found.angle != 0) {
+                box.centre = QPointF(ox + found.centre.x() * sx, oy + found.centre.y() * sy);
+                box.size = QSizeF(found.size.width() * sx, found.size.height() * sy);
+                box.angle = found.angle;
+            }
+            boxes.append(box);
             tileOf.append(t);
         }
     }
-    return tiles.size() > 1 ? ppocrText::joinAcrossTiles(boxes, tileOf) : boxes;
+    if (tiles.size() == 1)
+        return boxes;
+    // Lines cut by a tile's edge are joined upright.
+    QVector<QRect> bounds;
+    for (const ppocrText::LineBox& box : boxes)
+        bounds.append(box.bounds() & rgb.rect());
+    QVector<ppocrText::LineBox> joined;
+    for (const QRect& r : ppocrText::joinAcrossTiles(bounds, tileOf)) {
+        const int same = int(bounds.indexOf(r));
+        joined.append(same >= 0 ? boxes[same] : ppocrText::LineBox::of(r));
+    }
+    return joined;
 }
 
-// The recogniser's width for a line box at its natural shape.
-int naturalWidth(const QRect& box) {
-    return int(std::ceil(double(box.width()) * recognitionHeight / std::max(1, box.height())));
+// The line in `box` as a picture of its own, turned level when it is tilted;
+// what lies outside the picture is `background`.
+QImage lineImage(const QImage& rgb, const ppocrText::LineBox& box, const QColor& background) {
+    if (box.angle == 0)
+        return rgb.copy(box.bounds() & rgb.rect());
+    const QSize size(std::max(1, int(std::lround(box.size.width()))),
+                     std::max(1, int(std::lround(box.size.height()))));
+    QImage line(size, QImage::Format_RGB888);
+    line.fill(background);
+    QPainter painter(&line);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.translate(size.width() / 2.0, size.height() / 2.0);
+    painter.rotate(-box.angle);
+    painter.translate(-box.centre);
+    painter.drawImage(0, 0, rgb);
+    painter.end();
+    return line;
+}
+
+// The recogniser's width for a line at its natural shape.
+int naturalWidth(const QSize& line) {
+    return int(std::ceil(double(line.width()) * recognitionHeight / std::max(1, line.height())));
 }
 
 // Reads the lines `which` at `widths` (one each), batched by width.
-void recognise(Model& m, const QImage& rgb, const QVector<QRect>& boxes, const QVector<int>& which,
+void recognise(Model& m, const QVector<QImage>& lines, const QVector<int>& which,
                const QVector<int>& widths, QVector<ppocrText::Reading>& readings,
                RunControl& control) {
     QVector<int> order(which.size());
@@ -213,7 +273,7 @@ void recognise(Model& m, const QImage& rgb, const QVector<QRect>& boxes, const Q
         for (int k = 0; k < batch; ++k) {
             const int i = order[first + k];
             // Smooth scaling may answer in another format; the planes want three bytes a pixel.
-            const QImage line = rgb.copy(boxes[which[i]])
+            const QImage line = lines[which[i]]
                                     .scaled(widths[i], recognitionHeight, Qt::IgnoreAspectRatio,
                                             Qt::SmoothTransformation)
                                     .convertToFormat(QImage::Format_RGB888);
@@ -245,8 +305,8 @@ void recognise(Model& m, const QImage& rgb, const QVector<QRect>& boxes, const Q
 
 // Which columns of `box` carry no ink: none of their pixels stands out from
 // the box's most common grey (the background).
-QVector<bool> blankColumns(const QImage& rgb, const QRect& box) {
-    const QImage grey = rgb.copy(box).convertToFormat(QImage::Format_Grayscale8);
+QVector<bool> blankColumns(const QImage& line) {
+    const QImage grey = line.convertToFormat(QImage::Format_Grayscale8);
     const int background = greyInk::background(grey);
     QVector<bool> blank(grey.width(), true);
     for (int y = 0; y < grey.height(); ++y) {
@@ -260,16 +320,16 @@ QVector<bool> blankColumns(const QImage& rgb, const QRect& box) {
 
 // A line longer than one reading allows, cut at word gaps into pieces that
 // are read alone; a line that fits is its own piece.
-void cutLine(const QImage& rgb, const QRect& box, QVector<QRect>& pieces) {
-    const int span = recognitionWidthLimit * box.height() / recognitionHeight;
+void cutLine(const QImage& line, QVector<QImage>& pieces) {
+    const int span = recognitionWidthLimit * line.height() / recognitionHeight;
     int left = 0;
-    if (box.width() > span) {
-        for (int cut : ppocrText::lineCuts(blankColumns(rgb, box), span)) {
-            pieces.append(QRect(box.left() + left, box.top(), cut - left, box.height()));
+    if (line.width() > span) {
+        for (int cut : ppocrText::lineCuts(blankColumns(line), span)) {
+            pieces.append(line.copy(left, 0, cut - left, line.height()));
             left = cut;
         }
     }
-    pieces.append(QRect(box.left() + left, box.top(), box.width() - left, box.height()));
+    pieces.append(line.copy(left, 0, line.width() - left, line.height()));
 }
 
 // Pieces of one line rejoin with a space, as they were cut at gaps, except
@@ -281,12 +341,13 @@ void appendPiece(QString& line, const QString& piece) {
     line += piece;
 }
 
-QVector<ppocrText::Line> readAll(Model& m, const QImage& rgb, const QVector<QRect>& boxes,
-                                 RunControl& control) {
-    QVector<QRect> pieces;
+QVector<ppocrText::Line> readAll(Model& m, const QImage& rgb,
+                                 const QVector<ppocrText::LineBox>& boxes, RunControl& control) {
+    QVector<QImage> pieces;
     QVector<int> owner;
+    const QColor background = readerPicture::edgeColour(rgb);
     for (int i = 0; i < boxes.size(); ++i) {
-        cutLine(rgb, boxes[i], pieces);
+        cutLine(lineImage(rgb, boxes[i], background), pieces);
         while (owner.size() < pieces.size())
             owner.append(i);
     }
@@ -294,9 +355,10 @@ QVector<ppocrText::Line> readAll(Model& m, const QImage& rgb, const QVector<QRec
     QVector<int> all(pieces.size());
     std::iota(all.begin(), all.end(), 0);
     QVector<int> widths;
-    for (const QRect& piece : pieces)
-        widths.append(std::clamp(naturalWidth(piece), recognitionStride, recognitionWidthLimit));
-    recognise(m, rgb, pieces, all, widths, readings, control);
+    for (const QImage& piece : pieces)
+        widths.append(
+            std::clamp(naturalWidth(piece.size()), recognitionStride, recognitionWidthLimit));
+    recognise(m, pieces, all, widths, readings, control);
 
     // Latin text read too wide (large and monospaced fonts) loses its word
     // spaces, too narrow its letters: such lines are read again at the width
@@ -311,12 +373,12 @@ QVector<ppocrText::Line> readAll(Model& m, const QImage& rgb, const QVector<QRec
             againWidths.append(wanted);
         }
     }
-    recognise(m, rgb, pieces, again, againWidths, readings, control);
+    recognise(m, pieces, again, againWidths, readings, control);
     lastCall.reread = int(again.size());
 
     QVector<ppocrText::Line> lines;
     for (int first = 0; first < pieces.size();) {
-        ppocrText::Line line{boxes[owner[first]], QString(), 0};
+        ppocrText::Line line{boxes[owner[first]].bounds() & rgb.rect(), QString(), 0};
         int read = 0;
         int end = first;
         for (; end < pieces.size() && owner[end] == owner[first]; ++end) {
@@ -343,7 +405,7 @@ void warmUp(Model& m) {
     blank.fill(Qt::white);
     RunControl control(nullptr);
     detect(m, blank, control);
-    readAll(m, blank, {blank.rect()}, control);
+    readAll(m, blank, {ppocrText::LineBox::of(blank.rect())}, control);
 }
 
 } // namespace
@@ -386,6 +448,7 @@ QVector<ppocrText::Line> readLines(const QImage& picture) {
     if (picture.isNull())
         throw std::invalid_argument("empty picture");
     lastCall = Timing{};
+    lastTilt = 0;
     QElapsedTimer clock;
     clock.start();
     const QImage rgb = readerPicture::opaque(picture).convertToFormat(QImage::Format_RGB888);
@@ -412,9 +475,10 @@ QVector<ppocrText::Line> readLines(const QImage& picture) {
         const int dy = int(std::lround(height * oneLineMarginY));
         const int margin = std::max(dx, dy);
         const QImage padded = readerPicture::padded(rgb, margin);
-        QVector<QRect> boxes;
+        QVector<ppocrText::LineBox> boxes;
         for (const QRect& part : parts)
-            boxes.append(part.translated(margin, margin).adjusted(-dx, -dy, dx, dy));
+            boxes.append(
+                ppocrText::LineBox::of(part.translated(margin, margin).adjusted(-dx, -dy, dx, dy)));
         single = unpadded(readAll(m, padded, boxes, control), margin);
         lastCall.lines = int(boxes.size());
         const bool sure = std::all_of(single.cbegin(), single.cend(),
@@ -427,8 +491,9 @@ QVector<ppocrText::Line> readLines(const QImage& picture) {
 
     const qint64 beforeDetection = clock.nsecsElapsed();
     const QImage padded = readerPicture::padded(rgb, detectionMargin);
-    const QVector<QRect> boxes = detect(m, padded, control);
+    const QVector<ppocrText::LineBox> boxes = detect(m, padded, control);
     lastCall.detect = clock.nsecsElapsed() - beforeDetection;
+    lastTilt = commonTilt(boxes);
     QVector<ppocrText::Line> lines = unpadded(readAll(m, padded, boxes, control), detectionMargin);
     lastCall.lines += int(boxes.size());
     lastCall.recognise = clock.nsecsElapsed() - lastCall.load - lastCall.detect;
@@ -436,7 +501,46 @@ QVector<ppocrText::Line> readLines(const QImage& picture) {
 }
 
 QVector<ppocrText::Line> read(const QImage& picture) {
-    return ppocrText::inReadingOrder(readLines(picture));
+    const auto ordered = [](const QImage& turned) {
+        QVector<ppocrText::Line> lines = readLines(turned);
+        return ppocrText::inReadingOrder(std::move(lines), lastTilt);
+    };
+    // Characters read surely count for a reading, unsure ones against it.
+    const auto worth = [](const QVector<ppocrText::Line>& lines) {
+        double sum = 0;
+        for (const ppocrText::Line& line : lines)
+            sum += (double(line.confidence) - dropScore) * line.text.size();
+        return sum;
+    };
+    const auto weak = [](const QVector<ppocrText::Line>& lines) {
+        double sure = 0;
+        int characters = 0;
+        for (const ppocrText::Line& line : lines) {
+            sure += double(line.confidence) * line.text.size();
+            characters += int(line.text.size());
+        }
+        return characters == 0 || sure < turnedBelow * characters;
+    };
+    QVector<ppocrText::Line> best = ordered(picture);
+    if (!weak(best) || double(picture.width()) * picture.height() > turnPixelLimit ||
+        !readerPicture::hasInk(readerPicture::opaque(picture)))
+        return best;
+    // A picture turned on its side or upside down reads little or nothing:
+    // the turns are tried and the best reading kept, its boxes turned back.
+    double bestWorth = worth(best);
+    for (const int degrees : {180, 90, 270}) {
+        const QTransform turn =
+            QImage::trueMatrix(QTransform().rotate(degrees), picture.width(), picture.height());
+        QVector<ppocrText::Line> lines = ordered(picture.transformed(turn));
+        if (worth(lines) <= bestWorth)
+            continue;
+        const QTransform back = turn.inverted();
+        for (ppocrText::Line& line : lines)
+            line.box = back.mapRect(line.box) & picture.rect();
+        bestWorth = worth(lines);
+        best = lines;
+    }
+    return best;
 }
 
 Timing lastTiming() {

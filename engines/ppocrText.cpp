@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 #include <vector>
 
 namespace ppocrText {
@@ -99,10 +100,95 @@ QVector<QRect> joinAcrossTiles(const QVector<QRect>& boxes, const QVector<int>& 
     return joined;
 }
 
-QVector<QRect> textBoxes(const ProbabilityMap& map) {
+QRect LineBox::bounds() const {
+    const double r = angle * M_PI / 180;
+    const double c = std::abs(std::cos(r));
+    const double n = std::abs(std::sin(r));
+    const double halfWidth = (size.width() * c + size.height() * n) / 2;
+    const double halfHeight = (size.width() * n + size.height() * c) / 2;
+    return QRect(QPoint(int(std::floor(centre.x() - halfWidth + 1e-6)),
+                        int(std::floor(centre.y() - halfHeight + 1e-6))),
+                 QPoint(int(std::ceil(centre.x() + halfWidth - 1e-6)) - 1,
+                        int(std::ceil(centre.y() + halfHeight - 1e-6)) - 1));
+}
+
+LineBox LineBox::of(const QRect& rect) {
+    return {QRectF(rect).center(), QSizeF(rect.size()), 0};
+}
+
+namespace {
+
+double cross(const QPointF& o, const QPointF& a, const QPointF& b) {
+    return (a.x() - o.x()) * (b.y() - o.y()) - (a.y() - o.y()) * (b.x() - o.x());
+}
+
+// The convex hull of `points` (monotone chain), counter-clockwise.
+std::vector<QPointF> hull(std::vector<QPointF> points) {
+    std::sort(points.begin(), points.end(), [](const QPointF& a, const QPointF& b) {
+        return a.x() < b.x() || (a.x() == b.x() && a.y() < b.y());
+    });
+    if (points.size() < 3)
+        return points;
+    std::vector<QPointF> out(2 * points.size());
+    size_t k = 0;
+    for (size_t i = 0; i < points.size(); ++i) {
+        while (k >= 2 && cross(out[k - 2], out[k - 1], points[i]) <= 0)
+            --k;
+        out[k++] = points[i];
+    }
+    for (size_t i = points.size() - 1, t = k + 1; i > 0; --i) {
+        while (k >= t && cross(out[k - 2], out[k - 1], points[i - 1]) <= 0)
+            --k;
+        out[k++] = points[i - 1];
+    }
+    out.resize(k - 1);
+    return out;
+}
+
+// The minimum-area rectangle around `points`, its size along its angle
+// (within 45 degrees of level) and across it.
+LineBox minimumRectangle(const std::vector<QPointF>& points) {
+    const std::vector<QPointF> h = hull(points);
+    LineBox best;
+    double bestArea = -1;
+    for (size_t i = 0; i < h.size(); ++i) {
+        const QPointF edge = h[(i + 1) % h.size()] - h[i];
+        double angle = std::atan2(edge.y(), edge.x());
+        // Fold into (-45, 45] degrees: the same rectangle seen from its other side.
+        while (angle > M_PI / 4)
+            angle -= M_PI / 2;
+        while (angle <= -M_PI / 4)
+            angle += M_PI / 2;
+        const double c = std::cos(angle);
+        const double n = std::sin(angle);
+        double lowU = 1e18, highU = -1e18, lowV = 1e18, highV = -1e18;
+        for (const QPointF& p : h) {
+            const double u = p.x() * c + p.y() * n;
+            const double v = -p.x() * n + p.y() * c;
+            lowU = std::min(lowU, u);
+            highU = std::max(highU, u);
+            lowV = std::min(lowV, v);
+            highV = std::max(highV, v);
+        }
+        const double area = (highU - lowU) * (highV - lowV);
+        if (bestArea < 0 || area < bestArea - 1e-9) {
+            bestArea = area;
+            const double u = (lowU + highU) / 2;
+            const double v = (lowV + highV) / 2;
+            best.centre = QPointF(u * c - v * n, u * n + v * c);
+            best.size = QSizeF(highU - lowU, highV - lowV);
+            best.angle = angle * 180 / M_PI;
+        }
+    }
+    return best;
+}
+
+} // namespace
+
+QVector<LineBox> lineBoxes(const ProbabilityMap& map) {
     const int w = map.width;
     const int h = map.height;
-    QVector<QRect> boxes;
+    QVector<LineBox> boxes;
     if (w <= 0 || h <= 0)
         return boxes;
     std::vector<unsigned char> seen(size_t(w) * size_t(h), 0);
@@ -110,11 +196,16 @@ QVector<QRect> textBoxes(const ProbabilityMap& map) {
         seen[i] = map.values[i] > binaryThreshold ? 0 : 1;
 
     std::vector<int> stack;
+    // Each row's leftmost and rightmost pixel of the region: all its hull needs.
+    std::vector<int> rowLeft(size_t(h), w);
+    std::vector<int> rowRight(size_t(h), -1);
     for (int start = 0; start < w * h; ++start) {
         if (seen[size_t(start)])
             continue;
         // One region, 8-connected, by flood fill.
         int left = w, right = -1, top = h, bottom = -1;
+        double sum = 0;
+        long pixels = 0;
         seen[size_t(start)] = 1;
         stack.assign(1, start);
         while (!stack.empty()) {
@@ -122,10 +213,14 @@ QVector<QRect> textBoxes(const ProbabilityMap& map) {
             stack.pop_back();
             const int x = at % w;
             const int y = at / w;
+            sum += map.values[size_t(at)];
+            ++pixels;
             left = std::min(left, x);
             right = std::max(right, x);
             top = std::min(top, y);
             bottom = std::max(bottom, y);
+            rowLeft[size_t(y)] = std::min(rowLeft[size_t(y)], x);
+            rowRight[size_t(y)] = std::max(rowRight[size_t(y)], x);
             for (int dy = -1; dy <= 1; ++dy) {
                 for (int dx = -1; dx <= 1; ++dx) {
                     const int nx = x + dx;
@@ -140,29 +235,48 @@ QVector<QRect> textBoxes(const ProbabilityMap& map) {
                 }
             }
         }
+        std::vector<QPointF> corners;
+        for (int y = top; y <= bottom; ++y) {
+            if (rowRight[size_t(y)] >= 0) {
+                corners.push_back(QPointF(rowLeft[size_t(y)], y));
+                corners.push_back(QPointF(rowLeft[size_t(y)], y + 1));
+                corners.push_back(QPointF(rowRight[size_t(y)] + 1, y));
+                corners.push_back(QPointF(rowRight[size_t(y)] + 1, y + 1));
+            }
+            rowLeft[size_t(y)] = w;
+            rowRight[size_t(y)] = -1;
+        }
         const int regionWidth = right - left + 1;
         const int regionHeight = bottom - top + 1;
         if (std::min(regionWidth, regionHeight) < minimumRegionSide)
             continue;
-        double sum = 0;
-        for (int y = top; y <= bottom; ++y) {
-            const float* row = map.values + size_t(y) * size_t(w);
-            for (int x = left; x <= right; ++x)
-                sum += row[x];
-        }
-        if (sum / (double(regionWidth) * regionHeight) < boxThreshold)
+        if (sum / double(pixels) < boxThreshold)
             continue;
+        LineBox box = minimumRectangle(corners);
+        // A short region shows no direction; a steep one is no tilted line.
+        if (box.size.width() < 2 * box.size.height() || std::abs(box.angle) > straightenLimit ||
+            std::abs(box.angle) < 0.2)
+            box = LineBox::of(QRect(left, top, regionWidth, regionHeight));
         // Offsetting a polygon by area * ratio / perimeter, as DB's training shrank it.
-        const double grow =
-            double(regionWidth) * regionHeight * unclipRatio / (2.0 * (regionWidth + regionHeight));
-        const int g = int(std::lround(grow));
-        QRect box(QPoint(left - g, top - g), QPoint(right + g, bottom + g));
-        box &= QRect(0, 0, w, h);
-        if (std::min(box.width(), box.height()) < minimumBoxSide)
+        const double grow = box.size.width() * box.size.height() * unclipRatio /
+                            (2.0 * (box.size.width() + box.size.height()));
+        const double g = box.angle == 0 ? double(std::lround(grow)) : grow;
+        box.size += QSizeF(2 * g, 2 * g);
+        const QRect bounds = box.bounds() & QRect(0, 0, w, h);
+        if (std::min(bounds.width(), bounds.height()) < minimumBoxSide)
             continue;
+        if (box.angle == 0)
+            box = LineBox::of(bounds);
         boxes.append(box);
     }
     return boxes;
+}
+
+QVector<QRect> textBoxes(const ProbabilityMap& map) {
+    QVector<QRect> out;
+    for (const LineBox& box : lineBoxes(map))
+        out.append(box.bounds() & QRect(0, 0, map.width, map.height));
+    return out;
 }
 
 QVector<int> lineCuts(const QVector<bool>& blank, int span) {
@@ -249,35 +363,56 @@ int rereadWidth(int width, double latinSpacing) {
     return std::max(8, int(std::lround(width * wantedSpacing / latinSpacing)));
 }
 
-QVector<Line> inReadingOrder(QVector<Line> lines) {
-    std::stable_sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) {
-        return a.box.center().y() < b.box.center().y();
-    });
-    const auto sameRow = [](const QRect& a, const QRect& b) {
-        const auto inside = [](const QRect& r, int y) { return y >= r.top() && y <= r.bottom(); };
-        return inside(a, b.center().y()) && inside(b, a.center().y());
+QVector<Line> inReadingOrder(QVector<Line> lines, double tilt) {
+    // Each box as it lies in the picture turned level: its centre turned
+    // back, its size the tilted box's own (the bounds solved for it).
+    const double r = tilt * M_PI / 180;
+    const double c = std::cos(r);
+    const double n = std::abs(std::sin(r));
+    QVector<QRectF> level;
+    for (const Line& line : lines) {
+        const QRectF b(line.box);
+        const QPointF centre(b.center().x() * c + b.center().y() * std::sin(r),
+                             -b.center().x() * std::sin(r) + b.center().y() * c);
+        double w = b.width();
+        double h = b.height();
+        if (tilt != 0) {
+            w = std::max(1.0, (b.width() * c - b.height() * n) / (c * c - n * n));
+            h = std::max(1.0, (b.height() * c - b.width() * n) / (c * c - n * n));
+        }
+        level.append(QRectF(centre.x() - w / 2, centre.y() - h / 2, w, h));
+    }
+    QVector<int> order(lines.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return level[a].center().y() < level[b].center().y(); });
+    const auto sameRow = [&](int a, int b) {
+        const auto inside = [](const QRectF& r, double y) {
+            return y >= r.top() && y < r.bottom();
+        };
+        return inside(level[a], level[b].center().y()) && inside(level[b], level[a].center().y());
     };
     QVector<Line> out;
-    for (int i = 0; i < lines.size();) {
+    for (int i = 0; i < order.size();) {
         int end = i + 1;
-        while (end < lines.size() && sameRow(lines[i].box, lines[end].box))
+        while (end < order.size() && sameRow(order[i], order[end]))
             ++end;
-        std::stable_sort(lines.begin() + i, lines.begin() + end,
-                         [](const Line& a, const Line& b) { return a.box.left() < b.box.left(); });
+        std::stable_sort(order.begin() + i, order.begin() + end,
+                         [&](int a, int b) { return level[a].left() < level[b].left(); });
         Line row;
-        QRect last;
+        int last = -1;
         // The pieces' confidences weighted by their characters.
         double sureness = 0;
         int characters = 0;
         for (int k = i; k < end; ++k) {
-            const Line& line = lines[k];
+            const Line& line = lines[order[k]];
             if (line.text.isEmpty())
                 continue;
             if (!row.text.isEmpty()) {
                 // The boxes are grown beyond the ink, so boxes that do not touch
                 // stand apart in the text; touching ones are one line broken,
                 // joined directly unless that would glue two Latin words.
-                const bool apart = line.box.left() > last.right();
+                const bool apart = level[order[k]].left() >= level[last].right();
                 if (apart || (isLatin(row.text.back()) && isLatin(line.text.front())))
                     row.text += u' ';
             }
@@ -285,7 +420,7 @@ QVector<Line> inReadingOrder(QVector<Line> lines) {
             row.box |= line.box;
             sureness += double(line.confidence) * line.text.size();
             characters += int(line.text.size());
-            last = line.box;
+            last = order[k];
         }
         if (!row.text.isEmpty()) {
             row.confidence = float(sureness / characters);

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QPointF>
 #include <QRect>
 #include <QSize>
+#include <QSizeF>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -42,10 +44,29 @@ struct ProbabilityMap {
     int height;
 };
 
+// A text line's box, turned by `angle` degrees (clockwise, as on screen)
+// about its centre: `size` lies along the line and across it.
+struct LineBox {
+    QPointF centre;
+    QSizeF size;
+    double angle = 0;
+    // The axis-aligned rectangle that holds it.
+    QRect bounds() const;
+    static LineBox of(const QRect& rect);
+};
+
+// Lines tilted more than this are not straightened: their boxes stay upright.
+constexpr double straightenLimit = 15;
+
 // Text-line boxes in map coordinates: the map binarised at 0.3, one box per
-// connected region whose mean probability reaches 0.6, grown by the DB unclip
-// ratio 1.5 (the detector was trained on lines shrunk by as much), clipped to
-// the map. Regions too thin to be text are dropped.
+// connected region whose mean probability over its own pixels reaches 0.6.
+// The box is the region's minimum-area rectangle (upright for regions too
+// short to show a direction, or tilted beyond straightenLimit), grown by the
+// DB unclip ratio 1.5 (the detector was trained on lines shrunk by as much).
+// Regions too thin to be text are dropped.
+QVector<LineBox> lineBoxes(const ProbabilityMap& map);
+
+// lineBoxes()' bounds, clipped to the map.
 QVector<QRect> textBoxes(const ProbabilityMap& map);
 
 // Whether `c` is a letter or digit outside the CJK blocks (Latin, Greek,
@@ -103,6 +124,8 @@ struct Line {
 // inside the other) left to right, joined into one line: directly where they
 // nearly touch, with a space across a wider gap. A joined line's box holds its
 // pieces and its confidence is theirs weighted by their characters.
-QVector<Line> inReadingOrder(QVector<Line> lines);
+// With a `tilt` (degrees, as LineBox::angle) rows are judged in the picture
+// turned level; the boxes stay the picture's.
+QVector<Line> inReadingOrder(QVector<Line> lines, double tilt = 0);
 
 } // namespace ppocrText

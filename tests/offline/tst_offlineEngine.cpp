@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThreadPool>
+#include <QTransform>
 
 using namespace testSupport;
 
@@ -58,6 +59,20 @@ QImage onTransparent(const QStringList& lines, const QString& font, QColor ink) 
             row[x] = qRgba(ink.red(), ink.green(), ink.blue(), 255 - qGray(row[x]));
     }
     return picture;
+}
+
+// The picture turned by `degrees` clockwise on white, as in a photo of a screen.
+QImage tilted(const QImage& picture, double degrees) {
+    const QTransform turn = QTransform().rotate(degrees);
+    const QRect bounds = turn.mapRect(picture.rect());
+    QImage out(bounds.size(), QImage::Format_RGB32);
+    out.fill(Qt::white);
+    QPainter painter(&out);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.translate(-bounds.topLeft());
+    painter.setTransform(turn, true);
+    painter.drawImage(0, 0, picture);
+    return out;
 }
 
 const QStringList& chinese = chineseSample;
@@ -206,6 +221,18 @@ private slots:
         QTest::newRow("white text on a transparent background")
             << onTransparent({chinese[1]}, chineseFont, Qt::white) << "中英"
             << QStringList{chinese[1]} << true;
+        QTest::newRow("paragraph tilted by 3 degrees")
+            << tilted(textPicture(english + chinese, chineseFont, 16), 3) << "中英"
+            << english + chinese << false;
+        QTest::newRow("paragraph tilted by -1 degree")
+            << tilted(textPicture(english, latinFont, 14), -1) << "英文" << english << false;
+        QTest::newRow("paragraph upside down")
+            << tilted(textPicture(english, latinFont, 16), 180) << "英文" << english << false;
+        QTest::newRow("Chinese turned on its side")
+            << tilted(textPicture(chinese, chineseFont, 16), 90) << "中英" << chinese << false;
+        QTest::newRow("line tilted by 8 degrees")
+            << tilted(textPicture({english[1]}, latinFont, 16), 8) << "英文"
+            << QStringList{english[1]} << false;
         QTest::newRow("10 px line, 1 px margin: under the online engines' 15 px")
             << inkCrop(textPicture({english[1]}, latinFont, 11), 1) << "英文"
             << QStringList{english[1]} << false;

@@ -87,6 +87,36 @@ private slots:
         QCOMPARE(ppocrText::textBoxes(map.view()), boxes);
     }
 
+    // A line tilted by a few degrees gets a box turned with it, scored over
+    // its own pixels (its upright bounds are mostly empty).
+    void tiltedLine_data() {
+        QTest::addColumn<double>("degrees");
+        QTest::newRow("3 degrees") << 3.0;
+        QTest::newRow("-8 degrees") << -8.0;
+    }
+    void tiltedLine() {
+        QFETCH(double, degrees);
+        const double r = degrees * M_PI / 180;
+        Map map(QSize(400, 160), {});
+        for (int y = 0; y < 160; ++y)
+            for (int x = 0; x < 400; ++x) {
+                const double u = (x - 200) * std::cos(r) + (y - 80) * std::sin(r);
+                const double v = -(x - 200) * std::sin(r) + (y - 80) * std::cos(r);
+                if (std::abs(u) < 150 && std::abs(v) < 4)
+                    map.values[size_t(y * 400 + x)] = 0.9f;
+            }
+        const QVector<LineBox> boxes = lineBoxes(map.view());
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY2(std::abs(boxes[0].angle - degrees) < 0.5,
+                 qPrintable(QString::number(boxes[0].angle)));
+        QVERIFY(std::abs(boxes[0].centre.x() - 200) < 1 && std::abs(boxes[0].centre.y() - 80) < 1);
+        // About 9 x 301 in pixel corners, grown by 301 * 9 * 1.5 / 620 = 6.6 on each side.
+        QVERIFY2(
+            std::abs(boxes[0].size.width() - 314) < 2 && std::abs(boxes[0].size.height() - 22) < 2,
+            qPrintable(
+                QStringLiteral("%1 x %2").arg(boxes[0].size.width()).arg(boxes[0].size.height())));
+    }
+
     void emptyMap() { QVERIFY(ppocrText::textBoxes({nullptr, 0, 0}).isEmpty()); }
 
     void ctcRead_data() {

@@ -133,11 +133,11 @@ LineList read(const QImage& picture, const QString& languageFlag) {
     if (!ppocrReady(languageFlag))
         return tesseractReader::ocrOffline(picture, languageFlag);
     lastCall = ppocrName;
-    QVector<ppocrText::Line> pieces = ppocrReader::readLines(picture);
+    QVector<ppocrText::Line> read = ppocrReader::read(picture);
     if (languageFlag != QStringLiteral("英文"))
-        rereadOtherScripts(picture, languageFlag, pieces);
+        rereadOtherScripts(picture, languageFlag, read);
     LineList lines;
-    for (const ppocrText::Line& line : ppocrText::inReadingOrder(pieces))
+    for (const ppocrText::Line& line : read)
         lines.append(
             LineRecord{tesseractReader::joinChinese(line.text), line.box, line.confidence});
     return lines;

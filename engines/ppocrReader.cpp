@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
+#include <QTransform>
 
 #include <algorithm>
 #include <array>
@@ -65,6 +66,12 @@ constexpr float sureLine = 0.8f;
 // ink read at 38 % CER unpadded, 10 % with 4 px, 0.1 % with 8 px, none wrong
 // with 16 or 32 px from 11 to 30 pt; at 64 pt only 32 px kept every line.
 constexpr int detectionMargin = 32;
+
+// A reading less sure than this on average may be of a turned picture; turns
+// are tried on pictures up to turnPixelLimit (a screen's worth), whose time
+// they multiply. Upside-down lines read at 0.56-0.70.
+constexpr double turnedBelow = 0.8;
+constexpr double turnPixelLimit = 2.5e6;
 
 // ImageNet statistics, per channel in the detector's blue, green, red order.
 constexpr std::array<float, 3> detectionMean{0.485f, 0.456f, 0.406f};
@@ -494,8 +501,46 @@ QVector<ppocrText::Line> readLines(const QImage& picture) {
 }
 
 QVector<ppocrText::Line> read(const QImage& picture) {
-    QVector<ppocrText::Line> lines = readLines(picture);
-    return ppocrText::inReadingOrder(std::move(lines), lastTilt);
+    const auto ordered = [](const QImage& turned) {
+        QVector<ppocrText::Line> lines = readLines(turned);
+        return ppocrText::inReadingOrder(std::move(lines), lastTilt);
+    };
+    // Characters read surely count for a reading, unsure ones against it.
+    const auto worth = [](const QVector<ppocrText::Line>& lines) {
+        double sum = 0;
+        for (const ppocrText::Line& line : lines)
+            sum += (double(line.confidence) - dropScore) * line.text.size();
+        return sum;
+    };
+    const auto weak = [](const QVector<ppocrText::Line>& lines) {
+        double sure = 0;
+        int characters = 0;
+        for (const ppocrText::Line& line : lines) {
+            sure += double(line.confidence) * line.text.size();
+            characters += int(line.text.size());
+        }
+        return characters == 0 || sure < turnedBelow * characters;
+    };
+    QVector<ppocrText::Line> best = ordered(picture);
+    if (!weak(best) || double(picture.width()) * picture.height() > turnPixelLimit ||
+        !readerPicture::hasInk(readerPicture::opaque(picture)))
+        return best;
+    // A picture turned on its side or upside down reads little or nothing:
+    // the turns are tried and the best reading kept, its boxes turned back.
+    double bestWorth = worth(best);
+    for (const int degrees : {180, 90, 270}) {
+        const QTransform turn =
+            QImage::trueMatrix(QTransform().rotate(degrees), picture.width(), picture.height());
+        QVector<ppocrText::Line> lines = ordered(picture.transformed(turn));
+        if (worth(lines) <= bestWorth)
+            continue;
+        const QTransform back = turn.inverted();
+        for (ppocrText::Line& line : lines)
+            line.box = back.mapRect(line.box) & picture.rect();
+        bestWorth = worth(lines);
+        best = lines;
+    }
+    return best;
 }
 
 Timing lastTiming() {

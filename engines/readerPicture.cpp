@@ -68,6 +68,18 @@ QImage padded(const QImage& picture, int margin) {
     return out;
 }
 
+bool hasInk(const QImage& picture) {
+    const QImage grey = picture.convertToFormat(QImage::Format_Grayscale8);
+    const int background = greyInk::background(grey);
+    for (int y = 0; y < grey.height(); ++y) {
+        const uchar* row = grey.constScanLine(y);
+        for (int x = 0; x < grey.width(); ++x)
+            if (greyInk::isInk(row[x], background))
+                return true;
+    }
+    return false;
+}
+
 QVector<QRect> oneLine(const QImage& picture, int maximumHeight, double partGap) {
     const QImage grey = picture.convertToFormat(QImage::Format_Grayscale8);
     const int background = greyInk::background(grey);

@@ -25,6 +25,10 @@ QColor edgeColour(const QImage& picture);
 // that text touching the edge lies inside the picture as a detector expects.
 QImage padded(const QImage& picture, int margin);
 
+// Whether anything is drawn on the picture: a pixel that stands out from its
+// most common grey.
+bool hasInk(const QImage& picture);
+
 // Where the ink of a picture lies when it forms one line: a single band of
 // inked rows (an underline's gap of a pixel counts as inside it), no
 // higher than `maximumHeight`, in parts that blank columns wider than

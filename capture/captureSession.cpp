@@ -214,6 +214,13 @@ void CaptureSession::finish(Outcome outcome) {
                           .arg(selection.width())
                           .arg(selection.height())
                           .toLatin1());
+        // The picture only passes through: clipboard managers that honour
+        // these marks (KDE's, and those that copied it) keep no copy of it.
+        const QByteArray secret = QByteArray("secret");
+        data->setData(QString::fromLatin1("x-kde-passwordManagerHint"), secret);
+        data->setData(QString::fromLatin1("text/x-kde-passwordManagerHint"), secret);
+        data->setData(QString::fromLatin1("application/x-nspasteboard-concealed-type"),
+                      QByteArray());
         QGuiApplication::clipboard()->setMimeData(data);
     }
     m_outcome = outcome;

@@ -3,6 +3,7 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace capture {
 
@@ -80,6 +81,13 @@ int SelectionGeometry::stepAt(const QPoint& p) const {
     return 1;
 }
 
+qreal SelectionGeometry::ratioAt(const QPoint& p) const {
+    for (const ScreenMap& screen : m_screens)
+        if (screen.deviceRect().contains(p))
+            return screen.ratio;
+    return 1.0;
+}
+
 QRect SelectionGeometry::spanned() const {
     return cellAt(m_anchor) | cellAt(m_corner);
 }
@@ -108,7 +116,12 @@ void SelectionGeometry::drag(const QPoint& device) {
     if (!m_dragging)
         return;
     m_corner = clamp(device + m_cornerOffset);
-    m_moved = m_moved || cellAt(m_corner) != cellAt(m_anchor);
+    // A hand that slips while clicking selects nothing: only a drag of a few
+    // logical pixels does, so a click never takes a sliver of the screen.
+    const QPoint travel = m_corner - m_anchor;
+    const bool far =
+        std::max(std::abs(travel.x()), std::abs(travel.y())) >= dragThreshold * ratioAt(m_anchor);
+    m_moved = m_moved || (far && cellAt(m_corner) != cellAt(m_anchor));
 }
 
 void SelectionGeometry::release(const QPoint& device) {

@@ -56,13 +56,14 @@ QSize outputSize(const QRect& selection, const QList<ScreenMap>& screens);
 // The selection rectangle in desktop device pixels. A drag spans it from the
 // pixel pressed on (anchor) to the pixel under the pointer (corner), both
 // included, so a drag can reach the desktop's last row and column. A press
-// that never moves selects nothing. During a drag the keyboard moves the whole
-// selection or resizes it by one pixel; the pointer then keeps that offset.
-// On a screen whose own pixels are squares of picture pixels (its cell), the
-// ends take whole squares and the keys step by whole squares, so the
-// selection always covers whole pixels of that screen.
+// that moves less than `dragThreshold` logical pixels selects nothing. During a drag the keyboard
+// moves the whole selection or resizes it by one pixel; the pointer then keeps that offset. On a
+// screen whose own pixels are squares of picture pixels (its cell), the ends take whole squares and
+// the keys step by whole squares, so the selection always covers whole pixels of that screen.
 class SelectionGeometry {
 public:
+    static constexpr qreal dragThreshold = 4;
+
     explicit SelectionGeometry(const QRect& bounds, const QList<ScreenMap>& screens = {});
 
     const QRect& bounds() const { return m_bounds; }
@@ -86,6 +87,8 @@ private:
     QRect cellAt(const QPoint& p) const;
     // The cell side of the screen under `p`, one key step there.
     int stepAt(const QPoint& p) const;
+    // Device pixels per logical pixel there.
+    qreal ratioAt(const QPoint& p) const;
     QRect spanned() const;
 
     QRect m_bounds;

@@ -61,21 +61,35 @@ void setupUI::init() {
     m_chord.clear();
     setWindowModality(Qt::ApplicationModal);
     setWindowTitle(m_title);
-    setFixedSize(230, 50);
 
     m_button = new QPushButton(QStringLiteral("设置"), this);
     m_button->setObjectName(QStringLiteral("button"));
     connect(m_button, &QPushButton::clicked, this, &setupUI::setChord);
 
+    m_clear = new QPushButton(QStringLiteral("清除"), this);
+    m_clear->setObjectName(QStringLiteral("clear"));
+    m_clear->setToolTip(QStringLiteral("不使用快捷键"));
+    connect(m_clear, &QPushButton::clicked, this, [this] {
+        emit chordCleared();
+        m_listener->stop();
+        close();
+    });
+
     m_text = new QLineEdit(this);
     m_text->setObjectName(QStringLiteral("text"));
     m_text->setAlignment(Qt::AlignHCenter);
     m_text->setText(ini::getValue(m_settingsKey));
+    // Room for a long combination in the font of this screen, at any scale.
+    m_text->setMinimumWidth(
+        m_text->fontMetrics().horizontalAdvance(QStringLiteral("Ctrl+Alt+Shift+F12")) +
+        m_text->fontMetrics().averageCharWidth() * 2);
 
     auto* layout = new QHBoxLayout;
     layout->addWidget(m_text);
     layout->addWidget(m_button);
+    layout->addWidget(m_clear);
     setLayout(layout);
+    fitSize();
 
     m_listener = std::make_unique<getChordThread>();
     connect(m_listener.get(), &getChordThread::trigger, this, &setupUI::showChord);
@@ -87,7 +101,20 @@ void setupUI::init() {
     show();
 }
 
+void setupUI::fitSize() {
+    // Fixed, at least the classic 230 x 50 and never cutting a widget off:
+    // fonts grow with the screen's resolution.
+    layout()->activate();
+    setFixedSize(sizeHint().expandedTo(QSize(230, 50)));
+}
+
 void setupUI::showChord(const QString& s) {
+    // Esc leaves the window without a chord; it is never one.
+    if (s == QLatin1String("Esc")) {
+        m_listener->stop();
+        close();
+        return;
+    }
     m_text->clear();
     m_text->setText(s);
 }
@@ -114,13 +141,15 @@ void setupUI::setNotice(const QString& text) {
         auto* row = new QHBoxLayout;
         row->addWidget(m_text);
         row->addWidget(m_button);
+        row->addWidget(m_clear);
         auto* column = new QVBoxLayout(this);
         column->addLayout(row);
         column->addWidget(m_notice);
     }
     m_notice->setText(text);
-    // Still fixed, only as large as the note needs.
-    const int width = 460;
+    // Still fixed, only as large as the note needs: some 36 characters wide.
+    const int width = qMax(minimumSizeHint().width(),
+                           m_notice->fontMetrics().horizontalAdvance(QChar(0x4E2D)) * 36);
     const QMargins margins = layout()->contentsMargins();
     const int row = qMax(m_text->sizeHint().height(), m_button->sizeHint().height());
     const int note = m_notice->heightForWidth(width - margins.left() - margins.right());
@@ -129,7 +158,12 @@ void setupUI::setNotice(const QString& text) {
 
 bool setupUI::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_text && event->type() == QEvent::KeyPress) {
-        const QString combination = combinationOf(static_cast<QKeyEvent*>(event));
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Escape && !(key->modifiers() & ~Qt::KeypadModifier)) {
+            showChord(QStringLiteral("Esc"));
+            return true;
+        }
+        const QString combination = combinationOf(key);
         if (!combination.isEmpty())
             showChord(combination);
         return true;

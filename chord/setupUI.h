@@ -13,8 +13,9 @@ class getChordThread;
 
 // The small application-modal window that records a new global chord. While it
 // is open, every combination pressed anywhere replaces the line edit's text;
-// the button hands the text to the owner through chordSignal. It stores
-// nothing and registers nothing: both are the owner's work.
+// the button hands the text to the owner through chordSignal, 清除 asks for
+// no chord at all (chordCleared), and Esc closes it without a chord. It
+// stores nothing and registers nothing: both are the owner's work.
 class setupUI : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY(setupUI)
@@ -35,6 +36,7 @@ public:
 
 signals:
     void chordSignal(const QString& chord);
+    void chordCleared();
 
 public slots:
     void showChord(const QString& s);
@@ -46,11 +48,13 @@ protected:
 
 private:
     void init();
+    void fitSize();
 
     const QString m_title;
     const QString m_settingsKey;
     QString m_chord;
     QPushButton* m_button = nullptr;
+    QPushButton* m_clear = nullptr;
     QLineEdit* m_text = nullptr;
     QLabel* m_notice = nullptr;
     std::unique_ptr<getChordThread> m_listener;

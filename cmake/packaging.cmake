@@ -20,9 +20,10 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/bin)
 # What is loaded at run time and so escapes dpkg-shlibdeps: the SQLite driver
-# of the history, the recognition data, the certificates of the online services.
+# of the history, the recognition data, the certificates of the online services,
+# Qt's own Chinese texts.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libqt5sql5-sqlite, tesseract-ocr-eng, tesseract-ocr-chi-sim, ca-certificates")
+    "libqt5sql5-sqlite, tesseract-ocr-eng, tesseract-ocr-chi-sim, ca-certificates, qttranslations5-l10n")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wqy-microhei | fonts-noto-cjk, qtwayland5")
 # Every other recognition language is the user's choice; the window greys out
 # those whose data is not installed and names the package.

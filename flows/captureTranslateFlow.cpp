@@ -2,11 +2,13 @@
 
 #include "core/failureReport.h"
 #include "flows/operationGate.h"
+#include "flows/translationFailure.h"
 #include "overlay/screenRegion.h"
 #include "overlay/translationOverlay.h"
 #include "platform/httpClient.h"
 #include "platform/offThread.h"
 #include "recognizer/captureLauncher.h"
+#include "recognizer/clipboardKeeper.h"
 #include "recognizer/lastRegion.h"
 #include "recognizer/ocr.h"
 #include "recognizer/pictureInput.h"
@@ -19,7 +21,6 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QMimeData>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QTimer>
 
@@ -70,21 +71,6 @@ CaptureTranslateFlow::CaptureTranslateFlow(OperationGate& gate, StepAside& windo
 
 CaptureTranslateFlow::~CaptureTranslateFlow() = default;
 
-// The overlay has the region's room only: the first service's last reason,
-// without the technical detail in brackets, and how many others failed too;
-// every cause stays in the box of 翻译 and on stderr.
-static QString briefCause(const lingoRelay::Outcome& outcome) {
-    if (outcome.causes.size() <= 1)
-        return outcome.cause;
-    const QString first = outcome.causes.first();
-    const int name = first.indexOf(QStringLiteral("："));
-    QString reason = first.section(QStringLiteral("；"), -1);
-    if (!reason.startsWith(first.left(name)))
-        reason = first.left(name + 1) + reason;
-    reason.remove(QRegularExpression(QStringLiteral("（[^）]*）")));
-    return reason + QStringLiteral("（另有 %1 个翻译服务也失败）").arg(outcome.causes.size() - 1);
-}
-
 void CaptureTranslateFlow::start() {
     if (!m_gate.begin(QStringLiteral("正在截图……")))
         return;
@@ -104,12 +90,17 @@ void CaptureTranslateFlow::start() {
 }
 
 std::optional<CaptureTranslateFlow::Region> CaptureTranslateFlow::chooseRegion() {
-    const StepAside::Placement was = m_window.stepAside();
+    StepAside::Placement was = m_window.stepAside();
+    // The translation shows over the program the user reads there, never
+    // over our window.
+    was.toFront = false;
     {
         QEventLoop settle;
         QTimer::singleShot(getOutOfTheWayMs, &settle, &QEventLoop::quit);
         settle.exec(QEventLoop::ExcludeUserInputEvents);
     }
+    // The picture passes through the clipboard; the user's content comes back.
+    recognizer::ClipboardKeeper userClipboard;
     const recognizer::CaptureOutcome captured = recognizer::capture();
     m_window.comeBack(was);
     if (captured != recognizer::CaptureOutcome::chosen || m_gate.isCancelled()) {
@@ -128,6 +119,7 @@ std::optional<CaptureTranslateFlow::Region> CaptureTranslateFlow::chooseRegion()
         emit status(e.message());
         return std::nullopt;
     }
+    userClipboard.restore();
     if (!picture) {
         emit status(QStringLiteral("没有得到截图，已取消截图翻译"));
         return std::nullopt;
@@ -188,12 +180,17 @@ void CaptureTranslateFlow::recogniseAndTranslate(const QImage& picture) {
     }
     if (translation.cancelled || m_gate.isCancelled())
         return stop();
+    // The service and the time, as 翻译 tells them.
     if (!translation.ok)
-        return fail(QStringLiteral("翻译失败：") + briefCause(translation));
+        return fail(QStringLiteral("翻译失败：%1，用时 %2 秒")
+                        .arg(translationFailure::brief(translation))
+                        .arg(translation.seconds, 0, 'f', 1));
     if (m_overlay)
         m_overlay->setTranslation(translation.paragraphs);
     emit translated(text, translation.text);
-    emit status(QStringLiteral("截图翻译完成"));
+    emit status(QStringLiteral("截图翻译完成：%1，用时 %2 秒")
+                    .arg(translation.service)
+                    .arg(translation.seconds, 0, 'f', 1));
     m_gate.end();
 }
 

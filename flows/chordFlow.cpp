@@ -161,6 +161,22 @@ void ChordFlow::openWindow() {
     connect(m_globalChord, &GlobalChord::supportKnown, window,
             [this, window] { window->setNotice(notice()); });
     connect(window, &setupUI::chordSignal, this, &ChordFlow::accept);
+    connect(window, &setupUI::chordCleared, this, &ChordFlow::clearChord);
+}
+
+void ChordFlow::clearChord() {
+    m_pending.reset();
+    try {
+        ini::setValue(m_role.settingsKey, QString());
+    } catch (const std::exception& e) {
+        m_report.report(
+            FailureReport::Kind::warning, QStringLiteral("设置") + m_role.what,
+            QStringLiteral("无法保存%2：%1").arg(QString::fromStdString(e.what()), m_role.what));
+        return;
+    }
+    m_globalChord->clear();
+    emit chordChanged(QString());
+    emit status(QStringLiteral("已清除%1").arg(m_role.what), 5000);
 }
 
 void ChordFlow::accept(const QString& text) {

@@ -65,6 +65,8 @@ private:
         bool fromWindow;
     };
     void accept(const QString& text);
+    // 清除 in the key-chord window: no chord from now on.
+    void clearChord();
     void request(const Pending& pending);
     void settle(const Pending& pending, GlobalChord::Outcome outcome);
     void refuse(const Pending& pending, const QString& message);

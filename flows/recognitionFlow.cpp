@@ -7,6 +7,7 @@
 #include "platform/httpClient.h"
 #include "presets/presets.h"
 #include "recognizer/captureLauncher.h"
+#include "recognizer/clipboardKeeper.h"
 #include "recognizer/lastRegion.h"
 #include "recognizer/ocr.h"
 #include "recognizer/pictureInput.h"
@@ -93,6 +94,9 @@ void RecognitionFlow::capture() {
     if (!m_gate.begin(QStringLiteral("正在截图……")))
         return;
     const StepAside::Placement was = stepAside();
+    // The picture passes through the clipboard; the user's content comes back
+    // once it is taken (or the dialog is left), before anything is copied.
+    recognizer::ClipboardKeeper userClipboard;
     const recognizer::CaptureOutcome outcome = recognizer::capture();
     m_window.comeBack(was);
     // Kept for 重新识别上次区域, whatever becomes of this picture.
@@ -112,10 +116,12 @@ void RecognitionFlow::capture() {
     try {
         picture = recognizer::grabClipboardPicture();
     } catch (const pictureInput::Refused& e) {
+        userClipboard.restore();
         m_gate.end();
         refuse(e.message());
         return;
     }
+    userClipboard.restore();
     if (!picture) {
         emit status(QStringLiteral("没有得到截图，文本框保持原样"));
         m_gate.end();

@@ -1,6 +1,8 @@
 #include "flows/translationFlow.h"
 
+#include "core/failureReport.h"
 #include "flows/operationGate.h"
+#include "flows/translationFailure.h"
 #include "platform/httpClient.h"
 #include "platform/offThread.h"
 #include "translation/lingoRelay.h"
@@ -40,9 +42,12 @@ void TranslationFlow::translate(const QString& text, const QString& direction,
     } else if (outcome.cancelled) {
         emit status(QStringLiteral("已取消翻译，翻译结果保持原样"));
     } else {
-        emit status(QStringLiteral("翻译失败：") + outcome.cause);
+        emit status(QStringLiteral("翻译失败：%1，用时 %2 秒")
+                        .arg(translationFailure::brief(outcome))
+                        .arg(outcome.seconds, 0, 'f', 1));
         if (!m_gate.closeRequested())
-            lingoRelay::reportFailure(m_report, outcome);
+            m_report.report(FailureReport::Kind::error, translationFailure::title,
+                            translationFailure::message(outcome));
     }
     m_gate.end();
 }

@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 
 packages=(
     build-essential cmake pkg-config clang-format ccache
-    qtbase5-dev qtbase5-dev-tools libqt5x11extras5-dev libqt5sql5-sqlite
+    qtbase5-dev qtbase5-dev-tools libqt5x11extras5-dev libqt5sql5-sqlite qttranslations5-l10n
     libcurl4-openssl-dev libssl-dev ca-certificates openssl
     libx11-dev libxtst-dev libxext-dev
     libtesseract-dev libleptonica-dev tesseract-ocr tesseract-ocr-eng tesseract-ocr-chi-sim
@@ -18,6 +18,8 @@ packages=(
     tesseract-ocr-jpn-vert tesseract-ocr-chi-sim-vert tesseract-ocr-chi-tra-vert
     libcpp-httplib-dev zlib1g-dev libzxing-dev
     xvfb xauth xdotool x11-utils xclip imagemagick
+    # A window manager for the tests of stacking and focus.
+    openbox
     dbus-daemon
     fonts-wqy-microhei fonts-dejavu-core
     # Wayland: the screenshot portal's tests in a headless sway session, the

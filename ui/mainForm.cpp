@@ -46,14 +46,14 @@ void MainForm::build(QMainWindow* window) {
     language = named(new QComboBox(central), "language");
     new LanguageChooser(engine, language);
     language->setToolTip(QStringLiteral("识别语言"));
-    recognize = button(QStringLiteral("截图识别"), "recognize", central);
+    recognize = button(QStringLiteral("截图识别(&S)"), "recognize", central);
     recognize->setDefault(true);
-    captureTranslate = button(QStringLiteral("截图翻译"), "captureTranslate", central);
+    captureTranslate = button(QStringLiteral("截图翻译(&G)"), "captureTranslate", central);
     captureTranslate->setToolTip(QStringLiteral("选择区域，识别并翻译，译文直接显示在原处"));
-    recapture = button(QStringLiteral("重新识别上次区域"), "recapture", central);
+    recapture = button(QStringLiteral("重新识别上次区域(&R)"), "recapture", central);
     recapture->setToolTip(QStringLiteral("不打开截图框，再次识别上次选定的屏幕区域"));
-    clipboard = button(QStringLiteral("识别剪贴板图片"), "recognizeClipboard", central);
-    open = button(QStringLiteral("打开图片"), "openPicture", central);
+    clipboard = button(QStringLiteral("识别剪贴板图片(&V)"), "recognizeClipboard", central);
+    open = button(QStringLiteral("打开图片(&O)"), "openPicture", central);
     open->setToolTip(QStringLiteral("识别一个图片文件；也可以把图片拖到窗口上"));
     recognizeRow->addWidget(new QLabel(QStringLiteral("引擎"), central));
     recognizeRow->addWidget(engine);
@@ -75,7 +75,7 @@ void MainForm::build(QMainWindow* window) {
     translator = named(new QComboBox(central), "translator");
     translator->addItems(lingoRelay::serviceChoices());
     translator->setToolTip(QStringLiteral("自动：先试已配置的服务，再试无需密钥的服务"));
-    translate = button(QStringLiteral("翻译"), "translate", central);
+    translate = button(QStringLiteral("翻译(&T)"), "translate", central);
     translateRow->addWidget(new QLabel(QStringLiteral("翻译方向"), central));
     translateRow->addWidget(direction);
     translateRow->addWidget(new QLabel(QStringLiteral("翻译服务"), central));
@@ -91,10 +91,10 @@ void MainForm::build(QMainWindow* window) {
     layout->addWidget(result, 2);
 
     auto* bottomRow = new QHBoxLayout;
-    chordButton = button(QStringLiteral("设置快捷键"), "chordButton", central);
+    chordButton = button(QStringLiteral("设置快捷键(&K)"), "chordButton", central);
     chordLabel = named(new QLabel(central), "chordLabel");
     translateChordButton =
-        button(QStringLiteral("截图翻译快捷键"), "translateChordButton", central);
+        button(QStringLiteral("截图翻译快捷键(&J)"), "translateChordButton", central);
     translateChordLabel = named(new QLabel(central), "translateChordLabel");
     copyResult =
         named(new QCheckBox(QStringLiteral("识别结果复制到剪贴板"), central), "copyResult");
@@ -109,13 +109,29 @@ void MainForm::build(QMainWindow* window) {
     auto* desktopRow = new QHBoxLayout;
     closeToTray =
         named(new QCheckBox(QStringLiteral("关闭窗口时最小化到托盘"), central), "closeToTray");
-    history = button(QStringLiteral("历史记录"), "history", central);
-    about = button(QStringLiteral("关于"), "about", central);
+    history = button(QStringLiteral("历史记录(&H)"), "history", central);
+    about = button(QStringLiteral("关于(&A)"), "about", central);
     desktopRow->addWidget(closeToTray);
     desktopRow->addStretch();
     desktopRow->addWidget(history);
     desktopRow->addWidget(about);
     layout->addLayout(desktopRow);
+
+    // Tab leaves the text areas instead of typing a tab, and goes through
+    // the window as it reads: left to right, top to bottom.
+    text->setTabChangesFocus(true);
+    result->setTabChangesFocus(true);
+    const QList<QWidget*> order{engine,      language,
+                                recapture,   clipboard,
+                                open,        captureTranslate,
+                                recognize,   text,
+                                direction,   translator,
+                                translate,   result,
+                                chordButton, translateChordButton,
+                                copyResult,  closeToTray,
+                                history,     about};
+    for (int i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order.at(i - 1), order.at(i));
 
     window->setCentralWidget(central);
     progress = named(new QProgressBar(window), "progress");

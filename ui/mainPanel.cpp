@@ -13,6 +13,7 @@
 #include "ui/aboutBox.h"
 #include "ui/desktopPresence.h"
 #include "ui/firstPaint.h"
+#include "ui/qtChinese.h"
 #include "ui/storedChoices.h"
 #include "ui/trayIcon.h"
 #include "ui/undoableText.h"
@@ -27,9 +28,12 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStatusBar>
 
 App::App() {
+    // Before any widget: Qt's own buttons and dialogs speak Chinese too.
+    qtChinese::install();
     setWindowTitle(presets::appName);
     setWindowIcon(QIcon(img::iconPath));
     m_form.build(this);
@@ -91,7 +95,12 @@ void App::connectFlows() {
             [this] { m_form.cancel->setEnabled(false); });
     connect(m_gate, &OperationGate::closeDue, this, &QWidget::close);
     // New text replaces the old as one edit, so Ctrl+Z brings back what was there.
-    const auto showText = [this](const QString& text) { undoableText::replace(m_form.text, text); };
+    // A translation of the text it replaces goes with it (Ctrl+Z brings it back).
+    const auto showText = [this](const QString& text) {
+        undoableText::replace(m_form.text, text);
+        if (!m_form.result->document()->isEmpty())
+            undoableText::replace(m_form.result, QString());
+    };
     const auto showTranslation = [this](const QString&, const QString& translation) {
         undoableText::replace(m_form.result, translation);
     };
@@ -116,13 +125,33 @@ void App::connectFlows() {
     connect(m_commands, &CommandTable::captureTranslateRequested, this,
             &App::startCaptureTranslate);
 
-    connect(m_form.recognize, &QPushButton::clicked, this, &App::startRecognition);
-    connect(m_form.captureTranslate, &QPushButton::clicked, this, &App::startCaptureTranslate);
-    connect(m_form.recapture, &QPushButton::clicked, this, &App::recaptureLastRegion);
+    // Started from the window itself: it steps aside and comes back in front.
+    // The flows step aside, if at all, before they return.
+    const auto fromHere = [this](void (App::*start)()) {
+        return [this, start] {
+            m_startedHere = true;
+            (this->*start)();
+            m_startedHere = false;
+        };
+    };
+    connect(m_form.recognize, &QPushButton::clicked, this, fromHere(&App::startRecognition));
+    connect(m_form.captureTranslate, &QPushButton::clicked, this,
+            fromHere(&App::startCaptureTranslate));
+    connect(m_form.recapture, &QPushButton::clicked, this, fromHere(&App::recaptureLastRegion));
     connect(m_form.clipboard, &QPushButton::clicked, this, &App::recognizeClipboard);
     connect(m_form.open, &QPushButton::clicked, this, &App::openPicture);
     connect(m_form.cancel, &QPushButton::clicked, this, &App::cancelOperation);
     connect(m_form.translate, &QPushButton::clicked, this, &App::translate);
+    // Ctrl+Enter translates from anywhere in the window, the text areas too.
+    for (const QKeySequence& key :
+         {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
+        auto* shortcut = new QShortcut(key, this);
+        connect(shortcut, &QShortcut::activated, m_form.translate, [this] {
+            if (m_form.translate->isEnabled())
+                translate();
+        });
+    }
+    m_form.translate->setToolTip(QStringLiteral("翻译上方的文字（Ctrl+Enter）"));
     connect(m_form.chordButton, &QPushButton::clicked, this, &App::openChordWindow);
     connect(m_form.translateChordButton, &QPushButton::clicked, m_translateChord,
             &ChordFlow::openWindow);
@@ -256,16 +285,30 @@ StepAside::Placement App::stepAside() {
     Placement was;
     was.shown = isVisible() && !isMinimized();
     was.minimized = isVisible() && isMinimized();
-    hide();
+    was.active = was.shown && (isActiveWindow() || m_startedHere);
+    m_startedHere = false;
+    // Behind the program the user works in, it stays: mapping it again would
+    // bring it up and take the focus. What shows of it is what the user sees.
+    was.stays = was.shown && !was.active;
+    if (!was.stays)
+        hide();
     return was;
 }
 
 void App::comeBack(const Placement& was) {
     if (m_gate->closeRequested())
         return;
-    if (was.shown)
+    if (was.stays)
+        return;
+    if (was.shown && was.active && was.toFront) {
         showWindow();
-    else if (was.minimized)
+    } else if (was.shown) {
+        // Behind the program the user was in, without taking the focus.
+        setAttribute(Qt::WA_ShowWithoutActivating, true);
+        show();
+        lower();
+        setAttribute(Qt::WA_ShowWithoutActivating, false);
+    } else if (was.minimized)
         showMinimized();
 }
 

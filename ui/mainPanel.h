@@ -92,5 +92,6 @@ private:
     ChordFlow* m_translateChord = nullptr; // starts 截图翻译
     CommandTable* m_commands = nullptr;
     DesktopPresence* m_desktop = nullptr;
-    bool m_quitting = false; // 退出 from the tray: close for real
+    bool m_quitting = false;    // 退出 from the tray: close for real
+    bool m_startedHere = false; // the capture comes from the window's own button
 };

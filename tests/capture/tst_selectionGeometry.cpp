@@ -130,6 +130,12 @@ private slots:
             << true;
         QTest::newRow("drag up-left") << hd << QStringList{"p 30 40", "r 10 20"}
                                       << QRect(QPoint(10, 20), QPoint(30, 40)) << false;
+        QTest::newRow("a slip of three pixels selects nothing")
+            << hd << QStringList{"p 10 10", "r 13 12"} << QRect() << false;
+        QTest::newRow("a slip back to the start selects nothing")
+            << hd << QStringList{"p 10 10", "d 13 13", "r 10 11"} << QRect() << false;
+        QTest::newRow("four pixels make a drag")
+            << hd << QStringList{"p 10 10", "r 14 10"} << QRect(10, 10, 5, 1) << false;
         QTest::newRow("one pixel wide")
             << hd << QStringList{"p 5 5", "r 5 9"} << QRect(5, 5, 1, 5) << false;
         QTest::newRow("pointer past the desktop is clamped")
@@ -206,8 +212,12 @@ private slots:
             << QSize(101, 101);
         QTest::newRow("scale-1 screen: moving inside one pixel selects nothing")
             << QStringList{"p 200 100", "d 201 101"} << QRect() << QSize();
-        QTest::newRow("scale-1 screen: one pixel further is two pixels")
-            << QStringList{"p 200 100", "d 202 101"} << QRect(200, 100, 4, 2) << QSize(2, 1);
+        QTest::newRow("scale-1 screen: a slip of three of its pixels selects nothing")
+            << QStringList{"p 200 100", "d 206 105"} << QRect() << QSize();
+        QTest::newRow("scale-1 screen: four of its pixels make a drag")
+            << QStringList{"p 200 100", "d 208 101"} << QRect(200, 100, 10, 2) << QSize(5, 1);
+        QTest::newRow("scale-2 screen: a slip of three logical pixels selects nothing")
+            << QStringList{"p 2600 100", "r 2606 104"} << QRect() << QSize();
         QTest::newRow("scale-1 screen: arrows move by one of its pixels")
             << QStringList{"p 200 100", "d 400 300", "m 1 0", "m 0 -1"}
             << QRect(QPoint(202, 98), QPoint(403, 299)) << QSize(101, 101);

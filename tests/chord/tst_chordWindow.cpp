@@ -58,9 +58,11 @@ private slots:
         setupUI w;
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QCOMPARE(w.windowTitle(), QStringLiteral("设置截图快捷键"));
-        QCOMPARE(w.size(), QSize(230, 50));
-        QCOMPARE(w.minimumSize(), QSize(230, 50));
-        QCOMPARE(w.maximumSize(), QSize(230, 50));
+        // Fixed, at least 230 x 50, as large as its widgets need.
+        QVERIFY(w.width() >= 230 && w.height() >= 50);
+        QCOMPARE(w.minimumSize(), w.size());
+        QCOMPARE(w.maximumSize(), w.size());
+        QVERIFY(w.size().width() >= w.layout()->minimumSize().width());
         QCOMPARE(w.windowModality(), Qt::ApplicationModal);
         QCOMPARE(QApplication::activeModalWidget(), &w);
         // The corner, not the middle of the window, sits on the centre.
@@ -74,10 +76,14 @@ private slots:
         QVERIFY(!f.testFlag(Qt::FramelessWindowHint));
         auto* layout = qobject_cast<QHBoxLayout*>(w.layout());
         QVERIFY(layout);
-        QCOMPARE(layout->count(), 2);
+        QCOMPARE(layout->count(), 3);
         QCOMPARE(layout->itemAt(0)->widget(), lineEdit(w));
         QCOMPARE(layout->itemAt(1)->widget(), setButton(w));
         QCOMPARE(setButton(w)->text(), QStringLiteral("设置"));
+        QCOMPARE(layout->itemAt(2)->widget()->objectName(), QStringLiteral("clear"));
+        // A long combination fits the field in its font.
+        QVERIFY(lineEdit(w)->width() >
+                lineEdit(w)->fontMetrics().horizontalAdvance(QStringLiteral("Ctrl+Alt+Shift+F12")));
     }
 
     void otherWindowsTakeNoInput() {
@@ -173,6 +179,35 @@ private slots:
         QCOMPARE(accepted.count(), 0);
         QCOMPARE(lineEdit(w)->text(), QStringLiteral("Ctrl+Alt+W"));
         QCOMPARE(ini::getValue(ini::iniData.chord), QStringLiteral("Ctrl+Alt+K"));
+    }
+
+    // Esc, pressed in the window or anywhere, leaves without a chord; it is
+    // never recorded as one.
+    void escapeCancels() {
+        setupUI w;
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QTRY_VERIFY(w.listener()->isListening());
+        QSignalSpy accepted(&w, &setupUI::chordSignal);
+        QSignalSpy cleared(&w, &setupUI::chordCleared);
+        QVERIFY(testSupport::pressKeys({"Escape"}));
+        QTRY_VERIFY(!w.isVisible());
+        QVERIFY(w.listener()->wait(5000));
+        QCOMPARE(accepted.count(), 0);
+        QCOMPARE(cleared.count(), 0);
+        QCOMPARE(lineEdit(w)->text(), QStringLiteral("Ctrl+Alt+K"));
+    }
+
+    // 清除 asks for no chord at all, and closes.
+    void clearAsksForNoChord() {
+        setupUI w;
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QSignalSpy accepted(&w, &setupUI::chordSignal);
+        QSignalSpy cleared(&w, &setupUI::chordCleared);
+        QTest::mouseClick(w.findChild<QPushButton*>(QStringLiteral("clear")), Qt::LeftButton);
+        QCOMPARE(cleared.count(), 1);
+        QCOMPARE(accepted.count(), 0);
+        QVERIFY(!w.isVisible());
+        QVERIFY(w.listener()->wait(5000));
     }
 
     void destroyingOpenWindowReturns() {

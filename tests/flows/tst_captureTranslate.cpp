@@ -313,7 +313,9 @@ private slots:
     }
 
     // Esc while the service has not answered: the work stops, nothing more
-    // is sent, and the window's translation stays as it was.
+    // is sent. The recognised text replaced the window's upper text, so the
+    // translation of the earlier text is gone from below it (Ctrl+Z there
+    // brings it back), and no new one came.
     void escapeCancels() {
         m_translator->setMode(ChineseTranslator::Mode::hang);
         auto* result = testSupport::widget<QPlainTextEdit>(m_window.get(), "result");
@@ -330,6 +332,8 @@ private slots:
         QVERIFY(translating);
         QVERIFY(!overlay);
         QCOMPARE(m_window->statusBar()->currentMessage(), QStringLiteral("已取消截图翻译"));
+        QCOMPARE(result->toPlainText(), QString());
+        result->undo();
         QCOMPARE(result->toPlainText(), QStringLiteral("earlier"));
         QTest::qWait(300);
         QCOMPARE(m_translator->requests(), before + 1);

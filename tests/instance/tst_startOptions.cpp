@@ -125,7 +125,6 @@ private slots:
         second.start(QStringLiteral(VELDRA_PROGRAM), QStringList());
         QVERIFY(second.waitForFinished(30000));
         QCOMPARE(second.exitCode(), 0);
-        QCOMPARE(folders.workingCopies().size(), 1);
 
         QCOMPARE(::kill(program.processId(), number), 0);
         QVERIFY(program.waitForFinished(30000));

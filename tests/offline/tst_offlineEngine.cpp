@@ -6,6 +6,7 @@
 #include "engines/ppocrReader.h"
 #include "engines/tesseractReader.h"
 #include "tests/support/lineWords.h"
+#include "tests/support/tessdataFolder.h"
 #include "tests/support/testMain.h"
 #include "tests/support/textPicture.h"
 
@@ -97,6 +98,7 @@ class OfflineEngineTest : public QObject {
 private slots:
     void cleanup() {
         qunsetenv("VELDRA_PPOCR_DIR");
+        qunsetenv("TESSDATA_PREFIX");
         offlineEngine::takeNotice();
     }
 
@@ -106,8 +108,8 @@ private slots:
         QTest::newRow("中英") << "中英" << true;
         QTest::newRow("中文") << "中文" << true;
         QTest::newRow("英文") << "英文" << true;
-        for (const char* other :
-             {"葡萄牙语", "法语", "德语", "意大利语", "西班牙语", "俄语", "日语", "韩语"})
+        for (const char* other : {"繁体中文", "葡萄牙语", "法语", "德语", "意大利语", "西班牙语",
+                                  "俄语", "日语", "韩语"})
             QTest::newRow(other) << QString::fromUtf8(other) << false;
     }
     void readerPerLanguage() {
@@ -141,6 +143,52 @@ private slots:
                           textPicture({english[1]}, latinFont, 16), 80)
             << "中英" << QStringList{chinese[1] + u' ' + english[1]};
     }
+    // PP-OCR reads Han and Latin only: under 中英 a line in another script is
+    // read by Tesseract for that script when its data is there, and otherwise
+    // the notice names the package. The Chinese line stays PP-OCR's.
+    void otherScripts_data() {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("tesseract");
+        QTest::addColumn<QString>("part");
+        QTest::newRow("Japanese") << "痒いところに手が届く、最高のサービスです。"
+                                  << "日语"
+                                  << "jpn"
+                                  << "ところに手が届く";
+        QTest::newRow("Russian") << "Настройки сохранены в файл конфигурации."
+                                 << "俄语"
+                                 << "rus"
+                                 << "сохранены в файл";
+    }
+    void otherScripts() {
+        if (!VELDRA_PPOCR_BUILT)
+            QSKIP(noPpocr);
+        QFETCH(QString, line);
+        QFETCH(QString, language);
+        QFETCH(QString, tesseract);
+        QFETCH(QString, part);
+        const QImage picture = textPicture({chinese[0], line}, chineseFont, 16);
+
+        const TessdataFolder without({QStringLiteral("eng"), QStringLiteral("chi_sim")});
+        without.use();
+        QCOMPARE(words(offlineEngine::read(picture, QStringLiteral("中英"))).value(0), chinese[0]);
+        QCOMPARE(offlineEngine::takeNotice(),
+                 QStringLiteral("有的行像是%1，只按中英识别了：缺少%1识别数据，请安装 "
+                                "tesseract-ocr-%2（识别数据目录：%3）")
+                     .arg(language, tesseract, without.path()));
+
+        if (!tessdataInstalled(tesseract))
+            QSKIP("the language's Tesseract data is not installed");
+        const TessdataFolder with({QStringLiteral("eng"), QStringLiteral("chi_sim"), tesseract});
+        with.use();
+        const QStringList got = words(offlineEngine::read(picture, QStringLiteral("中英")));
+        QCOMPARE(got.size(), 2);
+        QCOMPARE(got[0], chinese[0]);
+        QVERIFY2(got[1].contains(part), qPrintable(got[1]));
+        QCOMPARE(offlineEngine::lastReader(), offlineEngine::ppocrName);
+        QCOMPARE(offlineEngine::takeNotice(), QString());
+    }
+
     void knownAnswers() {
         if (!VELDRA_PPOCR_BUILT)
             QSKIP(noPpocr);

@@ -157,9 +157,9 @@ private slots:
         // The previous translation stays; the failure is told, not written over it.
         QCOMPARE(widget<QPlainTextEdit>("result")->toPlainText(), QStringLiteral("BEFORE"));
         QCOMPARE(boxes.boxes().size(), 1);
-        QCOMPARE(boxes.boxes().first().title, QStringLiteral("警告"));
-        QVERIFY(boxes.boxes().first().text.startsWith(
-            QStringLiteral("谷歌翻译失败，请检查网络连接\n")));
+        QCOMPARE(boxes.boxes().first().title, QStringLiteral("翻译失败"));
+        QVERIFY2(boxes.boxes().first().text.contains(QStringLiteral("谷歌翻译：")),
+                 qPrintable(boxes.boxes().first().text));
         QCOMPARE(m_fake->requests().size(), 2);
         QVERIFY(!reentry.buttonEnabledDuringBox);
         QVERIFY(widget<QPushButton>("translate")->isEnabled());
@@ -216,6 +216,51 @@ private slots:
         QVERIFY2(m_app->statusBar()->currentMessage().contains(cause),
                  qPrintable(m_app->statusBar()->currentMessage()));
         QCOMPARE(m_fake->requests().size(), requests);
+    }
+
+    // The box names the service that failed and why: Google's classic text
+    // for Google, the service's name for another, each one tried for 自动.
+    // Title and icon agree; the status bar has the service and the time.
+    void failureNamesTheService_data() {
+        QTest::addColumn<QString>("choice");
+        QTest::addColumn<QString>("headline");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("谷歌翻译") << "谷歌翻译"
+                                  << "谷歌翻译失败，请检查网络连接\n原因："
+                                  << QStringList{"HTTP 429"};
+        QTest::newRow("微软翻译") << "微软翻译"
+                                  << "微软翻译失败\n原因：" << QStringList();
+        QTest::newRow("DeepL") << "DeepL"
+                               << "DeepL 翻译失败\n原因：" << QStringList();
+        QTest::newRow("自动") << "自动"
+                              << "自动：试过的 "
+                              << QStringList{"\n· 谷歌翻译：", "\n· 微软翻译：", "HTTP 429"};
+    }
+    void failureNamesTheService() {
+        QFETCH(QString, choice);
+        QFETCH(QString, headline);
+        QFETCH(QStringList, lines);
+        m_fake->setMode(FakeTranslator::Mode::RateLimited);
+        auto* chooser = widget<QComboBox>("translator");
+        chooser->setCurrentIndex(chooser->findText(choice));
+        QCOMPARE(chooser->currentText(), choice);
+        testSupport::MessageBoxWatcher boxes;
+        typeAndTranslate(QStringLiteral("hello"), QStringLiteral("英文→中文"));
+        chooser->setCurrentIndex(0);
+
+        QCOMPARE(boxes.boxes().size(), 1);
+        const auto box = boxes.boxes().first();
+        QCOMPARE(box.title, QStringLiteral("翻译失败"));
+        QCOMPARE(box.icon, QMessageBox::Critical);
+        QVERIFY2(box.text.startsWith(headline), qPrintable(box.text));
+        for (const QString& line : lines)
+            QVERIFY2(box.text.contains(line), qPrintable(box.text));
+        const QString status = m_app->statusBar()->currentMessage();
+        const QString named =
+            choice == QStringLiteral("自动") ? QStringLiteral("谷歌翻译") : choice;
+        QVERIFY2(status.startsWith(QStringLiteral("翻译失败：") + named) &&
+                     status.contains(QStringLiteral("，用时 ")),
+                 qPrintable(status));
     }
 
     void hungServiceCanBeCancelled() {

@@ -41,6 +41,7 @@
 using overlay::TranslationOverlay;
 
 using testSupport::DragPlayer;
+using testSupport::dragScript;
 
 namespace {
 
@@ -108,16 +109,6 @@ private:
     std::function<void()> m_then;
     QTimer m_timer;
 };
-
-QString dragScript(const QRect& r) {
-    return QStringLiteral("mousemove %1 %2 mousedown 1 mousemove %3 %4 mousemove %5 %6 mouseup 1")
-        .arg(r.left())
-        .arg(r.top())
-        .arg(r.center().x())
-        .arg(r.center().y())
-        .arg(r.right())
-        .arg(r.bottom());
-}
 
 TranslationOverlay* findOverlay() {
     for (QWidget* w : QApplication::topLevelWidgets())

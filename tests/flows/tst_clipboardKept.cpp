@@ -25,22 +25,13 @@
 #include <memory>
 
 using testSupport::DragPlayer;
+using testSupport::dragScript;
 
 namespace {
 
 const QString english = QStringLiteral("The quick brown fox jumps over the lazy dog.");
 const QRect textArea(100, 100, 640, 120);
 const QRect dragged(110, 110, 600, 100);
-
-QString dragScript(const QRect& r) {
-    return QStringLiteral("mousemove %1 %2 mousedown 1 mousemove %3 %4 mousemove %5 %6 mouseup 1")
-        .arg(r.left())
-        .arg(r.top())
-        .arg(r.center().x())
-        .arg(r.center().y())
-        .arg(r.right())
-        .arg(r.bottom());
-}
 
 // xclip runs beside our event loop: while we own the clipboard, we answer it.
 QByteArray xclip(const QStringList& arguments, const QByteArray& input = QByteArray()) {

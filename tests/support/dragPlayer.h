@@ -2,10 +2,23 @@
 
 #include <QApplication>
 #include <QProcess>
+#include <QRect>
+#include <QString>
 #include <QTimer>
 #include <QWidget>
 
 namespace testSupport {
+
+// An xdotool script that drags from the top left of `r` to its bottom right.
+inline QString dragScript(const QRect& r) {
+    return QStringLiteral("mousemove %1 %2 mousedown 1 mousemove %3 %4 mousemove %5 %6 mouseup 1")
+        .arg(r.left())
+        .arg(r.top())
+        .arg(r.center().x())
+        .arg(r.center().y())
+        .arg(r.right())
+        .arg(r.bottom());
+}
 
 // Plays an xdotool script (a drag) once the capture dialog is up and takes
 // input. If it never comes up, Esc is sent in the end so the test fails

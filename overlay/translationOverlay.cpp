@@ -240,7 +240,11 @@ QRect TranslationOverlay::boxGeometry() const {
 void TranslationOverlay::relayout() {
     QScreen* screen = screenFor(m_region);
     const QRect screenRect = screen ? screen->geometry() : m_region;
-    const QRect area = atLeast(m_region, {m_bar->sizeHint().width(), 3 * failureSize}, screenRect);
+    // A failure over a region of a few pixels still gets room to be read.
+    const QRect area =
+        m_state == State::failed
+            ? atLeast(m_region, {m_bar->sizeHint().width(), 3 * failureSize}, screenRect)
+            : m_region;
     const int padding = paddingFor(area);
     const QStringList text = shownText();
     const int width = std::max(1, area.width() - 2 * padding);

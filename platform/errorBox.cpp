@@ -1,7 +1,5 @@
 #include "platform/errorBox.h"
 
-#include "core/failureReport.h"
-
 #include <QApplication>
 #include <QMessageBox>
 #include <QPointer>
@@ -27,18 +25,14 @@ void onGuiThread(const QString& caption, const QString& text, Show show) {
 
 } // namespace
 
-void showErrorBox(const QString& rawCaption, const QString& rawText) {
-    const QString caption = shownCause(rawCaption);
-    const QString text = shownCause(rawText);
+void showErrorBox(const QString& caption, const QString& text) {
     onGuiThread(caption, text, [&] {
         QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok, nullptr);
         box.exec();
     });
 }
 
-void showWarningBox(QWidget* parent, const QString& rawCaption, const QString& rawText) {
-    const QString caption = shownCause(rawCaption);
-    const QString text = shownCause(rawText);
+void showWarningBox(QWidget* parent, const QString& caption, const QString& text) {
     const QPointer<QWidget> owner(parent);
     onGuiThread(caption, text, [&] { QMessageBox::warning(owner.data(), caption, text); });
 }

@@ -3,8 +3,9 @@
 #include "platform/errorBox.h"
 
 void FailureBoxes::report(Kind kind, const QString& caption, const QString& text) {
+    // Causes carry services' own words: shown without controls, keys masked.
     if (kind == Kind::error)
-        showErrorBox(caption, text);
+        showErrorBox(shownCause(caption), shownCause(text));
     else
-        showWarningBox(m_owner.data(), caption, text);
+        showWarningBox(m_owner.data(), shownCause(caption), shownCause(text));
 }

@@ -77,17 +77,17 @@ private slots:
             QFont font(latinFont);
             font.setPixelSize(16);
             painter.setFont(font);
-            for (int row = 0; row < 40; ++row) {
-                QStringList parts;
-                for (int screen = 0; screen < 3; ++screen) {
+            // Three screens of text side by side read one screen after the
+            // other, as columns, whatever the tiles.
+            for (int screen = 0; screen < 3; ++screen) {
+                for (int row = 0; row < 40; ++row) {
                     const QString part =
                         QStringLiteral("%1 %2").arg(row).arg(sentence(row + screen, 20));
                     painter.drawText(screen * 1920 + 40, 40 + row * 25, part);
-                    parts << part;
+                    lines << part;
                 }
-                lines << parts.join(u' ');
             }
-            QTest::newRow("5760 x 1080, 40 lines of 16 px") << wide << lines;
+            QTest::newRow("5760 x 1080, three screens of 40 lines of 16 px") << wide << lines;
         }
         {
             QImage huge = blank(16000, 3000, Qt::white);

@@ -22,6 +22,7 @@
 #include <memory>
 #include <mutex>
 #include <numeric>
+#include <shared_mutex>
 #include <vector>
 
 namespace ppocrReader {
@@ -78,7 +79,9 @@ constexpr std::array<float, 3> detectionMean{0.485f, 0.456f, 0.406f};
 constexpr std::array<float, 3> detectionDeviation{0.229f, 0.224f, 0.225f};
 
 struct Model {
-    std::mutex lock;
+    // Shared by reads, which run side by side (a session's runs are
+    // thread-safe); held alone to load.
+    std::shared_mutex lock;
     std::unique_ptr<Network> detector;
     std::unique_ptr<Network> recogniser;
     QStringList keys;
@@ -97,6 +100,16 @@ thread_local Timing lastCall;
 // The tilt of the lines the last readLines() on this thread found, for read().
 thread_local double lastTilt = 0;
 
+void giveBack();
+
+// One detection at a time: it needs most of a read's memory (about 200 MB
+// for a full-HD screen against 35 MB to recognise its lines), so reads side by
+// side recognise together but detect in turn.
+std::mutex& detectionTurn() {
+    static std::mutex* turn = new std::mutex;
+    return *turn;
+}
+
 // The lines' common tilt: the median of the tilted boxes' angles when at
 // least half the boxes are tilted (short lines show none), else 0.
 double commonTilt(const QVector<ppocrText::LineBox>& boxes) {
@@ -114,7 +127,7 @@ QString fallbackNote() {
     return QStringLiteral("，离线OCR 改用 Tesseract 识别");
 }
 
-// Caller holds the lock.
+// Caller holds the lock alone.
 void loadLocked(Model& m) {
     const QString folder = modelFolder();
     if (m.detector && m.folder == folder)
@@ -165,6 +178,19 @@ void loadLocked(Model& m) {
         m.failedFolder = folder;
         m.failure = e.message();
         throw;
+    }
+}
+
+// The models loaded from modelFolder(), held shared for one read.
+std::shared_lock<std::shared_mutex> readyToRead(Model& m) {
+    for (;;) {
+        {
+            std::shared_lock<std::shared_mutex> shared(m.lock);
+            if (m.detector && m.folder == modelFolder())
+                return shared;
+        }
+        const std::lock_guard<std::shared_mutex> alone(m.lock);
+        loadLocked(m);
     }
 }
 
@@ -408,6 +434,23 @@ void warmUp(Model& m) {
     readAll(m, blank, {ppocrText::LineBox::of(blank.rect())}, control);
 }
 
+// Once the reader is idle: one tiny run that ends by shrinking the runtime's
+// arena, whose freed memory the heap then gives back to the system.
+void giveBack() {
+    Model& m = model();
+    const std::shared_lock<std::shared_mutex> shared(m.lock, std::try_to_lock);
+    if (!shared.owns_lock() || !m.detector)
+        return;
+    RunControl control(nullptr);
+    control.shrinkArena();
+    std::vector<float> planes(size_t(3) * 32 * 32, 0.f);
+    try {
+        m.detector->run(control, planes, 1, 32, 32);
+    } catch (const std::exception&) {
+        // Only memory is at stake; the next idle moment tries again.
+    }
+}
+
 } // namespace
 
 Unavailable::Unavailable(const QString& message)
@@ -427,12 +470,18 @@ QString modelFolder() {
 
 void load() {
     Model& m = model();
-    std::lock_guard<std::mutex> guard(m.lock);
+    {
+        // Every read asks first: a loaded reader must not wait for the others.
+        const std::shared_lock<std::shared_mutex> shared(m.lock);
+        if (m.detector && m.folder == modelFolder())
+            return;
+    }
+    std::lock_guard<std::shared_mutex> guard(m.lock);
     const bool loaded = m.detector && m.folder == modelFolder();
     loadLocked(m);
     if (!loaded) {
         const struct Release {
-            ~Release() { ppocrNetwork::releaseMemory(); }
+            ~Release() { ppocrNetwork::releaseMemory(giveBack); }
         } release;
         warmUp(m);
     }
@@ -440,7 +489,7 @@ void load() {
 
 bool isLoaded() {
     Model& m = model();
-    std::lock_guard<std::mutex> guard(m.lock);
+    std::shared_lock<std::shared_mutex> guard(m.lock);
     return m.detector && m.folder == modelFolder();
 }
 
@@ -453,12 +502,11 @@ QVector<ppocrText::Line> readLines(const QImage& picture) {
     clock.start();
     const QImage rgb = readerPicture::opaque(picture).convertToFormat(QImage::Format_RGB888);
     Model& m = model();
-    std::lock_guard<std::mutex> guard(m.lock);
-    loadLocked(m);
+    const std::shared_lock<std::shared_mutex> guard = readyToRead(m);
     lastCall.load = clock.nsecsElapsed();
     RunControl control(http::currentOperation());
     const struct Release {
-        ~Release() { ppocrNetwork::releaseMemory(); }
+        ~Release() { ppocrNetwork::releaseMemory(giveBack); }
     } release;
     // The lines read from `padded`, back in the picture's own pixels.
     const auto unpadded = [&](QVector<ppocrText::Line> lines, int margin) {
@@ -491,7 +539,11 @@ QVector<ppocrText::Line> readLines(const QImage& picture) {
 
     const qint64 beforeDetection = clock.nsecsElapsed();
     const QImage padded = readerPicture::padded(rgb, detectionMargin);
-    const QVector<ppocrText::LineBox> boxes = detect(m, padded, control);
+    QVector<ppocrText::LineBox> boxes;
+    {
+        const std::lock_guard<std::mutex> turn(detectionTurn());
+        boxes = detect(m, padded, control);
+    }
     lastCall.detect = clock.nsecsElapsed() - beforeDetection;
     lastTilt = commonTilt(boxes);
     QVector<ppocrText::Line> lines = unpadded(readAll(m, padded, boxes, control), detectionMargin);

@@ -245,6 +245,8 @@ void recognizeShown(FailureReport& report, const QString& ocrFlag, const QString
         warn(report, QStringLiteral("可能的失败原因"), failed + causeLine(result.cause));
     }
     result.engine = shot.engine;
+    if (shot.engine == offlineEngine::engineName)
+        result.reader = offlineEngine::lastReader();
     result.leftMachine = shot.leftMachine;
     removeScreenshot();
 }

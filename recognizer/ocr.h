@@ -47,6 +47,7 @@ struct Recognition {
     LineList lines;
     QString cause;            // why no engine answered (a failure or a cancel); empty otherwise
     QString engine;           // the engine that answered (Sogou hands small pictures to Baidu)
+    QString reader;           // the offline engine's own reader (offlineEngine::lastReader())
     double seconds = 0;       // from the picture to the answer
     QImage picture;           // the picture recognised; null when there was none
     bool leftMachine = false; // the picture went to an online service

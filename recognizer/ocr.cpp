@@ -8,7 +8,6 @@
 #include "engines/tesseractReader.h"
 #include "engines/uploadReader.h"
 #include "platform/httpClient.h"
-#include "platform/offThread.h"
 #include "presets/presets.h"
 #include "recognizer/baiduClient.h"
 #include "recognizer/captureLauncher.h"
@@ -191,8 +190,7 @@ void setUp() {
 
 namespace {
 
-// The steps after the capture, on a worker thread; failures are reported
-// through the GUI thread's boxes. Every exit fills `result`.
+// The steps after the capture. Every exit fills `result`.
 void recognizeShown(FailureReport& report, const QString& ocrFlag, const QString& languageFlag,
                     Recognition& result) {
     Screenshot shot;
@@ -327,7 +325,7 @@ Recognition recognize(FailureReport& report, const QImage& picture, const QStrin
     clock.start();
     {
         const RecognitionClock limit(limitFor(picture.size(), ocrFlag));
-        runOffThread([&] { recognizeShown(report, ocrFlag, languageFlag, result); });
+        recognizeShown(report, ocrFlag, languageFlag, result);
     }
     result.seconds = double(clock.nsecsElapsed()) / 1e9;
     return result;

@@ -159,8 +159,11 @@ LineList readWith(const QString& ocrFlag, Screenshot& shot) {
             shot.leftMachine = engine.online;
             // Codes are read here, whatever the engine: none of them reads them.
             LineList text = engine.read(shot);
-            for (LineRecord& line : text) // an online engine's answer is outside text
+            for (LineRecord& line : text) { // an online engine's answer is outside text
                 line.words = safeText::shown(line.words);
+                for (TextCell& cell : line.cells)
+                    cell.text = safeText::shown(cell.text);
+            }
             return codeReader::withCodes(codeReader::read(shot.picture), text);
         }
     throw std::invalid_argument("no such OCR engine: " + ocrFlag.toStdString());
@@ -227,6 +230,13 @@ void recognizeShown(FailureReport& report, const QString& ocrFlag, const QString
         // Not the network: the user has a package to install.
         result.cause = e.message();
         warn(report, QStringLiteral("警告"), e.message());
+    } catch (const core::Stopped& e) {
+        // An offline reader stopped by the cancel or the deadline.
+        result.cause = causeOf(e);
+        if (e.cancelled())
+            result.cancelled = true;
+        else
+            warn(report, QStringLiteral("可能的失败原因"), failed + causeLine(result.cause));
     } catch (const http::Failure& e) {
         result.cause = causeOf(e);
         if (e.kind() == http::Failure::Kind::Cancelled)
@@ -251,14 +261,14 @@ std::atomic<long long> chosenLimitSeconds{0};
 class RecognitionClock {
 public:
     explicit RecognitionClock(std::chrono::seconds limit)
-        : m_own(http::currentOperation() ? nullptr : std::make_unique<http::Operation>())
-        , m_scope(m_own ? m_own.get() : http::currentOperation()) {
-        http::currentOperation()->limitTo(limit, QStringLiteral("识别的 %1 秒").arg(limit.count()));
+        : m_own(core::currentOperation() ? nullptr : std::make_unique<core::Operation>())
+        , m_scope(m_own ? m_own.get() : core::currentOperation()) {
+        core::currentOperation()->limitTo(limit, QStringLiteral("识别的 %1 秒").arg(limit.count()));
     }
 
 private:
-    std::unique_ptr<http::Operation> m_own;
-    http::OperationScope m_scope;
+    std::unique_ptr<core::Operation> m_own;
+    core::OperationScope m_scope;
 };
 
 } // namespace

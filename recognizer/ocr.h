@@ -77,7 +77,7 @@ LineList ocr(FailureReport& self, const QString& ocrFlag, const QString& languag
 // engines only) and sends it to the engine named by `ocrFlag` (one of the
 // presets::ocrName texts, or offlineEngine::engineName). `languageFlag` (a key of languageDic)
 // matters for Baidu and the offline engine. The work runs off the calling thread while its event
-// loop keeps running, within recognitionLimit, under the thread's http::Operation when one is bound
+// loop keeps running, within recognitionLimit, under the thread's core::Operation when one is bound
 // (so it can be cancelled). Failures go to `report` as warnings naming the cause.
 Recognition recognize(FailureReport& report, const QImage& picture, const QString& ocrFlag,
                       const QString& languageFlag);

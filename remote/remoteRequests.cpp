@@ -1,8 +1,8 @@
 #include "remote/remoteRequests.h"
 
 #include "core/failureReport.h"
+#include "core/operation.h"
 #include "flows/operationGate.h"
-#include "platform/httpClient.h"
 #include "platform/localFiles.h"
 #include "recognizer/ocr.h"
 #include "recognizer/pictureInput.h"
@@ -200,7 +200,7 @@ void RemoteRequests::run(std::unique_ptr<Job> job) {
         return;
     }
     m_running = std::move(job);
-    m_operation = std::make_shared<http::Operation>();
+    m_operation = std::make_shared<core::Operation>();
     if (translation)
         startTranslation();
     else
@@ -255,7 +255,7 @@ void RemoteRequests::recognize(const QImage& picture) {
     Unshown unshown;
     recognizer::Recognition result;
     {
-        const http::OperationScope scope(m_operation.get());
+        const core::OperationScope scope(m_operation.get());
         result = recognizer::recognize(unshown, picture, chosen.engine, chosen.language);
     }
     if (result.engine.isEmpty())
@@ -278,12 +278,12 @@ void RemoteRequests::recognize(const QImage& picture) {
 
 void RemoteRequests::startTranslation() {
     const requestOptions::Translation request = m_running->translation;
-    const std::shared_ptr<http::Operation> operation = m_operation;
+    const std::shared_ptr<core::Operation> operation = m_operation;
     QPointer<RemoteRequests> self(this);
     m_workers->start([self, request, operation] {
         lingoRelay::Outcome outcome;
         {
-            const http::OperationScope scope(operation.get());
+            const core::OperationScope scope(operation.get());
             outcome =
                 lingoRelay::translate(request.text, request.from, request.to, request.service);
         }

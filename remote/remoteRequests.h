@@ -16,7 +16,7 @@
 class OperationGate;
 class QImage;
 class QThreadPool;
-namespace http {
+namespace core {
 class Operation;
 }
 
@@ -99,7 +99,7 @@ private:
     std::function<requestOptions::Recognition()> m_defaults;
     std::deque<std::unique_ptr<Job>> m_waiting;
     std::unique_ptr<Job> m_running;
-    std::shared_ptr<http::Operation> m_operation; // the running job's, shared with its worker
+    std::shared_ptr<core::Operation> m_operation; // the running job's, shared with its worker
     std::unique_ptr<QThreadPool> m_workers;
     Id m_lastId = 0;
 };

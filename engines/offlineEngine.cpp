@@ -87,6 +87,7 @@ void rereadOtherScripts(const QImage& picture, const QString& languageFlag,
                 const QString text = words.join(u' ');
                 if (lineScript::holds(text, scripts[i])) {
                     piece.text = text;
+                    piece.cells = {{text, piece.box}};
                     piece.confidence = float(confidence);
                     missing.clear();
                     break;
@@ -137,9 +138,13 @@ LineList read(const QImage& picture, const QString& languageFlag) {
     if (languageFlag != QStringLiteral("英文"))
         rereadOtherScripts(picture, languageFlag, read);
     LineList lines;
-    for (const ppocrText::Line& line : read)
-        lines.append(
-            LineRecord{tesseractReader::joinChinese(line.text), line.box, line.confidence});
+    for (const ppocrText::Line& line : read) {
+        LineRecord record{tesseractReader::joinChinese(line.text), line.box, line.confidence};
+        record.block = line.block;
+        for (const TextCell& cell : line.cells)
+            record.cells.append({tesseractReader::joinChinese(cell.text), cell.box});
+        lines.append(record);
+    }
     return lines;
 }
 

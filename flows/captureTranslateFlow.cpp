@@ -11,6 +11,7 @@
 #include "recognizer/lastRegion.h"
 #include "recognizer/ocr.h"
 #include "recognizer/pictureInput.h"
+#include "recognizer/recognitionJson.h"
 #include "recognizer/screenshot.h"
 #include "translation/lingoRelay.h"
 #include "translation/paragraphs.h"
@@ -159,6 +160,7 @@ void CaptureTranslateFlow::recognised(const CaptureTranslateChoice& choice,
     report.picture = recognition.picture;
     report.text = text;
     report.lines = int(recognition.lines.size());
+    report.json = recognitionJson::fromRecognition(recognition);
     emit recognized(report);
 
     QStringList words;

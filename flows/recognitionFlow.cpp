@@ -11,6 +11,7 @@
 #include "recognizer/lastRegion.h"
 #include "recognizer/ocr.h"
 #include "recognizer/pictureInput.h"
+#include "recognizer/recognitionJson.h"
 #include "recognizer/screenshot.h"
 
 #include <QClipboard>
@@ -231,6 +232,7 @@ void RecognitionFlow::tell(const recognizer::Recognition& r, const RecognitionCh
     report.engine = r.engine;
     report.language = choice.language;
     report.picture = r.picture;
+    report.json = recognitionJson::fromRecognition(r);
     if (!shown)
         report.failure = r.cause;
     else if (r.tooSmall)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QJsonObject>
 #include <QString>
 
 // What one finished recognition gave, for those who keep or announce it
@@ -11,6 +12,7 @@ struct RecognitionReport {
     bool copied = false; // the text went to the clipboard
     QString engine;      // the engine that answered
     QString language;
-    QImage picture;  // the recognised region; may be null
-    QString failure; // why nothing was recognised; empty on success
+    QImage picture;   // the recognised region; may be null
+    QString failure;  // why nothing was recognised; empty on success
+    QJsonObject json; // the recognition as `veldra-ocr --json` prints it
 };

@@ -158,8 +158,11 @@ LineList readWith(const QString& ocrFlag, Screenshot& shot) {
             shot.leftMachine = engine.online;
             // Codes are read here, whatever the engine: none of them reads them.
             LineList text = engine.read(shot);
-            for (LineRecord& line : text) // an online engine's answer is outside text
+            for (LineRecord& line : text) { // an online engine's answer is outside text
                 line.words = safeText::shown(line.words);
+                for (TextCell& cell : line.cells)
+                    cell.text = safeText::shown(cell.text);
+            }
             return codeReader::withCodes(codeReader::read(shot.picture), text);
         }
     throw std::invalid_argument("no such OCR engine: " + ocrFlag.toStdString());

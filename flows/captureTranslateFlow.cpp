@@ -154,8 +154,8 @@ void CaptureTranslateFlow::recogniseAndTranslate(const QImage& picture) {
     const QString text = joinLines(lines);
     emit textRecognized(text);
     RecognitionReport report;
-    report.engine = recognition.engine;
-    report.language = choice.language;
+    report.engine = ids::labelOf(recognition.engine);
+    report.language = ids::recognitionLabel(choice.language);
     report.picture = recognition.picture;
     report.text = text;
     report.lines = int(recognition.lines.size());
@@ -168,14 +168,12 @@ void CaptureTranslateFlow::recogniseAndTranslate(const QImage& picture) {
     if (m_overlay)
         m_overlay->setOriginal(paragraphs);
     emit status(QStringLiteral("正在翻译……"));
-    const auto languages = lingoRelay::directionLanguages(choice.direction);
-    const QString service = choice.service.isEmpty() ? lingoRelay::autoService : choice.service;
     lingoRelay::Outcome translation;
     {
         const http::OperationScope scope(m_gate.operation());
         runOffThread([&] {
-            translation = lingoRelay::translateParagraphs(paragraphs, languages.first,
-                                                          languages.second, service);
+            translation = lingoRelay::translateParagraphs(paragraphs, choice.direction.source,
+                                                          choice.direction.target, choice.service);
         });
     }
     if (translation.cancelled || m_gate.isCancelled())

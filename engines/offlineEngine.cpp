@@ -87,6 +87,7 @@ void rereadOtherScripts(const QImage& picture, ids::Language language,
                 const QString text = words.join(u' ');
                 if (lineScript::holds(text, scripts[i])) {
                     piece.text = text;
+                    piece.cells = {{text, piece.box}};
                     piece.confidence = float(confidence);
                     missing.clear();
                     break;
@@ -138,9 +139,13 @@ LineList read(const QImage& picture, ids::Language language) {
     if (language != ids::Language::en)
         rereadOtherScripts(picture, language, read);
     LineList lines;
-    for (const ppocrText::Line& line : read)
-        lines.append(
-            LineRecord{tesseractReader::joinChinese(line.text), line.box, line.confidence});
+    for (const ppocrText::Line& line : read) {
+        LineRecord record{tesseractReader::joinChinese(line.text), line.box, line.confidence};
+        record.block = line.block;
+        for (const TextCell& cell : line.cells)
+            record.cells.append({tesseractReader::joinChinese(cell.text), cell.box});
+        lines.append(record);
+    }
     return lines;
 }
 

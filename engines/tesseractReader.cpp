@@ -11,7 +11,7 @@
 #include <QRegularExpression>
 #include <QThreadPool>
 
-#include "platform/httpClient.h"
+#include "core/operation.h"
 
 #include <tesseract/baseapi.h>
 #include <tesseract/ocrclass.h>
@@ -228,13 +228,13 @@ QString fullWidthPunctuation(const QString& line) {
     return out + line.mid(from);
 }
 
-bool isOver(const http::Operation& operation) {
+bool isOver(const core::Operation& operation) {
     return operation.isCancelled() || operation.remainingMs() == 0;
 }
 
 // Tesseract asks this between words (layout analysis does not ask).
 bool stopAsked(void* operation, int) {
-    return isOver(*static_cast<const http::Operation*>(operation));
+    return isOver(*static_cast<const core::Operation*>(operation));
 }
 
 // The recognised text lines in reading order with their boxes and
@@ -285,6 +285,7 @@ QVector<LineRecord> textLines(tesseract::TessBaseAPI& api) {
     for (const LineRecord& piece : found)
         boxes << piece.box;
     QVector<LineRecord> out;
+    int blocks = 0;
     for (const readingOrder::Block& block : readingOrder::blocks(boxes)) {
         for (const QVector<int>& row : block.rows) {
             LineRecord line;
@@ -293,11 +294,14 @@ QVector<LineRecord> textLines(tesseract::TessBaseAPI& api) {
                 line.words +=
                     (line.words.isEmpty() ? QString() : QStringLiteral(" ")) + found[i].words;
                 line.box |= found[i].box;
+                line.cells.append({found[i].words, found[i].box});
                 sureness += found[i].confidence;
             }
             line.confidence = line.words.isEmpty() ? 0 : sureness / line.words.size();
+            line.block = blocks;
             out << line;
         }
+        ++blocks;
     }
     return out;
 }
@@ -327,7 +331,7 @@ LineList recognise(QImage picture, ids::Language language, const QElapsedTimer& 
         scale = 1;
     }
 
-    http::Operation* operation = http::currentOperation();
+    core::Operation* operation = core::currentOperation();
     tesseract::ETEXT_DESC monitor;
     if (operation) {
         monitor.cancel = stopAsked;
@@ -364,17 +368,37 @@ LineList recognise(QImage picture, ids::Language language, const QElapsedTimer& 
         throw std::runtime_error("Tesseract gave no text");
 
     const QRect whole(QPoint(0, 0), original);
-    LineList lines;
-    for (LineRecord& line : found) {
+    const auto cleaned = [&](QString text) {
         if (chinese)
-            line.words = joinChinese(fullWidthPunctuation(line.words));
-        while (!line.words.isEmpty() && line.words.back().isSpace())
-            line.words.chop(1);
+            text = joinChinese(fullWidthPunctuation(text));
+        while (!text.isEmpty() && text.back().isSpace())
+            text.chop(1);
+        return text;
+    };
+    const auto unscaled = [&](const QRect& r) {
+        const QRectF box(QPointF(r.topLeft()) / scale - QPointF(margin, margin),
+                         QSizeF(r.size()) / scale);
+        return box.toAlignedRect() & whole;
+    };
+    LineList lines;
+    int lastBlock = -1;
+    int blocks = 0;
+    for (LineRecord& line : found) {
+        line.words = cleaned(line.words);
         if (line.words.trimmed().isEmpty())
             continue;
-        const QRectF box(QPointF(line.box.topLeft()) / scale - QPointF(margin, margin),
-                         QSizeF(line.box.size()) / scale);
-        line.box = box.toAlignedRect() & whole;
+        line.box = unscaled(line.box);
+        QVector<TextCell> cells;
+        for (const TextCell& cell : line.cells)
+            if (const QString text = cleaned(cell.text); !text.trimmed().isEmpty())
+                cells.append({text, unscaled(cell.box)});
+        line.cells = cells;
+        // Blocks renumbered over those that kept a line.
+        if (line.block != lastBlock) {
+            lastBlock = line.block;
+            ++blocks;
+        }
+        line.block = blocks - 1;
         lines.append(line);
     }
     lastCall.total = clock.nsecsElapsed();

@@ -1,16 +1,17 @@
 #include "flows/recognitionFlow.h"
 
 #include "core/failureReport.h"
+#include "core/operation.h"
 #include "engines/codeReader.h"
 #include "engines/offlineEngine.h"
 #include "flows/operationGate.h"
-#include "platform/httpClient.h"
 #include "presets/presets.h"
 #include "recognizer/captureLauncher.h"
 #include "recognizer/clipboardKeeper.h"
 #include "recognizer/lastRegion.h"
 #include "recognizer/ocr.h"
 #include "recognizer/pictureInput.h"
+#include "recognizer/recognitionJson.h"
 #include "recognizer/screenshot.h"
 
 #include <QClipboard>
@@ -178,7 +179,7 @@ void RecognitionFlow::recognizeNow(const QImage& picture) {
     recognizer::Recognition recognition;
     {
         const RecognitionChoice choice = m_choice();
-        const http::OperationScope scope(m_gate.operation());
+        const core::OperationScope scope(m_gate.operation());
         recognition = recognizer::recognize(m_report, picture, choice.engine, choice.language);
     }
     tell(recognition, m_choice());
@@ -208,6 +209,7 @@ void RecognitionFlow::tell(const recognizer::Recognition& r, const RecognitionCh
     report.engine = ids::labelOf(r.engine);
     report.language = ids::recognitionLabel(choice.language);
     report.picture = r.picture;
+    report.json = recognitionJson::fromRecognition(r);
     if (!shown)
         report.failure = r.cause;
     else if (r.tooSmall)

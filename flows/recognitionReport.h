@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QJsonObject>
 #include <QString>
 
 // What one finished recognition gave, for those who keep or announce it
@@ -13,4 +14,5 @@ struct RecognitionReport {
     QString language;    // the recognition language's label
     QImage picture;      // the recognised region; may be null
     QString failure;     // why nothing was recognised; empty on success
+    QJsonObject json;    // the recognition as `veldra-ocr --json` prints it
 };

@@ -1,9 +1,9 @@
 #include "flows/translationFlow.h"
 
 #include "core/failureReport.h"
+#include "core/operation.h"
 #include "flows/operationGate.h"
 #include "flows/translationFailure.h"
-#include "platform/httpClient.h"
 #include "platform/offThread.h"
 #include "translation/lingoRelay.h"
 
@@ -26,7 +26,7 @@ void TranslationFlow::translate(const QString& text, ids::Direction direction,
     m_gate.begin(QStringLiteral("正在翻译……"));
     lingoRelay::Outcome outcome;
     {
-        const http::OperationScope scope(m_gate.operation());
+        const core::OperationScope scope(m_gate.operation());
         runOffThread([&] {
             outcome = lingoRelay::translate(text, direction.source, direction.target, service);
         });

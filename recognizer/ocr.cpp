@@ -169,8 +169,11 @@ LineList readWith(std::optional<ids::Engine> chosen, Screenshot& shot) {
     shot.leftMachine = ids::isOnline(engine);
     // Codes are read here, whatever the engine: none of them reads them.
     LineList text = readerOf(engine)(shot);
-    for (LineRecord& line : text) // an online engine's answer is outside text
+    for (LineRecord& line : text) { // an online engine's answer is outside text
         line.words = safeText::shown(line.words);
+        for (TextCell& cell : line.cells)
+            cell.text = safeText::shown(cell.text);
+    }
     return codeReader::withCodes(codeReader::read(shot.picture), text);
 }
 
@@ -235,6 +238,13 @@ void recognizeShown(FailureReport& report, std::optional<ids::Engine> engine,
         // Not the network: the user has a package to install.
         result.cause = e.message();
         warn(report, QStringLiteral("警告"), e.message());
+    } catch (const core::Stopped& e) {
+        // An offline reader stopped by the cancel or the deadline.
+        result.cause = causeOf(e);
+        if (e.cancelled())
+            result.cancelled = true;
+        else
+            warn(report, QStringLiteral("可能的失败原因"), failed + causeLine(result.cause));
     } catch (const http::Failure& e) {
         result.cause = causeOf(e);
         if (e.kind() == http::Failure::Kind::Cancelled)
@@ -246,6 +256,8 @@ void recognizeShown(FailureReport& report, std::optional<ids::Engine> engine,
         warn(report, QStringLiteral("可能的失败原因"), failed + causeLine(result.cause));
     }
     result.engine = shot.engine;
+    if (shot.engine == ids::Engine::offline)
+        result.reader = offlineEngine::lastReader();
     result.leftMachine = shot.leftMachine;
     removeScreenshot();
 }
@@ -257,14 +269,14 @@ std::atomic<long long> chosenLimitSeconds{0};
 class RecognitionClock {
 public:
     explicit RecognitionClock(std::chrono::seconds limit)
-        : m_own(http::currentOperation() ? nullptr : std::make_unique<http::Operation>())
-        , m_scope(m_own ? m_own.get() : http::currentOperation()) {
-        http::currentOperation()->limitTo(limit, QStringLiteral("识别的 %1 秒").arg(limit.count()));
+        : m_own(core::currentOperation() ? nullptr : std::make_unique<core::Operation>())
+        , m_scope(m_own ? m_own.get() : core::currentOperation()) {
+        core::currentOperation()->limitTo(limit, QStringLiteral("识别的 %1 秒").arg(limit.count()));
     }
 
 private:
-    std::unique_ptr<http::Operation> m_own;
-    http::OperationScope m_scope;
+    std::unique_ptr<core::Operation> m_own;
+    core::OperationScope m_scope;
 };
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <QVector>
 
 #include <chrono>
+#include <optional>
 
 class FailureReport;
 
@@ -51,6 +52,7 @@ struct Recognition {
     QString cause; // why no engine answered (a failure or a cancel); empty otherwise
     ids::Engine engine = ids::Engine::offline; // the one that answered (Sogou hands small
                                                // pictures to Baidu)
+    std::optional<ids::Reader> reader;         // the offline engine's own reader
     double seconds = 0;                        // from the picture to the answer
     QImage picture;                            // the picture recognised; null when there was none
     bool leftMachine = false;                  // the picture went to an online service
@@ -79,7 +81,7 @@ LineList ocr(FailureReport& self, const QString& ocrFlag, const QString& languag
 // engines only) and sends it to `engine`; `language` matters for Baidu and
 // the offline engines. The work runs off the calling thread while its event
 // loop keeps running, within recognitionLimit, under the thread's
-// http::Operation when one is bound (so it can be cancelled). Failures go to
+// core::Operation when one is bound (so it can be cancelled). Failures go to
 // `report` as warnings naming the cause.
 Recognition recognize(FailureReport& report, const QImage& picture, ids::Engine engine,
                       ids::Language language);

@@ -24,6 +24,9 @@ struct IniData {
     QString historyOn = QStringLiteral("history/enabled");  // keep recognitions in the history
     QString historyLimit = QStringLiteral("history/limit"); // entries kept, the oldest dropped
     QString closeToTray = QStringLiteral("tray/closeToTray"); // closing the window hides it
+    QString apiEnabled = QStringLiteral("api/enabled");       // the local HTTP API serves at start
+    QString apiPort = QStringLiteral("api/port");             // its port
+    QString apiOrigins = QStringLiteral("api/origins");       // web origins allowed to call it
 };
 extern const IniData iniData;
 

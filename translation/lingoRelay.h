@@ -41,8 +41,9 @@ struct Outcome {
 };
 
 // Translates `str` from `source` to `target` (translation languages: those
-// with a translationLabel) through `service`, within translationLimit, under the calling thread's
-// http::Operation when one is bound (so it can be cancelled). The lines of each run between blank
+// with a translationLabel) through `service`, within translationLimit, under
+// the calling thread's core::Operation when one is bound (so it can be
+// cancelled). The lines of each run between blank
 // lines are joined into paragraphs first (translation::paragraphs), and the
 // translation has a line per paragraph, with the blank lines kept. Shows
 // nothing, never throws; any thread.

@@ -115,9 +115,12 @@ void MainForm::build(QMainWindow* window) {
     closeToTray =
         named(new QCheckBox(QStringLiteral("关闭窗口时最小化到托盘"), central), "closeToTray");
     history = button(QStringLiteral("历史记录(&H)"), "history", central);
+    api = button(QStringLiteral("本地接口(&L)"), "api", central);
+    api->setToolTip(QStringLiteral("让其他程序通过本机的 HTTP 接口识别和翻译"));
     about = button(QStringLiteral("关于(&A)"), "about", central);
     desktopRow->addWidget(closeToTray);
     desktopRow->addStretch();
+    desktopRow->addWidget(api);
     desktopRow->addWidget(history);
     desktopRow->addWidget(about);
     layout->addLayout(desktopRow);
@@ -134,7 +137,8 @@ void MainForm::build(QMainWindow* window) {
                                 translate,   result,
                                 chordButton, translateChordButton,
                                 copyResult,  closeToTray,
-                                history,     about};
+                                api,         history,
+                                about};
     for (int i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order.at(i - 1), order.at(i));
 

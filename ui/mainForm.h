@@ -35,6 +35,7 @@ struct MainForm {
     QCheckBox* copyResult = nullptr;
     QCheckBox* closeToTray = nullptr;
     QPushButton* history = nullptr;
+    QPushButton* api = nullptr; // 本地接口
     QPushButton* about = nullptr;
     QProgressBar* progress = nullptr;
     QPushButton* cancel = nullptr;

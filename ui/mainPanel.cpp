@@ -8,9 +8,12 @@
 #include "flows/translationFlow.h"
 #include "platform/notifier.h"
 #include "presets/presets.h"
+#include "remote/apiSwitch.h"
+#include "remote/remoteRequests.h"
 #include "resources/pictures.h"
 #include "settings/ini.h"
 #include "ui/aboutBox.h"
+#include "ui/apiWindow.h"
 #include "ui/desktopPresence.h"
 #include "ui/firstPaint.h"
 #include "ui/qtChinese.h"
@@ -30,6 +33,8 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QStatusBar>
+
+#include <cstdio>
 
 App::App() {
     // Before any widget: Qt's own buttons and dialogs speak Chinese too.
@@ -59,7 +64,15 @@ App::App() {
     m_chord->shareKeysWith(*m_translateChord);
     m_translateChord->shareKeysWith(*m_chord);
     m_commands = new CommandTable([this] { return m_chord->readyForCapture(); }, this);
+    m_remote = new RemoteRequests(
+        *m_gate,
+        [this] {
+            return requestOptions::Recognition{choice().engine, choice().language};
+        },
+        this);
+    m_apiSwitch = new ApiSwitch(*m_remote, this);
     connectFlows();
+    connectRemote();
     // One X round trip, or a portal request answered later: not worth a
     // window that misses the chord pressed as it appears.
     m_chord->start();
@@ -74,10 +87,16 @@ App::App() {
         m_desktop->tray()->show();
         m_desktop->watchTray(m_form.closeToTray);
         prepareRecognition();
+        if (const QString said = m_apiSwitch->applyStored(); !said.isEmpty())
+            statusBar()->showMessage(said);
     });
 }
 
-App::~App() = default;
+App::~App() {
+    // The API's threads hand requests to m_remote: they end first.
+    delete m_apiSwitch;
+    delete m_remote;
+}
 
 void App::connectFlows() {
     auto* bar = statusBar();
@@ -182,6 +201,43 @@ void App::connectTray() {
     connect(tray, &TrayIcon::showWindowRequested, this, &App::showWindow);
     connect(tray, &TrayIcon::quitRequested, this, &App::quit);
     m_form.closeToTray->setChecked(ini::value(ini::iniData.closeToTray, false).toBool());
+}
+
+void App::connectRemote() {
+    connect(m_remote, &RemoteRequests::status, statusBar(), &QStatusBar::showMessage);
+    connect(m_commands, &CommandTable::serveRequested, this, &App::serve);
+    connect(m_form.api, &QPushButton::clicked, this, &App::showApiWindow);
+    const auto announce = [this](const RecognitionReport& report) {
+        if (!report.json.isEmpty())
+            emit recognitionAnnounced(report.json);
+    };
+    connect(m_recognition, &RecognitionFlow::finished, this, announce);
+    connect(m_captureTranslate, &CaptureTranslateFlow::recognized, this, announce);
+    connect(m_remote, &RemoteRequests::recognized, this, &App::recognitionAnnounced);
+    const auto translated = [this](const QString& text, const QString& translation) {
+        emit translationAnnounced(
+            {{QStringLiteral("source"), text}, {QStringLiteral("text"), translation}});
+    };
+    connect(m_translation, &TranslationFlow::translated, this, translated);
+    connect(m_captureTranslate, &CaptureTranslateFlow::translated, this, translated);
+    connect(m_remote, &RemoteRequests::translated, this, &App::translationAnnounced);
+}
+
+void App::showApiWindow() {
+    if (!m_apiWindow) {
+        m_apiWindow = new ApiWindow(*m_apiSwitch, this);
+        m_apiWindow->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    m_apiWindow->show();
+    m_apiWindow->raise();
+    m_apiWindow->activateWindow();
+}
+
+void App::serve(quint16 port) {
+    const QString problem = m_apiSwitch->serveNow(port);
+    const QString said = problem.isEmpty() ? m_apiSwitch->state() : problem;
+    statusBar()->showMessage(said);
+    std::fprintf(stderr, "veldra: %s\n", qUtf8Printable(said));
 }
 
 void App::prepareRecognition() {

@@ -155,8 +155,8 @@ void CaptureTranslateFlow::recognised(const CaptureTranslateChoice& choice,
     const QString text = joinLines(lines);
     emit textRecognized(text);
     RecognitionReport report;
-    report.engine = recognition.engine;
-    report.language = choice.language;
+    report.engine = ids::labelOf(recognition.engine);
+    report.language = ids::recognitionLabel(choice.language);
     report.picture = recognition.picture;
     report.text = text;
     report.lines = int(recognition.lines.size());
@@ -170,14 +170,12 @@ void CaptureTranslateFlow::recognised(const CaptureTranslateChoice& choice,
     if (m_overlay)
         m_overlay->setOriginal(paragraphs);
     emit status(QStringLiteral("正在翻译……"));
-    const auto languages = lingoRelay::directionLanguages(choice.direction);
-    const QString service = choice.service.isEmpty() ? lingoRelay::autoService : choice.service;
     auto translation = std::make_shared<lingoRelay::Outcome>();
     m_work->start(
         m_gate.operation(),
         [=] {
-            *translation = lingoRelay::translateParagraphs(paragraphs, languages.first,
-                                                           languages.second, service);
+            *translation = lingoRelay::translateParagraphs(paragraphs, choice.direction.source,
+                                                           choice.direction.target, choice.service);
         },
         [this, text, translation](std::exception_ptr failure) {
             if (failure)

@@ -272,10 +272,7 @@ void RemoteRequests::recognize(const QImage& picture) {
     });
 }
 
-void RemoteRequests::answerRecognition(recognizer::Recognition result) {
-    const requestOptions::Recognition chosen = m_running->recognition;
-    if (result.engine.isEmpty())
-        result.engine = chosen.engine;
+void RemoteRequests::answerRecognition(const recognizer::Recognition& result) {
     const QJsonObject json = recognitionJson::fromRecognition(result, m_running->name);
     if (result.cancelled) {
         finish({Outcome::cancelled, json, result.cause});
@@ -308,8 +305,8 @@ void RemoteRequests::startTranslation() {
             [self, request, outcome] {
                 if (!self)
                     return;
-                QJsonObject json{{QStringLiteral("from"), request.from},
-                                 {QStringLiteral("to"), request.to},
+                QJsonObject json{{QStringLiteral("from"), ids::translationLabel(request.from)},
+                                 {QStringLiteral("to"), ids::translationLabel(request.to)},
                                  {QStringLiteral("seconds"), outcome.seconds}};
                 if (outcome.ok) {
                     json[QStringLiteral("text")] = outcome.text;

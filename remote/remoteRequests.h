@@ -94,7 +94,7 @@ private:
     void run(std::unique_ptr<Job> job);
     void readPicture();
     void recognize(const QImage& picture);
-    void answerRecognition(recognizer::Recognition result);
+    void answerRecognition(const recognizer::Recognition& result);
     void startTranslation();
     void finish(const Reply& reply);
     void answerNow(Answer& answer, const Reply& reply);

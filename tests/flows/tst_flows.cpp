@@ -170,7 +170,7 @@ private slots:
         window.placement = {false, true};
         ReportStandIn report;
         RecognitionFlow flow(gate, window, report, [] {
-            return RecognitionChoice{presets::ocrName::baiduOcr, QStringLiteral("中英"), false};
+            return RecognitionChoice{ids::Engine::baidu, ids::Language::zhEn, false};
         });
         QSignalSpy texts(&flow, &RecognitionFlow::textRecognized);
         QSignalSpy statuses(&flow, &RecognitionFlow::status);
@@ -208,7 +208,7 @@ private slots:
         WindowStandIn window;
         FailureBoxes boxes; // the window's own report
         auto flow = std::make_unique<RecognitionFlow>(gate, window, boxes, [] {
-            return RecognitionChoice{presets::ocrName::baiduOcr, QStringLiteral("中英"), false};
+            return RecognitionChoice{ids::Engine::baidu, ids::Language::zhEn, false};
         });
         testSupport::MessageBoxWatcher shown;
 

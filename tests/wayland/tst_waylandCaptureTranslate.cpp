@@ -130,7 +130,7 @@ class WaylandCaptureTranslateTest : public QObject {
     // What our own offline reader reads in the region.
     static QString readBack(const QImage& shot) {
         try {
-            return joinLines(offlineEngine::read(shot.copy(dragged), QStringLiteral("中文")));
+            return joinLines(offlineEngine::read(shot.copy(dragged), ids::Language::zh));
         } catch (const std::exception& e) {
             return QString::fromStdString(e.what());
         }
@@ -145,7 +145,7 @@ private slots:
                      tool);
         m_translator = std::make_unique<FakeTranslator>();
         m_translator->answerWith(chinese);
-        offlineEngine::preload(QStringLiteral("中文"));
+        offlineEngine::preload(ids::Language::zh);
     }
     void cleanupTestCase() { m_translator.reset(); }
 
@@ -188,7 +188,7 @@ private slots:
         {
             QSettings settings(session.home() + QStringLiteral("/.config/veldra/data.bin"),
                                QSettings::IniFormat);
-            settings.setValue(QStringLiteral("engine"), offlineEngine::engineName);
+            settings.setValue(QStringLiteral("engine"), ids::labelOf(ids::Engine::offline));
             settings.setValue(QStringLiteral("language"), QStringLiteral("英文"));
             settings.setValue(QStringLiteral("direction"), QStringLiteral("英文→中文"));
         }

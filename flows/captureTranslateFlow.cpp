@@ -56,7 +56,7 @@ CaptureTranslateFlow::~CaptureTranslateFlow() = default;
 void CaptureTranslateFlow::start() {
     if (!m_gate.begin(QStringLiteral("正在截图……")))
         return;
-    // An overlay left open holds the pointer, which the dialog needs.
+    // An overlay left open would lie in the picture of the screen.
     overlay::TranslationOverlay::closeTransient();
     StepAside::Placement was = m_window.stepAside();
     // The translation shows over the program the user reads there, never

@@ -2,6 +2,7 @@
 
 #include "core/failureReport.h"
 #include "core/safeText.h"
+#include "engines/baiduClient.h"
 #include "engines/codeReader.h"
 #include "engines/offlineEngine.h"
 #include "engines/signedReader.h"
@@ -10,7 +11,6 @@
 #include "platform/httpClient.h"
 #include "platform/offThread.h"
 #include "presets/presets.h"
-#include "recognizer/baiduClient.h"
 #include "recognizer/pictureInput.h"
 #include "recognizer/regionCapture.h"
 #include "recognizer/screenshot.h"

@@ -60,7 +60,7 @@ CaptureTranslateFlow::~CaptureTranslateFlow() = default;
 void CaptureTranslateFlow::start() {
     if (!m_gate.begin(QStringLiteral("正在截图……")))
         return;
-    // An overlay left open holds the pointer, which the dialog needs.
+    // An overlay left open would lie in the picture of the screen.
     overlay::TranslationOverlay::closeTransient();
     const std::optional<Region> region = chooseRegion();
     if (!region) {

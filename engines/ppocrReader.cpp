@@ -1,10 +1,11 @@
 #include "engines/ppocrReader.h"
 
+#include "core/operation.h"
 #include "engines/greyInk.h"
+#include "engines/gutterSplit.h"
 #include "engines/ppocrNetwork.h"
 #include "engines/ppocrText.h"
 #include "engines/readerPicture.h"
-#include "platform/httpClient.h"
 
 #include <QColor>
 #include <QCoreApplication>
@@ -424,6 +425,34 @@ QVector<ppocrText::Line> readAll(Model& m, const QImage& rgb,
     return lines;
 }
 
+// Upright boxes cut at the gutters that run through them and trimmed to
+// their ink (engines/gutterSplit.h), tilted ones as found; a line found twice
+// once.
+QVector<ppocrText::LineBox> splitAtGutters(const QImage& rgb,
+                                           const QVector<ppocrText::LineBox>& boxes) {
+    QVector<ppocrText::LineBox> out;
+    for (const ppocrText::LineBox& box : boxes) {
+        const QRect bounds = box.bounds() & rgb.rect();
+        if (box.angle != 0 || bounds.isEmpty()) {
+            out.append(box);
+            continue;
+        }
+        for (const gutterSplit::Span& span :
+             gutterSplit::spans(blankColumns(rgb.copy(bounds)), bounds.height()))
+            out.append(ppocrText::LineBox::of(QRect(bounds.left() + span.left, bounds.top(),
+                                                    span.right - span.left, bounds.height())));
+    }
+    QVector<QRect> places;
+    for (const ppocrText::LineBox& box : out)
+        places.append(box.bounds());
+    const QVector<bool> keep = gutterSplit::kept(places);
+    QVector<ppocrText::LineBox> unique;
+    for (int i = 0; i < out.size(); ++i)
+        if (keep[i])
+            unique.append(out[i]);
+    return unique;
+}
+
 // One small run of each network: the runtime prepares much on a session's
 // first run, which a preload takes off the user's first recognition.
 void warmUp(Model& m) {
@@ -504,7 +533,7 @@ QVector<ppocrText::Line> readLines(const QImage& picture) {
     Model& m = model();
     const std::shared_lock<std::shared_mutex> guard = readyToRead(m);
     lastCall.load = clock.nsecsElapsed();
-    RunControl control(http::currentOperation());
+    RunControl control(core::currentOperation());
     const struct Release {
         ~Release() { ppocrNetwork::releaseMemory(giveBack); }
     } release;
@@ -539,13 +568,14 @@ QVector<ppocrText::Line> readLines(const QImage& picture) {
 
     const qint64 beforeDetection = clock.nsecsElapsed();
     const QImage padded = readerPicture::padded(rgb, detectionMargin);
-    QVector<ppocrText::LineBox> boxes;
+    QVector<ppocrText::LineBox> found;
     {
         const std::lock_guard<std::mutex> turn(detectionTurn());
-        boxes = detect(m, padded, control);
+        found = detect(m, padded, control);
     }
+    lastTilt = commonTilt(found);
+    const QVector<ppocrText::LineBox> boxes = splitAtGutters(padded, found);
     lastCall.detect = clock.nsecsElapsed() - beforeDetection;
-    lastTilt = commonTilt(boxes);
     QVector<ppocrText::Line> lines = unpadded(readAll(m, padded, boxes, control), detectionMargin);
     lastCall.lines += int(boxes.size());
     lastCall.recognise = clock.nsecsElapsed() - lastCall.load - lastCall.detect;

@@ -2,6 +2,10 @@
 
 #include "flows/recognitionReport.h"
 #include "flows/stepAside.h"
+#include "identifiers/direction.h"
+#include "identifiers/engine.h"
+#include "identifiers/language.h"
+#include "identifiers/translationService.h"
 
 #include <QImage>
 #include <QObject>
@@ -12,17 +16,24 @@
 #include <functional>
 #include <optional>
 
+class OffThread;
 class OperationGate;
+namespace lingoRelay {
+struct Outcome;
+}
+namespace recognizer {
+struct Recognition;
+}
 namespace overlay {
 class TranslationOverlay;
 }
 
 // What the user has chosen for a capture translated in place.
 struct CaptureTranslateChoice {
-    QString engine;
-    QString language;  // of recognition
-    QString direction; // one of lingoRelay::tranSetup
-    QString service;   // of translation: lingoRelay::serviceChoices(); empty for 自动
+    ids::Engine engine = ids::Engine::offline;
+    ids::Language language = ids::Language::zhEn; // of recognition
+    ids::Direction direction{ids::Language::en, ids::Language::zh};
+    ids::TranslationService service = ids::TranslationService::automatic;
 };
 
 // 截图翻译: a region chosen in the capture dialog, recognised, its lines
@@ -56,8 +67,15 @@ private:
         QImage picture;
         QRect place;
     };
-    std::optional<Region> chooseRegion();
-    void recogniseAndTranslate(const QImage& picture);
+    // Each step goes on from the last once it is done: the screen settled,
+    // the region chosen, the recognition and the translation off the GUI
+    // thread.
+    void captureAside(const StepAside::Placement& was);
+    std::optional<Region> chooseRegion(const StepAside::Placement& was);
+    void recognise(const QImage& picture);
+    void recognised(const CaptureTranslateChoice& choice,
+                    const recognizer::Recognition& recognition, const QString& lastFailure);
+    void showTranslation(const QString& text, const lingoRelay::Outcome& translation);
     void fail(const QString& cause);
     void stop();
 
@@ -65,4 +83,5 @@ private:
     StepAside& m_window;
     std::function<CaptureTranslateChoice()> m_choice;
     QPointer<overlay::TranslationOverlay> m_overlay;
+    OffThread* m_work;
 };

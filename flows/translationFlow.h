@@ -1,13 +1,21 @@
 #pragma once
 
+#include "identifiers/direction.h"
+#include "identifiers/translationService.h"
+
 #include <QObject>
 #include <QString>
 
 class FailureReport;
+class OffThread;
 class OperationGate;
+namespace lingoRelay {
+struct Outcome;
+}
 
-// One translation at a time, through the gate, off the GUI thread. A failure
-// keeps the previous translation: the cause goes to the status and the report.
+// One translation at a time, through the gate, off the GUI thread: translate()
+// returns at once and the answer comes by signal. A failure keeps the previous
+// translation: the cause goes to the status and the report.
 class TranslationFlow : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY(TranslationFlow)
@@ -16,15 +24,16 @@ public:
     TranslationFlow(OperationGate& gate, FailureReport& report, QObject* parent = nullptr);
     ~TranslationFlow() override;
 
-    // `direction`: one of lingoRelay::tranSetup; `service`: one of
-    // lingoRelay::serviceChoices().
-    void translate(const QString& text, const QString& direction, const QString& service);
+    void translate(const QString& text, ids::Direction direction, ids::TranslationService service);
 
 signals:
     void translated(const QString& text, const QString& translation);
     void status(const QString& text, int timeout = 0);
 
 private:
+    void tell(const QString& text, const lingoRelay::Outcome& outcome);
+
     OperationGate& m_gate;
     FailureReport& m_report;
+    OffThread* m_work;
 };

@@ -258,8 +258,6 @@ void RemoteRequests::recognize(const QImage& picture) {
         const core::OperationScope scope(m_operation.get());
         result = recognizer::recognize(unshown, picture, chosen.engine, chosen.language);
     }
-    if (result.engine.isEmpty())
-        result.engine = chosen.engine;
     const QJsonObject json = recognitionJson::fromRecognition(result, m_running->name);
     if (result.cancelled) {
         finish({Outcome::cancelled, json, result.cause});
@@ -292,8 +290,8 @@ void RemoteRequests::startTranslation() {
             [self, request, outcome] {
                 if (!self)
                     return;
-                QJsonObject json{{QStringLiteral("from"), request.from},
-                                 {QStringLiteral("to"), request.to},
+                QJsonObject json{{QStringLiteral("from"), ids::translationLabel(request.from)},
+                                 {QStringLiteral("to"), ids::translationLabel(request.to)},
                                  {QStringLiteral("seconds"), outcome.seconds}};
                 if (outcome.ok) {
                     json[QStringLiteral("text")] = outcome.text;

@@ -1,9 +1,5 @@
 #include "remote/requestOptions.h"
 
-#include "engines/offlineEngine.h"
-#include "engines/tesseractReader.h"
-#include "presets/presets.h"
-#include "presets/tongueTable.h"
 #include "recognizer/ocr.h"
 #include "translation/lingoRelay.h"
 
@@ -16,13 +12,12 @@ namespace {
 const QString engineKey = QStringLiteral("engine");
 const QString languageKey = QStringLiteral("language");
 
-QStringList engineNames() {
-    return {offlineEngine::engineName, tesseractReader::engineName, presets::ocrName::baiduOcr,
-            presets::ocrName::uploadReader, presets::ocrName::signedReader};
-}
-
-QString joined(const QStringList& names) {
-    return names.join(QStringLiteral("、"));
+template <typename Id>
+QString joined(const QVector<Id>& choices, QString (*label)(Id)) {
+    QStringList labels;
+    for (const Id id : choices)
+        labels << label(id);
+    return labels.join(QStringLiteral("、"));
 }
 
 QString textOption(const QVariantMap& options, const QString& key, const QString& fallback) {
@@ -42,18 +37,23 @@ Recognition recognition(const QVariantMap& options, const Recognition& defaults)
             throw Refused(QStringLiteral("未知的选项“%1”，可用：%2、%3")
                               .arg(it.key(), engineKey, languageKey));
     Recognition chosen;
-    chosen.engine = textOption(options, engineKey, defaults.engine);
-    if (!engineNames().contains(chosen.engine))
+    const QString engine = textOption(options, engineKey, ids::idOf(defaults.engine));
+    const std::optional<ids::Engine> knownEngine = ids::engineFromName(engine);
+    if (!knownEngine)
         throw Refused(QStringLiteral("未知的识别引擎“%1”，可选：%2")
-                          .arg(chosen.engine, joined(engineNames())));
-    const QStringList languages = recognizer::languagesFor(chosen.engine);
+                          .arg(engine, joined(ids::allEngines(), ids::labelOf)));
+    chosen.engine = *knownEngine;
+    const QVector<ids::Language> languages = recognizer::languagesFor(chosen.engine);
     // The window's language may be one the engine asked for does not read.
-    const QString fallback =
-        languages.contains(defaults.language) ? defaults.language : QStringLiteral("中英");
-    chosen.language = textOption(options, languageKey, fallback);
-    if (!languages.contains(chosen.language))
+    const ids::Language fallback =
+        languages.contains(defaults.language) ? defaults.language : ids::Language::zhEn;
+    const QString language = textOption(options, languageKey, ids::idOf(fallback));
+    const std::optional<ids::Language> knownLanguage = ids::languageFromName(language);
+    if (!knownLanguage || !languages.contains(*knownLanguage))
         throw Refused(QStringLiteral("%1 不认识识别语言“%2”，可选：%3")
-                          .arg(chosen.engine, chosen.language, joined(languages)));
+                          .arg(ids::labelOf(chosen.engine), language,
+                               joined(languages, ids::recognitionLabel)));
+    chosen.language = *knownLanguage;
     return chosen;
 }
 
@@ -65,15 +65,21 @@ Translation translation(const QString& text, const QString& from, const QString&
         throw Refused(QStringLiteral("文字太长：%1 个字符，最多 %2 个")
                           .arg(text.size())
                           .arg(lingoRelay::maximumLength));
-    for (const QString& name : {from, to})
-        if (!tongueTable::language.contains(name))
-            throw Refused(QStringLiteral("未知的语言“%1”，可选：%2")
-                              .arg(name, joined(tongueTable::language.keys())));
-    const QString chosen = service.isEmpty() ? lingoRelay::autoService : service;
-    if (!lingoRelay::serviceChoices().contains(chosen))
+    QVector<ids::Language> languages;
+    for (const QString& name : {from, to}) {
+        const std::optional<ids::Language> language = ids::languageFromName(name);
+        if (!language || !ids::translationLanguages().contains(*language))
+            throw Refused(
+                QStringLiteral("未知的语言“%1”，可选：%2")
+                    .arg(name, joined(ids::translationLanguages(), ids::translationLabel)));
+        languages << *language;
+    }
+    const std::optional<ids::TranslationService> chosen =
+        service.isEmpty() ? ids::TranslationService::automatic : ids::serviceFromName(service);
+    if (!chosen)
         throw Refused(QStringLiteral("未知的翻译服务“%1”，可选：%2")
-                          .arg(chosen, joined(lingoRelay::serviceChoices())));
-    return {text, from, to, chosen};
+                          .arg(service, joined(ids::allServices(), ids::labelOf)));
+    return {text, languages[0], languages[1], *chosen};
 }
 
 } // namespace requestOptions

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "identifiers/engine.h"
+#include "identifiers/language.h"
+#include "identifiers/translationService.h"
+
 #include <QString>
 #include <QVariantMap>
 
@@ -8,7 +12,7 @@
 // What another program asks for, checked before anything runs: the engine and
 // language of a recognition, the languages and service of a translation. A
 // value outside the choices is refused with a message that names it and the
-// choices.
+// choices. Choices are named by their labels or their identifiers alike.
 namespace requestOptions {
 
 class Refused : public std::runtime_error {
@@ -19,8 +23,8 @@ public:
 };
 
 struct Recognition {
-    QString engine;   // an ocrFlag, as the window's engine chooser holds it
-    QString language; // a recognition language of that engine
+    ids::Engine engine = ids::Engine::offline;
+    ids::Language language = ids::Language::zhEn; // a recognition language of that engine
 };
 
 // "engine" and "language" of `options`, each where given, else `defaults`.
@@ -30,9 +34,9 @@ Recognition recognition(const QVariantMap& options, const Recognition& defaults)
 
 struct Translation {
     QString text;
-    QString from; // keys of tongueTable::language
-    QString to;
-    QString service; // a name of lingoRelay::serviceChoices()
+    ids::Language from = ids::Language::en; // translation languages
+    ids::Language to = ids::Language::zh;
+    ids::TranslationService service = ids::TranslationService::automatic;
 };
 
 // The request as given, with an empty service meaning the automatic choice.

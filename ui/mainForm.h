@@ -1,5 +1,10 @@
 #pragma once
 
+#include "identifiers/direction.h"
+#include "identifiers/engine.h"
+#include "identifiers/language.h"
+#include "identifiers/translationService.h"
+
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -36,6 +41,11 @@ struct MainForm {
     QPushButton* cancel = nullptr;
 
     void build(QMainWindow* window);
+    // What the choosers hold, by the identifiers they carry as item data.
+    ids::Engine chosenEngine() const;
+    ids::Language chosenLanguage() const;
+    ids::Direction chosenDirection() const;
+    ids::TranslationService chosenService() const;
     // Buttons off, progress and 取消 shown while an operation runs.
     void showBusy(bool busy);
 };

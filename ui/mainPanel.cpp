@@ -250,13 +250,12 @@ void App::prepareRecognition() {
 }
 
 RecognitionChoice App::choice() const {
-    return {m_form.engine->currentText(), m_form.language->currentText(),
-            m_form.copyResult->isChecked()};
+    return {m_form.chosenEngine(), m_form.chosenLanguage(), m_form.copyResult->isChecked()};
 }
 
 CaptureTranslateChoice App::translateChoice() const {
-    return {m_form.engine->currentText(), m_form.language->currentText(),
-            m_form.direction->currentText(), m_form.translator->currentText()};
+    return {m_form.chosenEngine(), m_form.chosenLanguage(), m_form.chosenDirection(),
+            m_form.chosenService()};
 }
 
 bool App::knowsCommand(const QString& name) {
@@ -283,8 +282,8 @@ void App::recognizeFile(const QString& path) {
     m_intake->file(QFile::encodeName(path));
 }
 void App::translate() {
-    m_translation->translate(m_form.text->toPlainText(), m_form.direction->currentText(),
-                             m_form.translator->currentText());
+    m_translation->translate(m_form.text->toPlainText(), m_form.chosenDirection(),
+                             m_form.chosenService());
 }
 void App::cancelOperation() {
     m_gate->cancel();

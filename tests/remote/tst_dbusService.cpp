@@ -144,7 +144,7 @@ private slots:
     void cleanupTestCase() {
         if (running())
             ask(QStringLiteral("Quit"));
-        if (m_veldra)
+        if (m_veldra && m_veldra->state() != QProcess::NotRunning)
             m_veldra->waitForFinished(30000);
     }
 
@@ -284,8 +284,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(watcher.isFinished() && waitingWatcher.isFinished(), 60000);
         QVERIFY(translation.isError());
         QVERIFY(waiting.isError());
-        QVERIFY(m_veldra->waitForFinished(30000));
+        QTRY_COMPARE_WITH_TIMEOUT(m_veldra->state(), QProcess::NotRunning, 30000);
         QCOMPARE(m_veldra->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(m_veldra->exitCode(), 0);
         m_fakes.setMode(FakeServices::Service::Libre, FakeServices::Mode::Translate);
     }
 };

@@ -149,7 +149,7 @@ private slots:
         m_fakes.configure(FakeServices::Service::Libre, true);
         m_gate = std::make_unique<OperationGate>();
         m_requests = std::make_unique<RemoteRequests>(*m_gate, [] {
-            return requestOptions::Recognition{QStringLiteral("Tesseract"), QStringLiteral("英文")};
+            return requestOptions::Recognition{ids::Engine::tesseract, ids::Language::en};
         });
         m_api = std::make_unique<HttpApi>(*m_requests);
         QCOMPARE(m_api->start(0), QString());

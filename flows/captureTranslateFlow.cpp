@@ -7,21 +7,15 @@
 #include "overlay/screenRegion.h"
 #include "overlay/translationOverlay.h"
 #include "platform/offThread.h"
-#include "recognizer/captureLauncher.h"
-#include "recognizer/clipboardKeeper.h"
-#include "recognizer/lastRegion.h"
 #include "recognizer/ocr.h"
-#include "recognizer/pictureInput.h"
 #include "recognizer/recognitionJson.h"
-#include "recognizer/screenshot.h"
+#include "recognizer/regionCapture.h"
 #include "translation/lingoRelay.h"
 #include "translation/paragraphs.h"
 
-#include <QClipboard>
 #include <QCursor>
 #include <QEventLoop>
 #include <QGuiApplication>
-#include <QMimeData>
 #include <QScreen>
 #include <QTimer>
 
@@ -50,15 +44,6 @@ private:
     mutable std::mutex m_lock;
     QString m_last;
 };
-
-// Where the chosen region lies, in the capture's pixels: the capture leaves
-// it beside the picture on the clipboard.
-std::optional<QRect> chosenRegion() {
-    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-    if (!data || !data->hasFormat(recognizer::regionMimeType))
-        return std::nullopt;
-    return recognizer::parseRegion(data->data(recognizer::regionMimeType));
-}
 
 } // namespace
 
@@ -100,27 +85,21 @@ std::optional<CaptureTranslateFlow::Region> CaptureTranslateFlow::chooseRegion()
         QTimer::singleShot(getOutOfTheWayMs, &settle, &QEventLoop::quit);
         settle.exec(QEventLoop::ExcludeUserInputEvents);
     }
-    // The picture passes through the clipboard; the user's content comes back.
-    recognizer::ClipboardKeeper userClipboard;
-    const recognizer::CaptureOutcome captured = recognizer::capture();
-    m_window.comeBack(was);
-    if (captured != recognizer::CaptureOutcome::chosen || m_gate.isCancelled()) {
-        emit status(captured == recognizer::CaptureOutcome::unavailable
-                        ? QStringLiteral("截图窗口无法打开（%1），已取消截图翻译")
-                              .arg(recognizer::captureProblem())
-                        : QStringLiteral("已取消截图翻译"));
+    const recognizer::ChosenRegion chosen =
+        recognizer::chooseRegion([&] { m_window.comeBack(was); });
+    if (chosen.outcome != recognizer::CaptureOutcome::chosen || m_gate.isCancelled()) {
+        emit status(
+            chosen.outcome == recognizer::CaptureOutcome::unavailable
+                ? QStringLiteral("截图窗口无法打开（%1），已取消截图翻译").arg(chosen.problem)
+                : QStringLiteral("已取消截图翻译"));
         return std::nullopt;
     }
-    recognizer::rememberRegionFromClipboard();
-    const std::optional<QRect> device = chosenRegion();
-    std::optional<QImage> picture;
-    try {
-        picture = recognizer::grabClipboardPicture();
-    } catch (const pictureInput::Refused& e) {
-        emit status(e.message());
+    if (!chosen.refusal.isEmpty()) {
+        emit status(chosen.refusal);
         return std::nullopt;
     }
-    userClipboard.restore();
+    const std::optional<QRect>& device = chosen.place;
+    const std::optional<QImage>& picture = chosen.picture;
     if (!picture) {
         emit status(QStringLiteral("没有得到截图，已取消截图翻译"));
         return std::nullopt;

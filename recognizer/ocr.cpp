@@ -2,6 +2,7 @@
 
 #include "core/failureReport.h"
 #include "core/safeText.h"
+#include "engines/baiduClient.h"
 #include "engines/codeReader.h"
 #include "engines/offlineEngine.h"
 #include "engines/signedReader.h"
@@ -10,9 +11,8 @@
 #include "platform/httpClient.h"
 #include "platform/offThread.h"
 #include "presets/presets.h"
-#include "recognizer/baiduClient.h"
-#include "recognizer/captureLauncher.h"
 #include "recognizer/pictureInput.h"
+#include "recognizer/regionCapture.h"
 #include "recognizer/screenshot.h"
 
 #include <QElapsedTimer>
@@ -294,10 +294,13 @@ namespace {
 Recognition recognizeWith(FailureReport& report, const QImage& picture,
                           std::optional<ids::Engine> engine, std::optional<ids::Language> language);
 
+// The window's two steps: the region chosen (chooseRegion) and its picture
+// recognised (recognize).
 Recognition recognizeCapture(FailureReport& report, std::optional<ids::Engine> engine,
                              std::optional<ids::Language> language) {
     Recognition result;
-    switch (capture()) {
+    const ChosenRegion region = chooseRegion();
+    switch (region.outcome) {
     case CaptureOutcome::chosen:
         break;
     case CaptureOutcome::cancelled:
@@ -306,22 +309,19 @@ Recognition recognizeCapture(FailureReport& report, std::optional<ids::Engine> e
         return result;
     case CaptureOutcome::unavailable:
         result.cancelled = true;
-        result.cause = QStringLiteral("截图窗口无法打开（%1）").arg(captureProblem());
+        result.cause = QStringLiteral("截图窗口无法打开（%1）").arg(region.problem);
         return result;
     }
-    std::optional<QImage> picture;
-    try {
-        picture = grabClipboardPicture();
-    } catch (const pictureInput::Refused& e) {
-        result.cause = e.message();
-        warn(report, QStringLiteral("警告"), e.message());
+    if (!region.refusal.isEmpty()) {
+        result.cause = region.refusal;
+        warn(report, QStringLiteral("警告"), region.refusal);
         return result;
     }
-    if (!picture) {
+    if (!region.picture) {
         result.cause = QStringLiteral("剪贴板上没有图片");
         return result;
     }
-    return recognizeWith(report, *picture, engine, language);
+    return recognizeWith(report, *region.picture, engine, language);
 }
 
 Recognition recognizeWith(FailureReport& report, const QImage& picture,

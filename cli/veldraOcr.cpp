@@ -7,10 +7,13 @@
 #include "core/safeText.h"
 #include "engines/offlineEngine.h"
 #include "engines/tesseractReader.h"
+#include "identifiers/engine.h"
+#include "identifiers/language.h"
+#include "identifiers/translationService.h"
 #include "presets/presets.h"
-#include "presets/tongueTable.h"
 #include "recognizer/ocr.h"
 #include "recognizer/pictureInput.h"
+#include "recognizer/recognitionJson.h"
 #include "translation/lingoRelay.h"
 
 #include <QCommandLineParser>
@@ -18,13 +21,12 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
-#include <QJsonArray>
 #include <QJsonDocument>
-#include <QJsonObject>
 #include <QTextStream>
 
 #include <cstdio>
 #include <exception>
+#include <optional>
 
 namespace {
 
@@ -41,84 +43,83 @@ void complain(const QString& text) {
     say(stderr, shownCause(QStringLiteral("veldra-ocr: ") + text));
 }
 
-QStringList engineNames() {
-    return {offlineEngine::engineName, tesseractReader::engineName, presets::ocrName::baiduOcr,
-            presets::ocrName::uploadReader, presets::ocrName::signedReader};
+// Choices are named by their labels or their identifiers alike.
+template <typename Id>
+QString choiceList(const QVector<Id>& choices, QString (*label)(Id)) {
+    QStringList labels;
+    QStringList identifiers;
+    for (const Id id : choices) {
+        labels << label(id);
+        identifiers << ids::idOf(id);
+    }
+    return QStringLiteral("%1（或标识 %2）")
+        .arg(labels.join(QStringLiteral("、")), identifiers.join(QStringLiteral("、")));
+}
+
+QString engineChoices() {
+    return choiceList(ids::allEngines(), ids::labelOf);
+}
+
+QString recognitionChoices(ids::Engine engine) {
+    return choiceList(recognizer::languagesFor(engine), ids::recognitionLabel) +
+           QStringLiteral("，英文也可写作英语");
+}
+
+QString translationChoices() {
+    return choiceList(ids::translationLanguages(), ids::translationLabel) +
+           QStringLiteral("，英语也可写作英文");
+}
+
+QString serviceChoices() {
+    return choiceList(ids::allServices(), ids::labelOf);
 }
 
 // One picture's answer for --json: a line of JSON on standard output.
 class JsonReport {
 public:
-    explicit JsonReport(bool wanted, const QString& file, const QString& engine)
-        : m_wanted(wanted)
-        , m_engine(engine) {
-        m_object[QStringLiteral("file")] = file;
-        m_object[QStringLiteral("engine")] = engine;
+    explicit JsonReport(bool wanted, const QString& file, ids::Engine engine)
+        : m_wanted(wanted) {
+        m_facts.file = file;
+        m_facts.engine = engine;
     }
     Q_DISABLE_COPY(JsonReport)
 
-    void fail(const QString& cause) { m_object[QStringLiteral("error")] = cause; }
+    void fail(const QString& cause) { m_facts.error = cause; }
     // From here on the recognition's own figures are this picture's.
     void started() {
-        m_started = true;
+        m_facts.started = true;
         m_clock.start();
     }
-
-    // Boxes are in the picture's pixels; engines that give no box or no
-    // confidence get null there.
-    void recognised(const LineList& lines) {
-        QJsonArray out;
-        for (const LineRecord& line : lines) {
-            const QRect& b = line.box;
-            out.append(QJsonObject{
-                {QStringLiteral("text"), line.words},
-                {QStringLiteral("box"), b.isNull()
-                                            ? QJsonValue()
-                                            : QJsonObject{{QStringLiteral("x"), b.x()},
-                                                          {QStringLiteral("y"), b.y()},
-                                                          {QStringLiteral("width"), b.width()},
-                                                          {QStringLiteral("height"), b.height()}}},
-                {QStringLiteral("confidence"),
-                 line.confidence < 0 ? QJsonValue() : QJsonValue(line.confidence)},
-                {QStringLiteral("fromCode"), line.fromCode},
-            });
-        }
-        m_object[QStringLiteral("lines")] = out;
-    }
+    void recognised(const LineList& lines) { m_facts.lines = lines; }
+    // Refused by the size rule: no engine saw the picture.
+    void tooSmall() { m_tooSmall = true; }
 
     ~JsonReport() {
         if (!m_wanted)
             return;
-        if (m_started) {
-            if (m_engine == offlineEngine::engineName)
-                m_object[QStringLiteral("reader")] = offlineEngine::lastReader();
-            m_object[QStringLiteral("seconds")] = double(m_clock.nsecsElapsed()) / 1e9;
+        if (m_facts.started) {
+            if (m_facts.engine == ids::Engine::offline)
+                m_facts.reader = offlineEngine::lastReader();
+            m_facts.seconds = double(m_clock.nsecsElapsed()) / 1e9;
         }
         // Only a picture handed to an online engine left the machine.
-        const bool offline =
-            m_engine == offlineEngine::engineName || m_engine == tesseractReader::engineName;
-        m_object[QStringLiteral("leftMachine")] = m_started && !m_tooSmall && !offline;
-        if (!m_object.contains(QStringLiteral("lines")))
-            m_object[QStringLiteral("lines")] = QJsonArray();
-        say(stdout, QString::fromUtf8(QJsonDocument(m_object).toJson(QJsonDocument::Compact)));
+        m_facts.leftMachine = m_facts.started && !m_tooSmall && ids::isOnline(m_facts.engine);
+        say(stdout,
+            QString::fromUtf8(
+                QJsonDocument(recognitionJson::compose(m_facts)).toJson(QJsonDocument::Compact)));
     }
-
-    // Refused by the size rule: no engine saw the picture.
-    void tooSmall() { m_tooSmall = true; }
 
 private:
     bool m_wanted;
-    QString m_engine;
     QElapsedTimer m_clock;
-    bool m_started = false;
     bool m_tooSmall = false;
-    QJsonObject m_object;
+    recognitionJson::Facts m_facts;
 };
 
 // Recognises one picture file, named by the bytes it was given (a name need
 // not be valid UTF-8); its lines go to standard output, or with `json` one
 // JSON object for the picture, its failure included.
-Status recognizeFile(const QByteArray& nativePath, const QString& engine, const QString& language,
+Status recognizeFile(const QByteArray& nativePath, ids::Engine engine, ids::Language language,
                      bool json) {
     const QString file = QString::fromLocal8Bit(nativePath);
     JsonReport report(json, file, engine);
@@ -190,16 +191,18 @@ Status translate(const QStringList& arguments, const QString& translator) {
         complain(QStringLiteral("--translate 需要源语言、目标语言和可选的文字"));
         return usage;
     }
+    QVector<ids::Language> languages;
     for (const QString& name : arguments.mid(0, 2)) {
-        if (!tongueTable::language.contains(name)) {
-            complain(QStringLiteral("未知的语言“%1”，可选：%2")
-                         .arg(name, tongueTable::language.keys().join(QStringLiteral("、"))));
+        const std::optional<ids::Language> language = ids::languageFromName(name);
+        if (!language || !ids::translationLanguages().contains(*language)) {
+            complain(QStringLiteral("未知的语言“%1”，可选：%2").arg(name, translationChoices()));
             return usage;
         }
+        languages << *language;
     }
-    if (!lingoRelay::serviceChoices().contains(translator)) {
-        complain(QStringLiteral("未知的翻译服务“%1”，可选：%2")
-                     .arg(translator, lingoRelay::serviceChoices().join(QStringLiteral("、"))));
+    const std::optional<ids::TranslationService> service = ids::serviceFromName(translator);
+    if (!service) {
+        complain(QStringLiteral("未知的翻译服务“%1”，可选：%2").arg(translator, serviceChoices()));
         return usage;
     }
     QString text;
@@ -218,7 +221,7 @@ Status translate(const QStringList& arguments, const QString& translator) {
             text.chop(1);
     }
     const lingoRelay::Outcome outcome =
-        lingoRelay::translate(text, arguments[0], arguments[1], translator);
+        lingoRelay::translate(text, languages[0], languages[1], *service);
     if (!outcome.ok) {
         lingoRelay::reportFailure(stderrReport(), outcome);
         return failed;
@@ -264,17 +267,16 @@ int main(int argc, char** argv) {
     const QCommandLineOption engineOption(
         QStringLiteral("engine"),
         QStringLiteral("识别引擎：%1（默认 %2）")
-            .arg(engineNames().join(QStringLiteral("、")), offlineEngine::engineName),
-        QStringLiteral("引擎"), offlineEngine::engineName);
+            .arg(engineChoices(), ids::labelOf(ids::Engine::offline)),
+        QStringLiteral("引擎"), ids::labelOf(ids::Engine::offline));
     const QCommandLineOption languageOption(
         QStringLiteral("language"),
         QStringLiteral("识别语言：%1（默认 中英；繁体中文只用于离线引擎）")
-            .arg(recognizer::languagesFor(offlineEngine::engineName).join(QStringLiteral("、"))),
-        QStringLiteral("语言"), QStringLiteral("中英"));
+            .arg(recognitionChoices(ids::Engine::offline)),
+        QStringLiteral("语言"), ids::recognitionLabel(ids::Language::zhEn));
     const QCommandLineOption translateOption(
         QStringLiteral("translate"),
-        QStringLiteral("翻译：源语言和目标语言取自 %1")
-            .arg(tongueTable::language.keys().join(QStringLiteral("、"))));
+        QStringLiteral("翻译：源语言和目标语言取自 %1").arg(translationChoices()));
     const QCommandLineOption jsonOption(
         QStringLiteral("json"),
         QStringLiteral("每张图片输出一行 JSON：各行的文字、位置（图片像素，引擎不提供时为 "
@@ -283,8 +285,8 @@ int main(int argc, char** argv) {
     const QCommandLineOption translatorOption(
         QStringLiteral("translator"),
         QStringLiteral("翻译服务：%1（默认 %2：先试已配置的服务，再试免密钥的服务）")
-            .arg(lingoRelay::serviceChoices().join(QStringLiteral("、")), lingoRelay::autoService),
-        QStringLiteral("服务"), lingoRelay::autoService);
+            .arg(serviceChoices(), ids::labelOf(ids::TranslationService::automatic)),
+        QStringLiteral("服务"), ids::labelOf(ids::TranslationService::automatic));
     const QCommandLineOption timeoutOption(QStringLiteral("timeout"),
                                            QStringLiteral("每张图片的识别限时（秒，正整数）"),
                                            QStringLiteral("秒"));
@@ -324,17 +326,17 @@ int main(int argc, char** argv) {
         recognizer::setTimeLimit(std::chrono::seconds(seconds));
     }
 
-    const QString engine = parser.value(engineOption);
-    const QString language = parser.value(languageOption);
-    if (!engineNames().contains(engine)) {
+    const std::optional<ids::Engine> engine = ids::engineFromName(parser.value(engineOption));
+    if (!engine) {
         complain(QStringLiteral("未知的识别引擎“%1”，可选：%2")
-                     .arg(engine, engineNames().join(QStringLiteral("、"))));
+                     .arg(parser.value(engineOption), engineChoices()));
         return usage;
     }
-    const QStringList languages = recognizer::languagesFor(engine);
-    if (!languages.contains(language)) {
+    const std::optional<ids::Language> language =
+        ids::languageFromName(parser.value(languageOption));
+    if (!language || !recognizer::languagesFor(*engine).contains(*language)) {
         complain(QStringLiteral("未知的识别语言“%1”，可选：%2")
-                     .arg(language, languages.join(QStringLiteral("、"))));
+                     .arg(parser.value(languageOption), recognitionChoices(*engine)));
         return usage;
     }
     const QStringList files = parser.positionalArguments();
@@ -348,7 +350,7 @@ int main(int argc, char** argv) {
         const bool json = parser.isSet(jsonOption);
         if (files.size() > 1 && !json)
             say(stdout, QStringLiteral("==> %1 <==").arg(files.at(i)));
-        if (recognizeFile(paths.at(i), engine, language, json) != ok)
+        if (recognizeFile(paths.at(i), *engine, *language, json) != ok)
             status = failed;
     }
     return status;

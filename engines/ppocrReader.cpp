@@ -1,5 +1,7 @@
 #include "engines/ppocrReader.h"
 
+#include "core/operation.h"
+#include "engines/gutterSplit.h"
 #include "engines/ppocrDetection.h"
 #include "engines/ppocrDirection.h"
 #include "engines/ppocrModel.h"
@@ -7,7 +9,6 @@
 #include "engines/ppocrRecognition.h"
 #include "engines/ppocrText.h"
 #include "engines/readerPicture.h"
-#include "platform/httpClient.h"
 
 #include <QColor>
 #include <QCoreApplication>
@@ -153,6 +154,34 @@ void readBoxes(Model& m, const QImage& rgb, const QVector<ppocrText::LineBox>& b
     pass.standingArea = area > 0 ? standingArea / area : 0;
 }
 
+// Upright boxes cut at the gutters that run through them and trimmed to
+// their ink (engines/gutterSplit.h), tilted ones as found; a line found twice
+// once.
+QVector<ppocrText::LineBox> splitAtGutters(const QImage& rgb,
+                                           const QVector<ppocrText::LineBox>& boxes) {
+    QVector<ppocrText::LineBox> out;
+    for (const ppocrText::LineBox& box : boxes) {
+        const QRect bounds = box.bounds() & rgb.rect();
+        if (box.angle != 0 || bounds.isEmpty()) {
+            out.append(box);
+            continue;
+        }
+        for (const gutterSplit::Span& span :
+             gutterSplit::spans(readerPicture::blankColumns(rgb.copy(bounds)), bounds.height()))
+            out.append(ppocrText::LineBox::of(QRect(bounds.left() + span.left, bounds.top(),
+                                                    span.right - span.left, bounds.height())));
+    }
+    QVector<QRect> places;
+    for (const ppocrText::LineBox& box : out)
+        places.append(box.bounds());
+    const QVector<bool> keep = gutterSplit::kept(places);
+    QVector<ppocrText::LineBox> unique;
+    for (int i = 0; i < out.size(); ++i)
+        if (keep[i])
+            unique.append(out[i]);
+    return unique;
+}
+
 bool allSure(const QVector<ppocrText::Line>& lines) {
     return std::all_of(lines.cbegin(), lines.cend(),
                        [](const auto& line) { return line.confidence >= sureLine; });
@@ -167,7 +196,7 @@ Pass readPass(const QImage& picture) {
     std::lock_guard<std::mutex> guard(m.lock);
     ppocrModel::loadLocked(m);
     lastCall.load = clock.nsecsElapsed();
-    RunControl control(http::currentOperation());
+    RunControl control(core::currentOperation());
     const struct Release {
         ~Release() { ppocrNetwork::releaseMemory(); }
     } release;
@@ -201,15 +230,25 @@ Pass readPass(const QImage& picture) {
 
     const qint64 beforeDetection = clock.nsecsElapsed();
     const QImage padded = readerPicture::padded(rgb, detectionMargin);
-    const QVector<ppocrText::LineBox> boxes = ppocrDetection::detect(m, padded, control);
-    lastCall.detect = clock.nsecsElapsed() - beforeDetection;
+    const QVector<ppocrText::LineBox> found = ppocrDetection::detect(m, padded, control);
     Pass pass;
-    pass.tilt = commonTilt(boxes);
+    pass.tilt = commonTilt(found);
+    const QVector<ppocrText::LineBox> boxes = splitAtGutters(padded, found);
+    lastCall.detect = clock.nsecsElapsed() - beforeDetection;
     readBoxes(m, padded, boxes, control, pass);
     pass = unpadded(pass, detectionMargin);
     lastCall.lines += int(boxes.size());
     lastCall.recognise = clock.nsecsElapsed() - lastCall.load - lastCall.detect;
     return pass.lines.isEmpty() && !single.lines.isEmpty() ? single : pass;
+}
+
+// The lines' boxes and their cells' through `back`, within `picture`.
+void turnBack(QVector<ppocrText::Line>& lines, const QTransform& back, const QRect& picture) {
+    for (ppocrText::Line& line : lines) {
+        line.box = back.mapRect(line.box) & picture;
+        for (TextCell& cell : line.cells)
+            cell.box = back.mapRect(cell.box) & picture;
+    }
 }
 
 // The pass's lines in reading order, judged in the picture turned by
@@ -222,9 +261,7 @@ QVector<ppocrText::Line> ordered(Pass pass, const QSize& picture, int degrees) {
     for (ppocrText::Line& line : pass.lines)
         line.box = turn.mapRect(line.box);
     QVector<ppocrText::Line> lines = ppocrText::inReadingOrder(std::move(pass.lines), pass.tilt);
-    const QTransform back = turn.inverted();
-    for (ppocrText::Line& line : lines)
-        line.box = back.mapRect(line.box) & QRect(QPoint(0, 0), picture);
+    turnBack(lines, turn.inverted(), QRect(QPoint(0, 0), picture));
     return lines;
 }
 
@@ -329,7 +366,7 @@ QVector<ppocrText::Line> read(const QImage& picture) {
             lying.append(turned(line, 90));
         Model& m = ppocrModel::model();
         std::lock_guard<std::mutex> guard(m.lock);
-        RunControl control(http::currentOperation());
+        RunControl control(core::currentOperation());
         double sum = 0;
         for (const float p : ppocrDirection::upsideDown(m, lying, control))
             sum += double(p);
@@ -353,9 +390,7 @@ QVector<ppocrText::Line> read(const QImage& picture) {
     lastCall = timing;
     if (worth(lines) <= worth(best))
         return best;
-    const QTransform back = turn.inverted();
-    for (ppocrText::Line& line : lines)
-        line.box = back.mapRect(line.box) & picture.rect();
+    turnBack(lines, turn.inverted(), picture.rect());
     return lines;
 }
 

@@ -44,9 +44,9 @@ bool isLoaded();
 // its confidence; loads the models first. The detector reads large pictures
 // in overlapping tiles; the lines are read from the picture itself, and
 // lines read unsurely once more upside down when the direction classifier
-// takes them to be. Stops
-// within a fraction of a second when the http::Operation bound to this thread
-// is cancelled or runs out of time, throwing its http::Failure. Throws
+// takes them to be. Stops within a fraction of a second when the
+// core::Operation bound to this thread is cancelled or runs out of time,
+// throwing its core::Stopped. Throws
 // Unavailable, or std::invalid_argument for a null picture.
 QVector<ppocrText::Line> readLines(const QImage& picture);
 

@@ -1,9 +1,9 @@
 #include "engines/ppocrRecognition.h"
 
-#include "engines/greyInk.h"
 #include "engines/ppocrModel.h"
 #include "engines/ppocrNetwork.h"
 #include "engines/ppocrText.h"
+#include "engines/readerPicture.h"
 
 #include <QColor>
 #include <QImage>
@@ -118,28 +118,13 @@ void recognise(ppocrModel::Model& m, const QVector<QImage>& lines, const QVector
     }
 }
 
-// Which columns of `box` carry no ink: none of their pixels stands out from
-// the box's most common grey (the background).
-QVector<bool> blankColumns(const QImage& line) {
-    const QImage grey = line.convertToFormat(QImage::Format_Grayscale8);
-    const int background = greyInk::background(grey);
-    QVector<bool> blank(grey.width(), true);
-    for (int y = 0; y < grey.height(); ++y) {
-        const uchar* row = grey.constScanLine(y);
-        for (int x = 0; x < grey.width(); ++x)
-            if (greyInk::isInk(row[x], background))
-                blank[x] = false;
-    }
-    return blank;
-}
-
 // A line longer than one reading allows, cut at word gaps into pieces that
 // are read alone; a line that fits is its own piece.
 void cutLine(const QImage& line, QVector<QImage>& pieces) {
     const int span = recognitionWidthLimit * line.height() / recognitionHeight;
     int left = 0;
     if (line.width() > span) {
-        for (int cut : ppocrText::lineCuts(blankColumns(line), span)) {
+        for (int cut : ppocrText::lineCuts(readerPicture::blankColumns(line), span)) {
             pieces.append(line.copy(left, 0, cut - left, line.height()));
             left = cut;
         }

@@ -13,7 +13,7 @@
 #include <QThreadPool>
 #include <QTransform>
 
-#include "platform/httpClient.h"
+#include "core/operation.h"
 
 #include <tesseract/baseapi.h>
 #include <tesseract/ocrclass.h>
@@ -34,15 +34,18 @@ namespace tesseractReader {
 
 namespace {
 
-// Recognition-language names, as the dispatcher's table lists them.
-struct Language {
-    const char* flag;
+// Tesseract's data for each recognition language, in chooser order.
+struct DataNames {
+    ids::Language language;
     const char* tesseract;
 };
-const Language languages[] = {
-    {"中英", "eng+chi_sim"}, {"中文", "chi_sim"}, {"繁体中文", "chi_tra"}, {"英文", "eng"},
-    {"葡萄牙语", "por"},     {"法语", "fra"},     {"德语", "deu"},         {"意大利语", "ita"},
-    {"西班牙语", "spa"},     {"俄语", "rus"},     {"日语", "jpn"},         {"韩语", "kor"},
+const DataNames languages[] = {
+    {ids::Language::zhEn, "eng+chi_sim"}, {ids::Language::zh, "chi_sim"},
+    {ids::Language::zhHant, "chi_tra"},   {ids::Language::en, "eng"},
+    {ids::Language::pt, "por"},           {ids::Language::fr, "fra"},
+    {ids::Language::de, "deu"},           {ids::Language::it, "ita"},
+    {ids::Language::es, "spa"},           {ids::Language::ru, "rus"},
+    {ids::Language::ja, "jpn"},           {ids::Language::ko, "kor"},
 };
 
 const QString debianDataFolder = QStringLiteral("/usr/share/tesseract-ocr/5/tessdata");
@@ -119,20 +122,20 @@ Model& model() {
 }
 
 // Caller holds the lock.
-tesseract::TessBaseAPI& loadLocked(Model& m, const QString& languageFlag) {
-    const QString wanted = tesseractLanguages(languageFlag);
+tesseract::TessBaseAPI& loadLocked(Model& m, ids::Language language) {
+    const QString wanted = tesseractLanguages(language);
     const QString folder = dataFolder();
     if (m.api && m.languages == wanted && m.folder == folder)
         return *m.api;
 
     const QStringList parts = wanted.split(u'+');
-    const QStringList missing = missingPackages(languageFlag);
+    const QStringList missing = missingPackages(language);
     QString where;
     if (folder != debianDataFolder)
         where = QStringLiteral("（识别数据目录：%1）").arg(folder);
     if (!missing.isEmpty()) {
         throw MissingData(QStringLiteral("缺少%1识别数据，请安装 %2%3")
-                              .arg(languageFlag, missing.join(u' '), where));
+                              .arg(ids::nameOf(language), missing.join(u' '), where));
     }
 
     m.api.reset();
@@ -147,7 +150,7 @@ tesseract::TessBaseAPI& loadLocked(Model& m, const QString& languageFlag) {
         for (const QString& part : parts)
             packages << packageOf(part);
         throw MissingData(QStringLiteral("%1识别数据无法加载，请重新安装 %2%3")
-                              .arg(languageFlag, packages.join(u' '), where));
+                              .arg(ids::nameOf(language), packages.join(u' '), where));
     }
     // Screen regions are one block of lines; automatic layout analysis lost
     // whole lines of Chinese screen text.
@@ -167,25 +170,25 @@ QString MissingData::message() const {
     return QString::fromStdString(what());
 }
 
-QString tesseractLanguages(const QString& languageFlag) {
-    for (const Language& language : languages) {
-        if (languageFlag == QString::fromUtf8(language.flag))
-            return QString::fromLatin1(language.tesseract);
+QString tesseractLanguages(ids::Language language) {
+    for (const DataNames& row : languages) {
+        if (row.language == language)
+            return QString::fromLatin1(row.tesseract);
     }
-    throw std::invalid_argument("unknown recognition language: " + languageFlag.toStdString());
+    throw std::invalid_argument("not a recognition language: " + ids::idOf(language).toStdString());
 }
 
-QStringList languageFlags() {
-    QStringList flags;
-    for (const Language& language : languages)
-        flags << QString::fromUtf8(language.flag);
-    return flags;
+QVector<ids::Language> readableLanguages() {
+    QVector<ids::Language> list;
+    for (const DataNames& row : languages)
+        list << row.language;
+    return list;
 }
 
-QStringList missingPackages(const QString& languageFlag) {
+QStringList missingPackages(ids::Language language) {
     const QString folder = dataFolder();
     QStringList missing;
-    for (const QString& part : tesseractLanguages(languageFlag).split(u'+')) {
+    for (const QString& part : tesseractLanguages(language).split(u'+')) {
         if (!QFileInfo(folder + u'/' + part + QStringLiteral(".traineddata")).isFile())
             missing << packageOf(part);
     }
@@ -229,13 +232,13 @@ QString fullWidthPunctuation(const QString& line) {
     return out + line.mid(from);
 }
 
-bool isOver(const http::Operation& operation) {
+bool isOver(const core::Operation& operation) {
     return operation.isCancelled() || operation.remainingMs() == 0;
 }
 
 // Tesseract asks this between words (layout analysis does not ask).
 bool stopAsked(void* operation, int) {
-    return isOver(*static_cast<const http::Operation*>(operation));
+    return isOver(*static_cast<const core::Operation*>(operation));
 }
 
 // The recognised text lines in reading order with their boxes and
@@ -286,6 +289,7 @@ QVector<LineRecord> textLines(tesseract::TessBaseAPI& api) {
     for (const LineRecord& piece : found)
         boxes << piece.box;
     QVector<LineRecord> out;
+    int blocks = 0;
     for (const readingOrder::Block& block : readingOrder::blocks(boxes)) {
         for (const QVector<int>& row : block.rows) {
             LineRecord line;
@@ -294,11 +298,14 @@ QVector<LineRecord> textLines(tesseract::TessBaseAPI& api) {
                 line.words +=
                     (line.words.isEmpty() ? QString() : QStringLiteral(" ")) + found[i].words;
                 line.box |= found[i].box;
+                line.cells.append({found[i].words, found[i].box});
                 sureness += found[i].confidence;
             }
             line.confidence = line.words.isEmpty() ? 0 : sureness / line.words.size();
+            line.block = blocks;
             out << line;
         }
+        ++blocks;
     }
     return out;
 }
@@ -335,8 +342,8 @@ QImage turned(const QImage& picture, int degrees) {
         QImage::trueMatrix(QTransform().rotate(degrees), picture.width(), picture.height()));
 }
 
-LineList recognise(QImage picture, const QString& languageFlag, const QElapsedTimer& clock) {
-    const QString tesseract = tesseractLanguages(languageFlag);
+LineList recognise(QImage picture, ids::Language language, const QElapsedTimer& clock) {
+    const QString tesseract = tesseractLanguages(language);
     // Tesseract sets Chinese and Japanese characters apart with spaces.
     const bool chinese =
         tesseract.contains(QStringLiteral("chi_")) || tesseract.contains(QStringLiteral("jpn"));
@@ -346,7 +353,7 @@ LineList recognise(QImage picture, const QString& languageFlag, const QElapsedTi
     const QImage grey = readerPicture::padded(readerPicture::opaque(picture), margin)
                             .convertToFormat(QImage::Format_Grayscale8);
 
-    http::Operation* operation = http::currentOperation();
+    core::Operation* operation = core::currentOperation();
     tesseract::ETEXT_DESC monitor;
     if (operation) {
         monitor.cancel = stopAsked;
@@ -365,7 +372,7 @@ LineList recognise(QImage picture, const QString& languageFlag, const QElapsedTi
             Model& m = model();
             std::lock_guard<std::mutex> guard(m.lock);
             const qint64 beforeLoad = clock.nsecsElapsed();
-            tesseract::TessBaseAPI& api = loadLocked(m, languageFlag);
+            tesseract::TessBaseAPI& api = loadLocked(m, language);
             limitThreads();
             const qint64 beforeTesseract = clock.nsecsElapsed();
             lastCall.load += beforeTesseract - beforeLoad;
@@ -384,9 +391,14 @@ LineList recognise(QImage picture, const QString& languageFlag, const QElapsedTi
             operation->check();
         if (!answered)
             throw std::runtime_error("Tesseract gave no text");
-        for (LineRecord& line : found)
-            line.box = QRectF(QPointF(line.box.topLeft()) / scale, QSizeF(line.box.size()) / scale)
-                           .toAlignedRect();
+        const auto unscaled = [scale = scale](const QRect& r) {
+            return QRectF(QPointF(r.topLeft()) / scale, QSizeF(r.size()) / scale).toAlignedRect();
+        };
+        for (LineRecord& line : found) {
+            line.box = unscaled(line.box);
+            for (TextCell& cell : line.cells)
+                cell.box = unscaled(cell.box);
+        }
         return found;
     };
     QVector<LineRecord> found = readOnce(grey);
@@ -407,23 +419,44 @@ LineList recognise(QImage picture, const QString& languageFlag, const QElapsedTi
                 const QTransform back =
                     QImage::trueMatrix(QTransform().rotate(turn), grey.width(), grey.height())
                         .inverted();
-                for (LineRecord& line : again)
+                for (LineRecord& line : again) {
                     line.box = back.mapRect(line.box);
+                    for (TextCell& cell : line.cells)
+                        cell.box = back.mapRect(cell.box);
+                }
                 found = again;
             }
         }
     }
 
     const QRect whole(QPoint(0, 0), original);
-    LineList lines;
-    for (LineRecord& line : found) {
+    const auto cleaned = [&](QString text) {
         if (chinese)
-            line.words = joinChinese(fullWidthPunctuation(line.words));
-        while (!line.words.isEmpty() && line.words.back().isSpace())
-            line.words.chop(1);
+            text = joinChinese(fullWidthPunctuation(text));
+        while (!text.isEmpty() && text.back().isSpace())
+            text.chop(1);
+        return text;
+    };
+    const auto unpadded = [&](const QRect& r) { return r.translated(-margin, -margin) & whole; };
+    LineList lines;
+    int lastBlock = -1;
+    int blocks = 0;
+    for (LineRecord& line : found) {
+        line.words = cleaned(line.words);
         if (line.words.trimmed().isEmpty())
             continue;
-        line.box = line.box.translated(-margin, -margin) & whole;
+        line.box = unpadded(line.box);
+        QVector<TextCell> cells;
+        for (const TextCell& cell : line.cells)
+            if (const QString text = cleaned(cell.text); !text.trimmed().isEmpty())
+                cells.append({text, unpadded(cell.box)});
+        line.cells = cells;
+        // Blocks renumbered over those that kept a line.
+        if (line.block != lastBlock) {
+            lastBlock = line.block;
+            ++blocks;
+        }
+        line.block = blocks - 1;
         lines.append(line);
     }
     lastCall.total = clock.nsecsElapsed();
@@ -432,45 +465,45 @@ LineList recognise(QImage picture, const QString& languageFlag, const QElapsedTi
 
 } // namespace
 
-LineList ocrOffline(const QString& path, const QString& languageFlag) {
+LineList ocrOffline(const QString& path, ids::Language language) {
     QElapsedTimer clock;
     clock.start();
     lastCall = Timing{};
-    tesseractLanguages(languageFlag); // an unknown name fails before the file is read
+    tesseractLanguages(language); // a language it lacks fails before the file is read
     QImageReader reader(path);
     reader.setAutoTransform(true); // a photo's EXIF orientation
     const QImage picture = reader.read();
     if (picture.isNull())
         throw std::runtime_error(QStringLiteral("无法读取图片：%1").arg(path).toStdString());
-    return recognise(picture, languageFlag, clock);
+    return recognise(picture, language, clock);
 }
 
-LineList ocrOffline(const QImage& picture, const QString& languageFlag) {
+LineList ocrOffline(const QImage& picture, ids::Language language) {
     QElapsedTimer clock;
     clock.start();
     lastCall = Timing{};
-    return recognise(picture, languageFlag, clock);
+    return recognise(picture, language, clock);
 }
 
-void preload(const QString& languageFlag) noexcept {
+void preload(ids::Language language) noexcept {
     try {
         Model& m = model();
         std::lock_guard<std::mutex> guard(m.lock);
-        loadLocked(m, languageFlag);
+        loadLocked(m, language);
     } catch (...) {
         // The recognition tries again and reports what is wrong.
     }
 }
 
-void preloadInBackground(const QString& languageFlag) {
-    QThreadPool::globalInstance()->start([languageFlag] { preload(languageFlag); });
+void preloadInBackground(ids::Language language) {
+    QThreadPool::globalInstance()->start([language] { preload(language); });
 }
 
-bool isLoaded(const QString& languageFlag) {
+bool isLoaded(ids::Language language) {
     Model& m = model();
     std::lock_guard<std::mutex> guard(m.lock);
     try {
-        return m.api && m.languages == tesseractLanguages(languageFlag) && m.folder == dataFolder();
+        return m.api && m.languages == tesseractLanguages(language) && m.folder == dataFolder();
     } catch (const std::invalid_argument&) {
         return false;
     }

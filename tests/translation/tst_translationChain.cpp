@@ -59,9 +59,9 @@ Service serviceOf(const QString& name) {
     qFatal("no such service");
 }
 
-lingoRelay::Outcome translateHello(const QString& service = lingoRelay::autoService) {
-    return lingoRelay::translate(QStringLiteral("hello"), QStringLiteral("英语"),
-                                 QStringLiteral("中文"), service);
+lingoRelay::Outcome translateHello(const QString& service = QStringLiteral("自动")) {
+    return lingoRelay::translate(QStringLiteral("hello"), ids::Language::en, ids::Language::zh,
+                                 ids::serviceFromLabel(service).value());
 }
 
 } // namespace
@@ -206,8 +206,8 @@ private slots:
 
     void cancelStopsTheChain() {
         refuse(google, Mode::Hang);
-        http::Operation operation;
-        const http::OperationScope scope(&operation);
+        core::Operation operation;
+        const core::OperationScope scope(&operation);
         std::thread canceller([&] {
             while (m_fake->requests().isEmpty())
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -222,9 +222,9 @@ private slots:
 
     void oneTimeLimitForTheWholeChain() {
         refuse(google, Mode::Hang);
-        http::Operation operation;
+        core::Operation operation;
         operation.limitTo(std::chrono::milliseconds(1500), QStringLiteral("测试的 1.5 秒"));
-        const http::OperationScope scope(&operation);
+        const core::OperationScope scope(&operation);
         const lingoRelay::Outcome outcome = translateHello();
         QVERIFY(!outcome.ok);
         QVERIFY(!outcome.cancelled);
@@ -241,7 +241,7 @@ private slots:
     void paragraphsInParagraphsOut() {
         const lingoRelay::Outcome outcome = lingoRelay::translateParagraphs(
             {QStringLiteral("first paragraph"), QString(), QStringLiteral("third one")},
-            QStringLiteral("英语"), QStringLiteral("中文"));
+            ids::Language::en, ids::Language::zh);
         QVERIFY(outcome.ok);
         QCOMPARE(outcome.paragraphs, QStringList({"FIRST PARAGRAPH", "", "THIRD ONE"}));
         QCOMPARE(outcome.text, QStringLiteral("FIRST PARAGRAPH\n\nTHIRD ONE"));
@@ -254,7 +254,7 @@ private slots:
         const QString text = QStringLiteral("Recognised lines are joined before\r\n"
                                             "they go to the service\n\n\nA second one.\n");
         const lingoRelay::Outcome outcome =
-            lingoRelay::translate(text, QStringLiteral("英语"), QStringLiteral("中文"));
+            lingoRelay::translate(text, ids::Language::en, ids::Language::zh);
         QVERIFY(outcome.ok);
         QCOMPARE(outcome.text, QStringLiteral("RECOGNISED LINES ARE JOINED BEFORE THEY GO TO THE "
                                               "SERVICE\n\n\nA SECOND ONE.\n"));

@@ -18,6 +18,7 @@ const ServiceRow rows[] = {
     {TranslationService::baidu, "baidu", "百度翻译"},
     {TranslationService::deepl, "deepl", "DeepL"},
     {TranslationService::libre, "libretranslate", "LibreTranslate"},
+    {TranslationService::chat, "openai", "OpenAI 兼容接口"},
 };
 
 const ServiceRow& rowOf(TranslationService service) {

@@ -20,6 +20,7 @@ const ServiceRow services[] = {
     {TranslationService::baidu, "baidu", "百度翻译"},
     {TranslationService::deepl, "deepl", "DeepL"},
     {TranslationService::libre, "libretranslate", "LibreTranslate"},
+    {TranslationService::chat, "openai", "OpenAI 兼容接口"},
 };
 
 } // namespace

@@ -14,7 +14,9 @@ struct Recognition;
 // and the program's other outside interfaces answer with: the lines with
 // their boxes (the picture's pixels) and confidences, the engine, the time it
 // took, whether the picture left the machine, and the failure when there was
-// one. Boxes and confidences an engine does not give are null.
+// one. The offline readers' lines also carry their `block` in reading order
+// and their `cells` (the pieces of the row, each with its text and box).
+// Boxes, confidences, blocks and cells an engine does not give are null.
 namespace recognitionJson {
 
 struct Facts {

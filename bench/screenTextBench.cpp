@@ -35,6 +35,7 @@
 #include <ctime>
 #include <exception>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -74,7 +75,7 @@ struct Picture {
     QString truth;
     // Tesseract's language: English alone for English pictures, as its users
     // would choose; PP-OCR reads everything as 中英, the window's default.
-    QString language;
+    ids::Language language = ids::Language::zhEn;
     int section = 0; // which folder it came from
 };
 
@@ -89,7 +90,7 @@ void addFolder(std::vector<Picture>& out, const QString& folder, int section,
                   file.chopped(4),
                   dir.filePath(file),
                   QString::fromUtf8(truth.readAll()),
-                  QStringLiteral("中英"),
+                  ids::Language::zhEn,
                   section};
         name(p);
         out.push_back(p);
@@ -114,7 +115,7 @@ std::vector<Picture> pictures(const QStringList& folders, bool quick) {
                 addFolder(out, folder.filePath(f[0]), section, [&](Picture& p) {
                     p.group = f[0];
                     if (f[1] == QStringLiteral("en"))
-                        p.language = QStringLiteral("英文");
+                        p.language = ids::Language::en;
                 });
             }
         } else if (folder.exists(QStringLiteral("tune"))) {
@@ -123,7 +124,7 @@ std::vector<Picture> pictures(const QStringList& folders, bool quick) {
                     const QString kind = p.name.section(u'_', 0, 0);
                     p.group = kind + u'/' + split;
                     if (kind == QStringLiteral("en") || kind == QStringLiteral("code"))
-                        p.language = QStringLiteral("英文");
+                        p.language = ids::Language::en;
                 });
         } else {
             addFolder(out, folder.path(), section,
@@ -178,9 +179,9 @@ Reading readWith(const QString& reader, const Picture& p, const QImage& image) {
     }
     try {
         LineList lines;
-        if (reader == offlineEngine::ppocrName) {
-            lines = offlineEngine::read(image, QStringLiteral("中英"));
-            if (offlineEngine::lastReader() != offlineEngine::ppocrName)
+        if (reader == ids::labelOf(ids::Reader::ppocr)) {
+            lines = offlineEngine::read(image, ids::Language::zhEn);
+            if (offlineEngine::lastReader() != ids::Reader::ppocr)
                 qFatal("PP-OCR did not read: %s", qUtf8Printable(offlineEngine::takeNotice()));
         } else {
             lines = tesseractReader::ocrOffline(image, p.language);
@@ -220,7 +221,7 @@ int measure(const QString& reader, const QStringList& folders, bool quick) {
     const double baseline = megabytes("VmRSS:");
     QElapsedTimer clock;
     clock.start();
-    if (reader == offlineEngine::ppocrName)
+    if (reader == ids::labelOf(ids::Reader::ppocr))
         ppocrReader::load();
     else if (reader != commandName)
         tesseractReader::preload(set.front().language);
@@ -229,7 +230,7 @@ int measure(const QString& reader, const QStringList& folders, bool quick) {
 
     double seconds = 0, pixels = 0, processor = 0;
     int done = 0;
-    QString warm;
+    std::optional<ids::Language> warm;
     for (const Picture& p : set) {
         if (warm != p.language) { // what a running program has done before: its smallest picture
             const auto smallest =
@@ -322,7 +323,8 @@ int main(int argc, char** argv) {
     const bool perPicture = args.removeAll(QStringLiteral("--pictures")) > 0;
     if (args.size() >= 3 && args[0] == QStringLiteral("--reader"))
         return measure(args[1], args.mid(2), quick);
-    QStringList readers{offlineEngine::ppocrName, tesseractReader::engineName, commandName};
+    QStringList readers{ids::labelOf(ids::Reader::ppocr), ids::labelOf(ids::Reader::tesseract),
+                        commandName};
     if (args.size() >= 2 && args[0] == QStringLiteral("--readers")) {
         readers = args[1].split(u',');
         args = args.mid(2);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "identifiers/language.h"
+
 #include <QSize>
 #include <QString>
 
@@ -14,8 +16,8 @@ enum class Script { hanOrLatin, japanese, korean, cyrillic };
 // `text` as read in a box of `box` pixels (one line, horizontal).
 Script guess(const QString& text, QSize box);
 
-// The recognition-language name that reads `script` ("日语"); empty for hanOrLatin.
-QString languageFlag(Script script);
+// The recognition language that reads `script` (日语); zhEn for hanOrLatin.
+ids::Language languageOf(Script script);
 
 // Whether `text` holds the letters of `script`: a reading worth keeping.
 bool holds(const QString& text, Script script);

@@ -37,11 +37,11 @@ void note(const QString& reason) {
     }
 }
 
-thread_local QString lastCall;
+thread_local ids::Reader lastCall = ids::Reader::tesseract;
 
-// Whether PP-OCR can read `languageFlag` now (loading it if need be).
-bool ppocrReady(const QString& languageFlag) {
-    if (!prefersPpocr(languageFlag))
+// Whether PP-OCR can read `language` now (loading it if need be).
+bool ppocrReady(ids::Language language) {
+    if (!prefersPpocr(language))
         return false;
     try {
         ppocrReader::load();
@@ -56,7 +56,7 @@ bool ppocrReady(const QString& languageFlag) {
 // another script is read again by Tesseract for that script when its data is
 // installed; otherwise the notice names the package, so that the user is not
 // left with a Chinese reading of it.
-void rereadOtherScripts(const QImage& picture, const QString& languageFlag,
+void rereadOtherScripts(const QImage& picture, ids::Language language,
                         QVector<ppocrText::Line>& pieces) {
     for (ppocrText::Line& piece : pieces) {
         const lineScript::Script script = lineScript::guess(piece.text, piece.box.size());
@@ -79,7 +79,7 @@ void rereadOtherScripts(const QImage& picture, const QString& languageFlag,
                 QStringList words;
                 double confidence = 0;
                 const LineList read =
-                    tesseractReader::ocrOffline(crop, lineScript::languageFlag(scripts[i]));
+                    tesseractReader::ocrOffline(crop, lineScript::languageOf(scripts[i]));
                 for (const LineRecord& line : read) {
                     words << line.words;
                     confidence += line.confidence / read.size();
@@ -99,21 +99,22 @@ void rereadOtherScripts(const QImage& picture, const QString& languageFlag,
         }
         if (!missing.isEmpty()) {
             note(QStringLiteral("有的行像是%1，只按%2识别了：%3")
-                     .arg(lineScript::languageFlag(script), languageFlag, missing));
+                     .arg(ids::nameOf(lineScript::languageOf(script)), ids::nameOf(language),
+                          missing));
         }
     }
 }
 
 } // namespace
 
-bool prefersPpocr(const QString& languageFlag) {
-    tesseractReader::tesseractLanguages(languageFlag); // throws for an unknown name
-    return languageFlag == QStringLiteral("中英") || languageFlag == QStringLiteral("中文") ||
-           languageFlag == QStringLiteral("英文");
+bool prefersPpocr(ids::Language language) {
+    tesseractReader::tesseractLanguages(language); // throws for a language it lacks
+    return language == ids::Language::zhEn || language == ids::Language::zh ||
+           language == ids::Language::en;
 }
 
-QStringList missingPackages(const QString& languageFlag) {
-    if (prefersPpocr(languageFlag)) {
+QStringList missingPackages(ids::Language language) {
+    if (prefersPpocr(language)) {
         const QString folder = ppocrReader::modelFolder();
         const bool ppocrThere =
             !folder.isEmpty() &&
@@ -124,19 +125,19 @@ QStringList missingPackages(const QString& languageFlag) {
         if (ppocrThere)
             return {};
     }
-    return tesseractReader::missingPackages(languageFlag);
+    return tesseractReader::missingPackages(language);
 }
 
-LineList read(const QImage& picture, const QString& languageFlag) {
-    lastCall = tesseractReader::engineName;
+LineList read(const QImage& picture, ids::Language language) {
+    lastCall = ids::Reader::tesseract;
     if (picture.isNull())
         throw std::runtime_error("empty picture");
-    if (!ppocrReady(languageFlag))
-        return tesseractReader::ocrOffline(picture, languageFlag);
-    lastCall = ppocrName;
+    if (!ppocrReady(language))
+        return tesseractReader::ocrOffline(picture, language);
+    lastCall = ids::Reader::ppocr;
     QVector<ppocrText::Line> read = ppocrReader::read(picture);
-    if (languageFlag != QStringLiteral("英文"))
-        rereadOtherScripts(picture, languageFlag, read);
+    if (language != ids::Language::en)
+        rereadOtherScripts(picture, language, read);
     LineList lines;
     for (const ppocrText::Line& line : read) {
         LineRecord record{tesseractReader::joinChinese(line.text), line.box, line.confidence};
@@ -148,7 +149,7 @@ LineList read(const QImage& picture, const QString& languageFlag) {
     return lines;
 }
 
-QString lastReader() {
+ids::Reader lastReader() {
     return lastCall;
 }
 
@@ -160,27 +161,27 @@ QString takeNotice() {
     return reason;
 }
 
-void preload(const QString& languageFlag) noexcept {
+void preload(ids::Language language) noexcept {
     try {
-        if (!ppocrReady(languageFlag))
-            tesseractReader::preload(languageFlag);
+        if (!ppocrReady(language))
+            tesseractReader::preload(language);
     } catch (...) {
         // The recognition tries again and reports what is wrong.
     }
 }
 
-void preloadInBackground(const QString& languageFlag) {
-    QThreadPool::globalInstance()->start([languageFlag] { preload(languageFlag); });
+void preloadInBackground(ids::Language language) {
+    QThreadPool::globalInstance()->start([language] { preload(language); });
 }
 
-bool isLoaded(const QString& languageFlag) {
+bool isLoaded(ids::Language language) {
     try {
-        if (prefersPpocr(languageFlag) && ppocrReader::isLoaded())
+        if (prefersPpocr(language) && ppocrReader::isLoaded())
             return true;
     } catch (const std::invalid_argument&) {
         return false;
     }
-    return tesseractReader::isLoaded(languageFlag);
+    return tesseractReader::isLoaded(language);
 }
 
 } // namespace offlineEngine

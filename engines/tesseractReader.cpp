@@ -32,15 +32,18 @@ namespace tesseractReader {
 
 namespace {
 
-// Recognition-language names, as the dispatcher's table lists them.
-struct Language {
-    const char* flag;
+// Tesseract's data for each recognition language, in chooser order.
+struct DataNames {
+    ids::Language language;
     const char* tesseract;
 };
-const Language languages[] = {
-    {"中英", "eng+chi_sim"}, {"中文", "chi_sim"}, {"繁体中文", "chi_tra"}, {"英文", "eng"},
-    {"葡萄牙语", "por"},     {"法语", "fra"},     {"德语", "deu"},         {"意大利语", "ita"},
-    {"西班牙语", "spa"},     {"俄语", "rus"},     {"日语", "jpn"},         {"韩语", "kor"},
+const DataNames languages[] = {
+    {ids::Language::zhEn, "eng+chi_sim"}, {ids::Language::zh, "chi_sim"},
+    {ids::Language::zhHant, "chi_tra"},   {ids::Language::en, "eng"},
+    {ids::Language::pt, "por"},           {ids::Language::fr, "fra"},
+    {ids::Language::de, "deu"},           {ids::Language::it, "ita"},
+    {ids::Language::es, "spa"},           {ids::Language::ru, "rus"},
+    {ids::Language::ja, "jpn"},           {ids::Language::ko, "kor"},
 };
 
 const QString debianDataFolder = QStringLiteral("/usr/share/tesseract-ocr/5/tessdata");
@@ -115,20 +118,20 @@ Model& model() {
 }
 
 // Caller holds the lock.
-tesseract::TessBaseAPI& loadLocked(Model& m, const QString& languageFlag) {
-    const QString wanted = tesseractLanguages(languageFlag);
+tesseract::TessBaseAPI& loadLocked(Model& m, ids::Language language) {
+    const QString wanted = tesseractLanguages(language);
     const QString folder = dataFolder();
     if (m.api && m.languages == wanted && m.folder == folder)
         return *m.api;
 
     const QStringList parts = wanted.split(u'+');
-    const QStringList missing = missingPackages(languageFlag);
+    const QStringList missing = missingPackages(language);
     QString where;
     if (folder != debianDataFolder)
         where = QStringLiteral("（识别数据目录：%1）").arg(folder);
     if (!missing.isEmpty()) {
         throw MissingData(QStringLiteral("缺少%1识别数据，请安装 %2%3")
-                              .arg(languageFlag, missing.join(u' '), where));
+                              .arg(ids::nameOf(language), missing.join(u' '), where));
     }
 
     m.api.reset();
@@ -143,7 +146,7 @@ tesseract::TessBaseAPI& loadLocked(Model& m, const QString& languageFlag) {
         for (const QString& part : parts)
             packages << packageOf(part);
         throw MissingData(QStringLiteral("%1识别数据无法加载，请重新安装 %2%3")
-                              .arg(languageFlag, packages.join(u' '), where));
+                              .arg(ids::nameOf(language), packages.join(u' '), where));
     }
     // Screen regions are one block of lines; automatic layout analysis lost
     // whole lines of Chinese screen text.
@@ -163,25 +166,25 @@ QString MissingData::message() const {
     return QString::fromStdString(what());
 }
 
-QString tesseractLanguages(const QString& languageFlag) {
-    for (const Language& language : languages) {
-        if (languageFlag == QString::fromUtf8(language.flag))
-            return QString::fromLatin1(language.tesseract);
+QString tesseractLanguages(ids::Language language) {
+    for (const DataNames& row : languages) {
+        if (row.language == language)
+            return QString::fromLatin1(row.tesseract);
     }
-    throw std::invalid_argument("unknown recognition language: " + languageFlag.toStdString());
+    throw std::invalid_argument("not a recognition language: " + ids::idOf(language).toStdString());
 }
 
-QStringList languageFlags() {
-    QStringList flags;
-    for (const Language& language : languages)
-        flags << QString::fromUtf8(language.flag);
-    return flags;
+QVector<ids::Language> readableLanguages() {
+    QVector<ids::Language> list;
+    for (const DataNames& row : languages)
+        list << row.language;
+    return list;
 }
 
-QStringList missingPackages(const QString& languageFlag) {
+QStringList missingPackages(ids::Language language) {
     const QString folder = dataFolder();
     QStringList missing;
-    for (const QString& part : tesseractLanguages(languageFlag).split(u'+')) {
+    for (const QString& part : tesseractLanguages(language).split(u'+')) {
         if (!QFileInfo(folder + u'/' + part + QStringLiteral(".traineddata")).isFile())
             missing << packageOf(part);
     }
@@ -303,8 +306,8 @@ QVector<LineRecord> textLines(tesseract::TessBaseAPI& api) {
     return out;
 }
 
-LineList recognise(QImage picture, const QString& languageFlag, const QElapsedTimer& clock) {
-    const QString tesseract = tesseractLanguages(languageFlag);
+LineList recognise(QImage picture, ids::Language language, const QElapsedTimer& clock) {
+    const QString tesseract = tesseractLanguages(language);
     // Tesseract sets Chinese and Japanese characters apart with spaces.
     const bool chinese =
         tesseract.contains(QStringLiteral("chi_")) || tesseract.contains(QStringLiteral("jpn"));
@@ -344,7 +347,7 @@ LineList recognise(QImage picture, const QString& languageFlag, const QElapsedTi
         Model& m = model();
         std::lock_guard<std::mutex> guard(m.lock);
         const qint64 beforeLoad = clock.nsecsElapsed();
-        tesseract::TessBaseAPI& api = loadLocked(m, languageFlag);
+        tesseract::TessBaseAPI& api = loadLocked(m, language);
         limitThreads();
         const qint64 beforeTesseract = clock.nsecsElapsed();
         lastCall.load = beforeTesseract - beforeLoad;
@@ -404,45 +407,45 @@ LineList recognise(QImage picture, const QString& languageFlag, const QElapsedTi
 
 } // namespace
 
-LineList ocrOffline(const QString& path, const QString& languageFlag) {
+LineList ocrOffline(const QString& path, ids::Language language) {
     QElapsedTimer clock;
     clock.start();
     lastCall = Timing{};
-    tesseractLanguages(languageFlag); // an unknown name fails before the file is read
+    tesseractLanguages(language); // a language it lacks fails before the file is read
     QImageReader reader(path);
     reader.setAutoTransform(true); // a photo's EXIF orientation
     const QImage picture = reader.read();
     if (picture.isNull())
         throw std::runtime_error(QStringLiteral("无法读取图片：%1").arg(path).toStdString());
-    return recognise(picture, languageFlag, clock);
+    return recognise(picture, language, clock);
 }
 
-LineList ocrOffline(const QImage& picture, const QString& languageFlag) {
+LineList ocrOffline(const QImage& picture, ids::Language language) {
     QElapsedTimer clock;
     clock.start();
     lastCall = Timing{};
-    return recognise(picture, languageFlag, clock);
+    return recognise(picture, language, clock);
 }
 
-void preload(const QString& languageFlag) noexcept {
+void preload(ids::Language language) noexcept {
     try {
         Model& m = model();
         std::lock_guard<std::mutex> guard(m.lock);
-        loadLocked(m, languageFlag);
+        loadLocked(m, language);
     } catch (...) {
         // The recognition tries again and reports what is wrong.
     }
 }
 
-void preloadInBackground(const QString& languageFlag) {
-    QThreadPool::globalInstance()->start([languageFlag] { preload(languageFlag); });
+void preloadInBackground(ids::Language language) {
+    QThreadPool::globalInstance()->start([language] { preload(language); });
 }
 
-bool isLoaded(const QString& languageFlag) {
+bool isLoaded(ids::Language language) {
     Model& m = model();
     std::lock_guard<std::mutex> guard(m.lock);
     try {
-        return m.api && m.languages == tesseractLanguages(languageFlag) && m.folder == dataFolder();
+        return m.api && m.languages == tesseractLanguages(language) && m.folder == dataFolder();
     } catch (const std::invalid_argument&) {
         return false;
     }

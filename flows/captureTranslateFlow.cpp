@@ -12,6 +12,7 @@
 #include "recognizer/lastRegion.h"
 #include "recognizer/ocr.h"
 #include "recognizer/pictureInput.h"
+#include "recognizer/recognitionJson.h"
 #include "recognizer/screenshot.h"
 #include "translation/lingoRelay.h"
 #include "translation/paragraphs.h"
@@ -74,7 +75,7 @@ CaptureTranslateFlow::~CaptureTranslateFlow() = default;
 void CaptureTranslateFlow::start() {
     if (!m_gate.begin(QStringLiteral("正在截图……")))
         return;
-    // An overlay left open holds the pointer, which the dialog needs.
+    // An overlay left open would lie in the picture of the screen.
     overlay::TranslationOverlay::closeTransient();
     const std::optional<Region> region = chooseRegion();
     if (!region) {
@@ -154,11 +155,12 @@ void CaptureTranslateFlow::recogniseAndTranslate(const QImage& picture) {
     const QString text = joinLines(lines);
     emit textRecognized(text);
     RecognitionReport report;
-    report.engine = recognition.engine;
-    report.language = choice.language;
+    report.engine = ids::labelOf(recognition.engine);
+    report.language = ids::recognitionLabel(choice.language);
     report.picture = recognition.picture;
     report.text = text;
     report.lines = int(recognition.lines.size());
+    report.json = recognitionJson::fromRecognition(recognition);
     emit recognized(report);
 
     QStringList words;
@@ -168,14 +170,12 @@ void CaptureTranslateFlow::recogniseAndTranslate(const QImage& picture) {
     if (m_overlay)
         m_overlay->setOriginal(paragraphs);
     emit status(QStringLiteral("正在翻译……"));
-    const auto languages = lingoRelay::directionLanguages(choice.direction);
-    const QString service = choice.service.isEmpty() ? lingoRelay::autoService : choice.service;
     lingoRelay::Outcome translation;
     {
         const core::OperationScope scope(m_gate.operation());
         runOffThread([&] {
-            translation = lingoRelay::translateParagraphs(paragraphs, languages.first,
-                                                          languages.second, service);
+            translation = lingoRelay::translateParagraphs(paragraphs, choice.direction.source,
+                                                          choice.direction.target, choice.service);
         });
     }
     if (translation.cancelled || m_gate.isCancelled())

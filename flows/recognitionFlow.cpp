@@ -11,6 +11,7 @@
 #include "recognizer/lastRegion.h"
 #include "recognizer/ocr.h"
 #include "recognizer/pictureInput.h"
+#include "recognizer/recognitionJson.h"
 #include "recognizer/screenshot.h"
 
 #include <QClipboard>
@@ -35,11 +36,11 @@ void letScreenSettle() {
     settle.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
-QString hostOf(const QString& engine) {
+QString hostOf(ids::Engine engine) {
     const presets::Deployment& d = presets::deployment();
-    if (engine == presets::ocrName::baiduOcr)
+    if (engine == ids::Engine::baidu)
         return d.baiduHost;
-    if (engine == presets::ocrName::uploadReader)
+    if (engine == ids::Engine::sogou)
         return d.sogouHost;
     return d.tencentHost;
 }
@@ -56,7 +57,7 @@ QString statusFor(const recognizer::Recognition& r) {
     const QString where = r.leftMachine ? QStringLiteral("图片已发送到 %1").arg(hostOf(r.engine))
                                         : QStringLiteral("图片未离开本机");
     QString said = QStringLiteral("%1 识别完成，共 %2 行，用时 %3 秒，%4")
-                       .arg(r.engine)
+                       .arg(ids::labelOf(r.engine))
                        .arg(r.lines.size())
                        .arg(r.seconds, 0, 'f', 2)
                        .arg(where);
@@ -80,7 +81,7 @@ RecognitionFlow::~RecognitionFlow() = default;
 
 void RecognitionFlow::prepare() {
     const RecognitionChoice choice = m_choice();
-    if (choice.engine == offlineEngine::engineName)
+    if (choice.engine == ids::Engine::offline)
         offlineEngine::preloadInBackground(choice.language);
 }
 
@@ -205,9 +206,10 @@ void RecognitionFlow::tell(const recognizer::Recognition& r, const RecognitionCh
     if (r.cancelled || (!shown && r.cause.isEmpty()))
         return;
     RecognitionReport report;
-    report.engine = r.engine;
-    report.language = choice.language;
+    report.engine = ids::labelOf(r.engine);
+    report.language = ids::recognitionLabel(choice.language);
     report.picture = r.picture;
+    report.json = recognitionJson::fromRecognition(r);
     if (!shown)
         report.failure = r.cause;
     else if (r.tooSmall)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engines/lineList.h"
-#include "layout/layoutMode.h"
+#include "identifiers/layout.h"
 
 #include <QString>
 #include <QStringList>

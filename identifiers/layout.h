@@ -5,9 +5,9 @@
 
 #include <optional>
 
-// How the offline readers' lines become text (排版), by stable identifiers
-// that the settings store and the command line accept; the labels are for
-// display only.
+// How the offline readers' lines become text, the 排版 choice (see engine.h
+// for the other kinds; layout/layoutText.h does the work). Ids: auto
+// paragraphs preserve table.
 namespace ids {
 
 enum class Layout {
@@ -20,9 +20,10 @@ enum class Layout {
 QString idOf(Layout layout);
 QString labelOf(Layout layout);
 std::optional<Layout> layoutFromId(const QString& id);
-// An id or a label ("table", "表格").
+std::optional<Layout> layoutFromLabel(const QString& label);
+// An id or a label.
 std::optional<Layout> layoutFromName(const QString& name);
-// In the chooser's order, 自动 first.
+// 自动 first, in the order the chooser lists them.
 const QVector<Layout>& allLayouts();
 
 } // namespace ids

@@ -3,6 +3,7 @@
 #include "core/textColumns.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace charAdvance {
@@ -12,6 +13,37 @@ namespace {
 double median(QVector<double> values) {
     std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
     return values[values.size() / 2];
+}
+
+// Monospaced pieces start on whole cells from the leftmost one: the advance
+// near `guess` that puts their left edges nearest whole cells. Boxes of ink
+// (Tesseract's) lose a side bearing per piece and PP-OCR's gain a margin,
+// either of which moves a width-based guess a few per cent off, a column in
+// the thirties.
+double aligned(const QVector<TextCell>& cells, double guess) {
+    int origin = INT_MAX;
+    for (const TextCell& cell : cells)
+        origin = std::min(origin, cell.box.left());
+    QVector<int> offsets;
+    for (const TextCell& cell : cells)
+        if (cell.box.left() > origin && !offsets.contains(cell.box.left() - origin))
+            offsets << cell.box.left() - origin;
+    if (offsets.size() < 2)
+        return guess;
+    const auto cost = [&](double advance) {
+        double off = 0;
+        for (int o : offsets)
+            off += std::abs(o / advance - std::round(o / advance));
+        // Between fits alike, the one nearer the guess.
+        return off / double(offsets.size()) + 0.5 * std::abs(advance - guess) / guess;
+    };
+    double best = guess;
+    for (int step = -alignSteps; step <= alignSteps; ++step) {
+        const double advance = guess * (1 + alignReach * step / alignSteps);
+        if (cost(advance) < cost(best))
+            best = advance;
+    }
+    return best;
 }
 
 } // namespace
@@ -63,7 +95,7 @@ Measure of(const QVector<TextCell>& cells, bool code) {
         for (int i = 0; i < n.size(); ++i)
             if (n[i] >= longPiece)
                 longPieces << w[i] / n[i];
-        out.advance = longPieces.isEmpty() ? advance : median(longPieces);
+        out.advance = aligned(cells, longPieces.isEmpty() ? advance : median(longPieces));
         out.monospaced = true;
     }
     return out;

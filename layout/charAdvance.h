@@ -37,6 +37,11 @@ constexpr double codeStray = 1.0;
 // space count for a whole step.
 constexpr int longPiece = 10;
 
+// The advance is then fitted to the pieces' left edges, which stand on
+// whole cells, within this share of the first guess, in so many steps each way.
+constexpr double alignReach = 0.15;
+constexpr int alignSteps = 60;
+
 // `code`: the lines the cells come from look like program code.
 Measure of(const QVector<TextCell>& cells, bool code);
 

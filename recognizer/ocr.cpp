@@ -2,17 +2,16 @@
 
 #include "core/failureReport.h"
 #include "core/safeText.h"
+#include "engines/baiduClient.h"
 #include "engines/codeReader.h"
 #include "engines/offlineEngine.h"
 #include "engines/signedReader.h"
 #include "engines/tesseractReader.h"
 #include "engines/uploadReader.h"
 #include "platform/httpClient.h"
-#include "platform/offThread.h"
 #include "presets/presets.h"
-#include "recognizer/baiduClient.h"
-#include "recognizer/captureLauncher.h"
 #include "recognizer/pictureInput.h"
+#include "recognizer/regionCapture.h"
 #include "recognizer/screenshot.h"
 
 #include <QElapsedTimer>
@@ -203,8 +202,7 @@ void setUp() {
 
 namespace {
 
-// The steps after the capture, on a worker thread; failures are reported
-// through the GUI thread's boxes. Every exit fills `result`.
+// The steps after the capture. Every exit fills `result`.
 void recognizeShown(FailureReport& report, std::optional<ids::Engine> engine,
                     std::optional<ids::Language> language, Recognition& result) {
     Screenshot shot;
@@ -294,10 +292,13 @@ namespace {
 Recognition recognizeWith(FailureReport& report, const QImage& picture,
                           std::optional<ids::Engine> engine, std::optional<ids::Language> language);
 
+// The window's two steps: the region chosen (chooseRegion) and its picture
+// recognised (recognize).
 Recognition recognizeCapture(FailureReport& report, std::optional<ids::Engine> engine,
                              std::optional<ids::Language> language) {
     Recognition result;
-    switch (capture()) {
+    const ChosenRegion region = chooseRegion();
+    switch (region.outcome) {
     case CaptureOutcome::chosen:
         break;
     case CaptureOutcome::cancelled:
@@ -306,22 +307,19 @@ Recognition recognizeCapture(FailureReport& report, std::optional<ids::Engine> e
         return result;
     case CaptureOutcome::unavailable:
         result.cancelled = true;
-        result.cause = QStringLiteral("截图窗口无法打开（%1）").arg(captureProblem());
+        result.cause = QStringLiteral("截图窗口无法打开（%1）").arg(region.problem);
         return result;
     }
-    std::optional<QImage> picture;
-    try {
-        picture = grabClipboardPicture();
-    } catch (const pictureInput::Refused& e) {
-        result.cause = e.message();
-        warn(report, QStringLiteral("警告"), e.message());
+    if (!region.refusal.isEmpty()) {
+        result.cause = region.refusal;
+        warn(report, QStringLiteral("警告"), region.refusal);
         return result;
     }
-    if (!picture) {
+    if (!region.picture) {
         result.cause = QStringLiteral("剪贴板上没有图片");
         return result;
     }
-    return recognizeWith(report, *picture, engine, language);
+    return recognizeWith(report, *region.picture, engine, language);
 }
 
 Recognition recognizeWith(FailureReport& report, const QImage& picture,
@@ -341,7 +339,7 @@ Recognition recognizeWith(FailureReport& report, const QImage& picture,
     clock.start();
     {
         const RecognitionClock limit(limitFor(picture.size(), engine.value_or(ids::Engine::baidu)));
-        runOffThread([&] { recognizeShown(report, engine, language, result); });
+        recognizeShown(report, engine, language, result);
     }
     result.seconds = double(clock.nsecsElapsed()) / 1e9;
     return result;

@@ -390,6 +390,16 @@ private slots:
         QVERIFY(boxes().isEmpty());
     }
 
+    // ocr() takes the window's capture: the picture passes through the
+    // clipboard, and what the user had there comes back.
+    void userClipboardComesBack() {
+        QGuiApplication::clipboard()->setText(QStringLiteral("the user's own text"));
+        QCOMPARE(recognise(QStringLiteral("200x60"), baidu).size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::clipboard()->text(),
+                                  QStringLiteral("the user's own text"), 5000);
+        QVERIFY(!QGuiApplication::clipboard()->mimeData()->hasImage());
+    }
+
     void savedFileIsWhatEnginesGet() {
         recognise(QStringLiteral("200x60"), baidu);
         recognise(QStringLiteral("210x70"), sogou);

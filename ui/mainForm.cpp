@@ -6,6 +6,7 @@
 #include "presets/presets.h"
 #include "translation/lingoRelay.h"
 #include "ui/languageChooser.h"
+#include "ui/textMeasure.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -157,7 +158,7 @@ void MainForm::build(QMainWindow* window) {
     window->setCentralWidget(central);
     progress = named(new QProgressBar(window), "progress");
     progress->setRange(0, 0); // how long the service takes is unknown
-    progress->setMaximumWidth(120);
+    progress->setMaximumWidth(textMeasure::columns(progress, 15));
     progress->hide();
     cancel = button(QStringLiteral("取消"), "cancel", window);
     cancel->hide();

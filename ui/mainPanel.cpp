@@ -251,7 +251,8 @@ void App::prepareRecognition() {
 }
 
 RecognitionChoice App::choice() const {
-    return {m_form.chosenEngine(), m_form.chosenLanguage(), m_form.copyResult->isChecked()};
+    return {m_form.chosenEngine(), m_form.chosenLanguage(), m_form.copyResult->isChecked(),
+            m_form.chosenLayout()};
 }
 
 CaptureTranslateChoice App::translateChoice() const {

@@ -4,6 +4,7 @@
 #include "engines/ppocrNetwork.h"
 #include "engines/ppocrText.h"
 #include "engines/readerPicture.h"
+#include "engines/verticalText.h"
 #include "platform/httpClient.h"
 
 #include <QColor>
@@ -66,6 +67,10 @@ constexpr float sureLine = 0.8f;
 // ink read at 38 % CER unpadded, 10 % with 4 px, 0.1 % with 8 px, none wrong
 // with 16 or 32 px from 11 to 30 pt; at 64 pt only 32 px kept every line.
 constexpr int detectionMargin = 32;
+// Boxes the recogniser cannot read are kept, for a reader of another script,
+// when they are at least this high and this many heights long.
+constexpr int unreadHeight = 8;
+constexpr double unreadCells = 2;
 
 // A reading less sure than this on average may be of a turned picture; turns
 // are tried on pictures up to turnPixelLimit (a screen's worth), whose time
@@ -94,6 +99,11 @@ Model& model() {
 }
 
 thread_local Timing lastCall;
+
+int readCount(const QVector<ppocrText::Line>& lines) {
+    return int(std::count_if(lines.begin(), lines.end(),
+                             [](const ppocrText::Line& line) { return !line.unread; }));
+}
 // The tilt of the lines the last readLines() on this thread found, for read().
 thread_local double lastTilt = 0;
 
@@ -229,9 +239,13 @@ QVector<ppocrText::LineBox> detect(Model& m, const QImage& rgb, RunControl& cont
     return joined;
 }
 
-// The line in `box` as a picture of its own, turned level when it is tilted;
-// what lies outside the picture is `background`.
+// The line in `box` as a picture of its own, turned level when it is tilted,
+// a column turned to lie as a row; what lies outside the picture is `background`.
 QImage lineImage(const QImage& rgb, const ppocrText::LineBox& box, const QColor& background) {
+    if (box.angle == 0 && verticalText::isColumn(box.bounds())) {
+        static const int turn = qEnvironmentVariableIntValue("VELDRA_COLUMN_TURN");
+        return rgb.copy(box.bounds() & rgb.rect()).transformed(QTransform().rotate(turn ? turn : -90));
+    }
     if (box.angle == 0)
         return rgb.copy(box.bounds() & rgb.rect());
     const QSize size(std::max(1, int(std::lround(box.size.width()))),
@@ -341,6 +355,13 @@ void appendPiece(QString& line, const QString& piece) {
     line += piece;
 }
 
+// Whether a box the recogniser could not read is shaped like a line of text
+// (several characters long, in a row or a column) rather than an icon or a speck.
+bool mayBeText(const QRect& box, bool vertical) {
+    const QSize along = vertical ? box.size().transposed() : box.size();
+    return along.height() >= unreadHeight && along.width() >= unreadCells * along.height();
+}
+
 QVector<ppocrText::Line> readAll(Model& m, const QImage& rgb,
                                  const QVector<ppocrText::LineBox>& boxes, RunControl& control) {
     QVector<QImage> pieces;
@@ -378,7 +399,9 @@ QVector<ppocrText::Line> readAll(Model& m, const QImage& rgb,
 
     QVector<ppocrText::Line> lines;
     for (int first = 0; first < pieces.size();) {
-        ppocrText::Line line{boxes[owner[first]].bounds() & rgb.rect(), QString(), 0};
+        ppocrText::Line line;
+        line.box = boxes[owner[first]].bounds() & rgb.rect();
+        line.vertical = boxes[owner[first]].angle == 0 && verticalText::isColumn(line.box);
         int read = 0;
         int end = first;
         for (; end < pieces.size() && owner[end] == owner[first]; ++end) {
@@ -391,8 +414,13 @@ QVector<ppocrText::Line> readAll(Model& m, const QImage& rgb,
         }
         if (read > 0)
             line.confidence /= float(read);
-        if (!line.text.isEmpty() && line.confidence >= dropScore)
+        if (!line.text.isEmpty() && line.confidence >= dropScore) {
             lines.append(line);
+        } else if (mayBeText(line.box, line.vertical)) {
+            line.text.clear();
+            line.unread = true;
+            lines.append(line);
+        }
         first = end;
     }
     return lines;
@@ -483,7 +511,7 @@ QVector<ppocrText::Line> readLines(const QImage& picture) {
         lastCall.lines = int(boxes.size());
         const bool sure = std::all_of(single.cbegin(), single.cend(),
                                       [](const auto& line) { return line.confidence >= sureLine; });
-        if (!single.isEmpty() && sure) {
+        if (readCount(single) > 0 && sure) {
             lastCall.recognise = clock.nsecsElapsed() - lastCall.load;
             return single;
         }
@@ -497,14 +525,45 @@ QVector<ppocrText::Line> readLines(const QImage& picture) {
     QVector<ppocrText::Line> lines = unpadded(readAll(m, padded, boxes, control), detectionMargin);
     lastCall.lines += int(boxes.size());
     lastCall.recognise = clock.nsecsElapsed() - lastCall.load - lastCall.detect;
-    return lines.isEmpty() ? single : lines;
+    return readCount(lines) == 0 && readCount(single) > 0 ? single : lines;
 }
 
-QVector<ppocrText::Line> read(const QImage& picture) {
-    const auto ordered = [](const QImage& turned) {
-        QVector<ppocrText::Line> lines = readLines(turned);
-        return ppocrText::inReadingOrder(std::move(lines), lastTilt);
-    };
+namespace {
+
+// Rows in reading order (ppocrText::inReadingOrder) and columns in bands,
+// right to left; a band beside or above the rows (a title) before them.
+QVector<ppocrText::Line> inOrder(const QVector<ppocrText::Line>& lines, double tilt) {
+    QVector<ppocrText::Line> rows;
+    QVector<ppocrText::Line> columns;
+    for (const ppocrText::Line& line : lines)
+        if (!line.unread && !line.text.isEmpty())
+            (line.vertical ? columns : rows).append(line);
+    rows = ppocrText::inReadingOrder(std::move(rows), tilt);
+    if (columns.isEmpty())
+        return rows;
+    QVector<QRect> columnBoxes;
+    for (const ppocrText::Line& column : columns)
+        columnBoxes.append(column.box);
+    QVector<QRect> rowBoxes;
+    for (const ppocrText::Line& row : rows)
+        rowBoxes.append(row.box);
+    const QVector<QVector<int>> bands = verticalText::bands(columnBoxes);
+    const QVector<bool> first = verticalText::readFirst(bands, columnBoxes, rowBoxes);
+    QVector<ppocrText::Line> out;
+    for (const bool before : {true, false}) {
+        for (int b = 0; b < bands.size(); ++b)
+            if (first[b] == before)
+                for (const int i : bands[b])
+                    out.append(columns[i]);
+        if (before)
+            out += rows;
+    }
+    return out;
+}
+
+} // namespace
+
+QVector<ppocrText::Line> read(const QImage& picture, const Reread& reread) {
     // Characters read surely count for a reading, unsure ones against it.
     const auto worth = [](const QVector<ppocrText::Line>& lines) {
         double sum = 0;
@@ -521,24 +580,37 @@ QVector<ppocrText::Line> read(const QImage& picture) {
         }
         return characters == 0 || sure < turnedBelow * characters;
     };
-    QVector<ppocrText::Line> best = ordered(picture);
-    if (!weak(best) || double(picture.width()) * picture.height() > turnPixelLimit ||
-        !readerPicture::hasInk(readerPicture::opaque(picture)))
-        return best;
-    // A picture turned on its side or upside down reads little or nothing:
-    // the turns are tried and the best reading kept, its boxes turned back.
-    double bestWorth = worth(best);
-    for (const int degrees : {180, 90, 270}) {
-        const QTransform turn =
-            QImage::trueMatrix(QTransform().rotate(degrees), picture.width(), picture.height());
-        QVector<ppocrText::Line> lines = ordered(picture.transformed(turn));
-        if (worth(lines) <= bestWorth)
-            continue;
+    QVector<ppocrText::Line> best = readLines(picture);
+    double tilt = lastTilt;
+    QTransform turn;
+    QImage turned;
+    if (weak(best) && double(picture.width()) * picture.height() <= turnPixelLimit &&
+        readerPicture::hasInk(readerPicture::opaque(picture))) {
+        // A picture turned on its side or upside down reads little or nothing:
+        // the turns are tried and the best reading kept.
+        double bestWorth = worth(best);
+        for (const int degrees : {180, 90, 270}) {
+            const QTransform t =
+                QImage::trueMatrix(QTransform().rotate(degrees), picture.width(), picture.height());
+            QImage candidate = picture.transformed(t);
+            QVector<ppocrText::Line> lines = readLines(candidate);
+            if (worth(lines) <= bestWorth)
+                continue;
+            bestWorth = worth(lines);
+            best = lines;
+            tilt = lastTilt;
+            turn = t;
+            turned = candidate;
+        }
+    }
+    if (reread)
+        reread(turned.isNull() ? picture : turned, best);
+    best = inOrder(best, tilt);
+    // The boxes turned back into the picture.
+    if (!turned.isNull()) {
         const QTransform back = turn.inverted();
-        for (ppocrText::Line& line : lines)
+        for (ppocrText::Line& line : best)
             line.box = back.mapRect(line.box) & picture.rect();
-        bestWorth = worth(lines);
-        best = lines;
     }
     return best;
 }

@@ -11,6 +11,7 @@
 #include "presets/tongueTable.h"
 #include "recognizer/ocr.h"
 #include "recognizer/pictureInput.h"
+#include "recognizer/recognitionJson.h"
 #include "translation/lingoRelay.h"
 
 #include <QCommandLineParser>
@@ -18,9 +19,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
-#include <QJsonArray>
 #include <QJsonDocument>
-#include <QJsonObject>
 #include <QTextStream>
 
 #include <cstdio>
@@ -50,69 +49,44 @@ QStringList engineNames() {
 class JsonReport {
 public:
     explicit JsonReport(bool wanted, const QString& file, const QString& engine)
-        : m_wanted(wanted)
-        , m_engine(engine) {
-        m_object[QStringLiteral("file")] = file;
-        m_object[QStringLiteral("engine")] = engine;
+        : m_wanted(wanted) {
+        m_facts.file = file;
+        m_facts.engine = engine;
     }
     Q_DISABLE_COPY(JsonReport)
 
-    void fail(const QString& cause) { m_object[QStringLiteral("error")] = cause; }
+    void fail(const QString& cause) { m_facts.error = cause; }
     // From here on the recognition's own figures are this picture's.
     void started() {
-        m_started = true;
+        m_facts.started = true;
         m_clock.start();
     }
-
-    // Boxes are in the picture's pixels; engines that give no box or no
-    // confidence get null there.
-    void recognised(const LineList& lines) {
-        QJsonArray out;
-        for (const LineRecord& line : lines) {
-            const QRect& b = line.box;
-            out.append(QJsonObject{
-                {QStringLiteral("text"), line.words},
-                {QStringLiteral("box"), b.isNull()
-                                            ? QJsonValue()
-                                            : QJsonObject{{QStringLiteral("x"), b.x()},
-                                                          {QStringLiteral("y"), b.y()},
-                                                          {QStringLiteral("width"), b.width()},
-                                                          {QStringLiteral("height"), b.height()}}},
-                {QStringLiteral("confidence"),
-                 line.confidence < 0 ? QJsonValue() : QJsonValue(line.confidence)},
-                {QStringLiteral("fromCode"), line.fromCode},
-            });
-        }
-        m_object[QStringLiteral("lines")] = out;
-    }
+    void recognised(const LineList& lines) { m_facts.lines = lines; }
+    // Refused by the size rule: no engine saw the picture.
+    void tooSmall() { m_tooSmall = true; }
 
     ~JsonReport() {
         if (!m_wanted)
             return;
-        if (m_started) {
-            if (m_engine == offlineEngine::engineName)
-                m_object[QStringLiteral("reader")] = offlineEngine::lastReader();
-            m_object[QStringLiteral("seconds")] = double(m_clock.nsecsElapsed()) / 1e9;
+        if (m_facts.started) {
+            if (m_facts.engine == offlineEngine::engineName)
+                m_facts.reader = offlineEngine::lastReader();
+            m_facts.seconds = double(m_clock.nsecsElapsed()) / 1e9;
         }
         // Only a picture handed to an online engine left the machine.
-        const bool offline =
-            m_engine == offlineEngine::engineName || m_engine == tesseractReader::engineName;
-        m_object[QStringLiteral("leftMachine")] = m_started && !m_tooSmall && !offline;
-        if (!m_object.contains(QStringLiteral("lines")))
-            m_object[QStringLiteral("lines")] = QJsonArray();
-        say(stdout, QString::fromUtf8(QJsonDocument(m_object).toJson(QJsonDocument::Compact)));
+        const bool offline = m_facts.engine == offlineEngine::engineName ||
+                             m_facts.engine == tesseractReader::engineName;
+        m_facts.leftMachine = m_facts.started && !m_tooSmall && !offline;
+        say(stdout,
+            QString::fromUtf8(
+                QJsonDocument(recognitionJson::compose(m_facts)).toJson(QJsonDocument::Compact)));
     }
-
-    // Refused by the size rule: no engine saw the picture.
-    void tooSmall() { m_tooSmall = true; }
 
 private:
     bool m_wanted;
-    QString m_engine;
     QElapsedTimer m_clock;
-    bool m_started = false;
     bool m_tooSmall = false;
-    QJsonObject m_object;
+    recognitionJson::Facts m_facts;
 };
 
 // Recognises one picture file, named by the bytes it was given (a name need

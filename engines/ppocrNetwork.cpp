@@ -1,7 +1,7 @@
 #include "engines/ppocrNetwork.h"
 
+#include "core/operation.h"
 #include "engines/heapRelease.h"
-#include "platform/httpClient.h"
 
 #include <QFile>
 #include <QImage>
@@ -55,7 +55,7 @@ Ort::Env& environment() {
     return *env;
 }
 
-RunControl::RunControl(const http::Operation* operation)
+RunControl::RunControl(const core::Operation* operation)
     : m_operation(operation) {
     if (!m_operation)
         return;

@@ -16,7 +16,7 @@
 // off, sessions that give their memory back after each run, and runs that a
 // cancel or a deadline ends within a fraction of a second.
 class QImage;
-namespace http {
+namespace core {
 class Operation;
 }
 
@@ -29,21 +29,21 @@ Ort::Env& environment();
 
 // Ends the runs made under it once `operation` (may be null) is cancelled or
 // out of time: a watcher thread asks every few milliseconds and terminates the
-// run in progress, which then throws the operation's http::Failure.
+// run in progress, which then throws the operation's core::Stopped.
 class RunControl {
 public:
-    explicit RunControl(const http::Operation* operation);
+    explicit RunControl(const core::Operation* operation);
     ~RunControl();
     RunControl(const RunControl&) = delete;
     RunControl& operator=(const RunControl&) = delete;
 
     Ort::RunOptions& options() { return m_options; }
-    // Throws the operation's Failure once it is over.
+    // Throws the operation's core::Stopped once it is over.
     void throwIfOver() const;
 
 private:
     Ort::RunOptions m_options;
-    const http::Operation* m_operation;
+    const core::Operation* m_operation;
     std::mutex m_lock;
     std::condition_variable m_wake;
     bool m_done = false;
@@ -56,7 +56,7 @@ public:
     Network(const QString& path);
 
     // Runs on planar floats [batch, 3, height, width]; throws the operation's
-    // Failure when it is over, std::runtime_error when the run fails.
+    // core::Stopped when it is over, std::runtime_error when the run fails.
     Ort::Value run(RunControl& control, std::vector<float>& planes, int batch, int height,
                    int width);
 

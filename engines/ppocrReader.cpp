@@ -1,11 +1,11 @@
 #include "engines/ppocrReader.h"
 
+#include "core/operation.h"
 #include "engines/greyInk.h"
 #include "engines/ppocrNetwork.h"
 #include "engines/ppocrText.h"
 #include "engines/readerPicture.h"
 #include "engines/verticalText.h"
-#include "platform/httpClient.h"
 
 #include <QColor>
 #include <QCoreApplication>
@@ -484,7 +484,7 @@ QVector<ppocrText::Line> readLines(const QImage& picture) {
     std::lock_guard<std::mutex> guard(m.lock);
     loadLocked(m);
     lastCall.load = clock.nsecsElapsed();
-    RunControl control(http::currentOperation());
+    RunControl control(core::currentOperation());
     const struct Release {
         ~Release() { ppocrNetwork::releaseMemory(); }
     } release;

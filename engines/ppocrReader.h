@@ -45,8 +45,8 @@ bool isLoaded();
 // recogniser could not read that look like text (`unread`); loads the
 // models first. The detector reads large pictures
 // in overlapping tiles; the lines are read from the picture itself. Stops
-// within a fraction of a second when the http::Operation bound to this thread
-// is cancelled or runs out of time, throwing its http::Failure. Throws
+// within a fraction of a second when the core::Operation bound to this thread
+// is cancelled or runs out of time, throwing its core::Stopped. Throws
 // Unavailable, or std::invalid_argument for a null picture.
 QVector<ppocrText::Line> readLines(const QImage& picture);
 

@@ -11,7 +11,7 @@
 #include <QRegularExpression>
 #include <QThreadPool>
 
-#include "platform/httpClient.h"
+#include "core/operation.h"
 
 #include <tesseract/baseapi.h>
 #include <tesseract/ocrclass.h>
@@ -227,13 +227,13 @@ QString fullWidthPunctuation(const QString& line) {
     return out + line.mid(from);
 }
 
-bool isOver(const http::Operation& operation) {
+bool isOver(const core::Operation& operation) {
     return operation.isCancelled() || operation.remainingMs() == 0;
 }
 
 // Tesseract asks this between words (layout analysis does not ask).
 bool stopAsked(void* operation, int) {
-    return isOver(*static_cast<const http::Operation*>(operation));
+    return isOver(*static_cast<const core::Operation*>(operation));
 }
 
 // The recognised text lines in reading order with their boxes and
@@ -328,7 +328,7 @@ LineList recognise(QImage picture, const QString& languageFlag, const QElapsedTi
         scale = 1;
     }
 
-    http::Operation* operation = http::currentOperation();
+    core::Operation* operation = core::currentOperation();
     tesseract::ETEXT_DESC monitor;
     if (operation) {
         monitor.cancel = stopAsked;

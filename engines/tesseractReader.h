@@ -44,8 +44,8 @@ QString joinChinese(const QString& line);
 
 // The picture file's text lines in reading order: blank lines dropped,
 // trailing white space trimmed. Loads the model first unless it is loaded.
-// Stops between words when the http::Operation bound to this thread is
-// cancelled or out of time, throwing its http::Failure. Throws MissingData,
+// Stops between words when the core::Operation bound to this thread is
+// cancelled or out of time, throwing its core::Stopped. Throws MissingData,
 // std::invalid_argument (unknown language name) or std::runtime_error (the
 // picture cannot be read).
 LineList ocrOffline(const QString& path, const QString& languageFlag);

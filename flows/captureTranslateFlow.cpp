@@ -1,11 +1,11 @@
 #include "flows/captureTranslateFlow.h"
 
 #include "core/failureReport.h"
+#include "core/operation.h"
 #include "flows/operationGate.h"
 #include "flows/translationFailure.h"
 #include "overlay/screenRegion.h"
 #include "overlay/translationOverlay.h"
-#include "platform/httpClient.h"
 #include "platform/offThread.h"
 #include "recognizer/captureLauncher.h"
 #include "recognizer/clipboardKeeper.h"
@@ -137,7 +137,7 @@ void CaptureTranslateFlow::recogniseAndTranslate(const QImage& picture) {
     KeptFailures failures;
     recognizer::Recognition recognition;
     {
-        const http::OperationScope scope(m_gate.operation());
+        const core::OperationScope scope(m_gate.operation());
         recognition = recognizer::recognize(failures, picture, choice.engine, choice.language);
     }
     if (recognition.cancelled || m_gate.isCancelled())
@@ -172,7 +172,7 @@ void CaptureTranslateFlow::recogniseAndTranslate(const QImage& picture) {
     const QString service = choice.service.isEmpty() ? lingoRelay::autoService : choice.service;
     lingoRelay::Outcome translation;
     {
-        const http::OperationScope scope(m_gate.operation());
+        const core::OperationScope scope(m_gate.operation());
         runOffThread([&] {
             translation = lingoRelay::translateParagraphs(paragraphs, languages.first,
                                                           languages.second, service);

@@ -1,6 +1,6 @@
 #include "flows/operationGate.h"
 
-#include "platform/httpClient.h"
+#include "core/operation.h"
 
 #include <QTimer>
 
@@ -13,7 +13,7 @@ bool OperationGate::begin(const QString& status) {
     if (m_busy)
         return false;
     m_busy = true;
-    m_operation = std::make_unique<http::Operation>();
+    m_operation = std::make_unique<core::Operation>();
     emit busyChanged(true);
     emit this->status(status);
     return true;

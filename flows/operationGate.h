@@ -5,7 +5,7 @@
 
 #include <memory>
 
-namespace http {
+namespace core {
 class Operation;
 }
 
@@ -21,7 +21,7 @@ public:
     explicit OperationGate(QObject* parent = nullptr);
     ~OperationGate() override;
 
-    // Starts an operation, with a fresh http::Operation to cancel it; false,
+    // Starts an operation, with a fresh core::Operation to cancel it; false,
     // and nothing changes, while one runs.
     bool begin(const QString& status);
     // Ends it; a close asked for meanwhile is then due (from the event loop).
@@ -32,7 +32,7 @@ public:
     bool busy() const { return m_busy; }
     bool isCancelled() const;
     // The running operation's handle for the HTTP layer; null when idle.
-    http::Operation* operation() const { return m_operation.get(); }
+    core::Operation* operation() const { return m_operation.get(); }
 
     // A close while busy cancels the operation and waits for its end: true
     // then. When idle it forgets any earlier request and answers false.
@@ -49,5 +49,5 @@ signals:
 private:
     bool m_busy = false;
     bool m_closeRequested = false;
-    std::unique_ptr<http::Operation> m_operation;
+    std::unique_ptr<core::Operation> m_operation;
 };

@@ -1,10 +1,10 @@
 #include "flows/recognitionFlow.h"
 
 #include "core/failureReport.h"
+#include "core/operation.h"
 #include "engines/codeReader.h"
 #include "engines/offlineEngine.h"
 #include "flows/operationGate.h"
-#include "platform/httpClient.h"
 #include "presets/presets.h"
 #include "recognizer/captureLauncher.h"
 #include "recognizer/clipboardKeeper.h"
@@ -178,7 +178,7 @@ void RecognitionFlow::recognizeNow(const QImage& picture) {
     recognizer::Recognition recognition;
     {
         const RecognitionChoice choice = m_choice();
-        const http::OperationScope scope(m_gate.operation());
+        const core::OperationScope scope(m_gate.operation());
         recognition = recognizer::recognize(m_report, picture, choice.engine, choice.language);
     }
     tell(recognition, m_choice());

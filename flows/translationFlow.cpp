@@ -1,9 +1,9 @@
 #include "flows/translationFlow.h"
 
 #include "core/failureReport.h"
+#include "core/operation.h"
 #include "flows/operationGate.h"
 #include "flows/translationFailure.h"
-#include "platform/httpClient.h"
 #include "platform/offThread.h"
 #include "translation/lingoRelay.h"
 
@@ -27,7 +27,7 @@ void TranslationFlow::translate(const QString& text, const QString& direction,
     const auto languages = lingoRelay::directionLanguages(direction);
     lingoRelay::Outcome outcome;
     {
-        const http::OperationScope scope(m_gate.operation());
+        const core::OperationScope scope(m_gate.operation());
         runOffThread([&] {
             outcome = lingoRelay::translate(text, languages.first, languages.second, service);
         });

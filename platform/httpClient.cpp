@@ -26,19 +26,10 @@ namespace {
 std::atomic<long> connectLimitMs{TimeLimits().connectMs};
 std::atomic<long> totalLimitMs{TimeLimits().totalMs};
 
-thread_local Operation* boundOperation = nullptr;
-
-long long nowNs() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
 // Called by curl about once a second and on every transfer step; a non-zero
 // answer aborts the transfer, so a cancel or the deadline ends a hung request.
 int progress(void* target, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    const auto* operation = static_cast<const Operation*>(target);
-    return operation->isCancelled() || operation->remainingMs() == 0 ? 1 : 0;
+    return static_cast<const core::Operation*>(target)->isOver() ? 1 : 0;
 }
 
 bool certificateProblem(CURLcode rc) {
@@ -95,8 +86,12 @@ std::unique_ptr<CURL, CurlDeleter> newHandle(const QString& url) {
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     long connectMs = connectLimitMs.load();
     long totalMs = totalLimitMs.load();
-    if (Operation* operation = boundOperation) {
-        operation->check();
+    if (core::Operation* operation = core::currentOperation()) {
+        try {
+            operation->check();
+        } catch (const core::Stopped& stopped) {
+            throw Failure(stopped);
+        }
         const long long left = operation->remainingMs();
         if (left > 0) {
             connectMs = long(std::min<long long>(connectMs, left));
@@ -137,7 +132,7 @@ Response perform(CURL* c) {
     if (rc != CURLE_OK) {
         const QString detail =
             error[0] ? QString::fromLocal8Bit(error) : QString::fromLatin1(curl_easy_strerror(rc));
-        const Operation* operation = boundOperation;
+        const core::Operation* operation = core::currentOperation();
         if (operation && operation->isCancelled())
             throw Failure(Failure::Kind::Cancelled, QStringLiteral("已取消"));
         if (operation && (rc == CURLE_ABORTED_BY_CALLBACK || rc == CURLE_OPERATION_TIMEDOUT) &&
@@ -195,50 +190,6 @@ Response post(const QString& url, const QByteArray& contentType, const QByteArra
 }
 
 } // namespace
-
-void Operation::limitTo(std::chrono::milliseconds limit, const QString& what) {
-    const long long deadline =
-        nowNs() + std::chrono::duration_cast<std::chrono::nanoseconds>(limit).count();
-    std::lock_guard<std::mutex> guard(m_lock);
-    const long long current = m_deadlineNs;
-    if (current != 0 && current <= deadline)
-        return; // an earlier deadline holds
-    m_what = what;
-    m_deadlineNs = deadline;
-}
-
-long long Operation::remainingMs() const {
-    const long long deadline = m_deadlineNs;
-    if (deadline == 0)
-        return -1;
-    const long long left = (deadline - nowNs()) / 1000000;
-    return left > 0 ? left : 0;
-}
-
-QString Operation::timeoutReason() const {
-    std::lock_guard<std::mutex> guard(m_lock);
-    return QStringLiteral("超时：超过了%1的时间限制").arg(m_what);
-}
-
-void Operation::check() const {
-    if (isCancelled())
-        throw Failure(Failure::Kind::Cancelled, QStringLiteral("已取消"));
-    if (remainingMs() == 0)
-        throw Failure(Failure::Kind::Timeout, timeoutReason());
-}
-
-OperationScope::OperationScope(Operation* operation)
-    : m_previous(boundOperation) {
-    boundOperation = operation;
-}
-
-OperationScope::~OperationScope() {
-    boundOperation = m_previous;
-}
-
-Operation* currentOperation() {
-    return boundOperation;
-}
 
 namespace {
 

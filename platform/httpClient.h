@@ -5,10 +5,8 @@
 #include <QPair>
 #include <QString>
 
-#include <atomic>
+#include "core/operation.h"
 
-#include <chrono>
-#include <mutex>
 #include <stdexcept>
 
 // The one HTTP layer every online client goes through (libcurl underneath).
@@ -32,6 +30,10 @@ public:
     Failure(Kind kind, const QString& reason)
         : std::runtime_error(reason.toStdString())
         , m_kind(kind) {}
+    // An operation that is over (core/operation.h), as the HTTP layer tells it.
+    explicit Failure(const core::Stopped& stopped)
+        : Failure(stopped.cancelled() ? Kind::Cancelled : Kind::Timeout,
+                  QString::fromStdString(stopped.what())) {}
     Kind kind() const { return m_kind; }
 
 private:
@@ -59,49 +61,6 @@ struct TimeLimits {
 };
 void setTimeLimits(const TimeLimits& limits);
 TimeLimits timeLimits();
-
-// One operation the user started (a recognition, a translation): a cancel
-// flag any thread may set, and one deadline for all of its requests together.
-// Requests made on a thread bound to it (OperationScope) obey both.
-class Operation {
-public:
-    Operation() = default;
-    Operation(const Operation&) = delete;
-    Operation& operator=(const Operation&) = delete;
-
-    void cancel() noexcept { m_cancelled = true; }
-    bool isCancelled() const noexcept { return m_cancelled; }
-    // The deadline becomes `limit` from now, unless an earlier one is set;
-    // `what` names the limit in the time-out message ("识别的 30 秒").
-    void limitTo(std::chrono::milliseconds limit, const QString& what);
-    // Milliseconds left; -1 without a deadline.
-    long long remainingMs() const;
-    // Throws Failure(Cancelled) or Failure(Timeout) when the operation is over.
-    void check() const;
-    // The time-out reason for this operation's deadline.
-    QString timeoutReason() const;
-
-private:
-    std::atomic<bool> m_cancelled{false};
-    std::atomic<long long> m_deadlineNs{0}; // steady clock; 0: none
-    mutable std::mutex m_lock;
-    QString m_what;
-};
-
-// Binds an operation to the calling thread while the scope lives.
-class OperationScope {
-public:
-    explicit OperationScope(Operation* operation);
-    ~OperationScope();
-    OperationScope(const OperationScope&) = delete;
-    OperationScope& operator=(const OperationScope&) = delete;
-
-private:
-    Operation* m_previous;
-};
-
-// The operation bound to the calling thread, or nullptr.
-Operation* currentOperation();
 
 // Failure(Service) for an answer with an unexpected status: names the service,
 // the status and the service's own message when the body carries one.

@@ -1,6 +1,6 @@
 #include "platform/offThread.h"
 
-#include "platform/httpClient.h"
+#include "core/operation.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -14,10 +14,10 @@ void runOffThread(const std::function<void()>& work) {
         work();
         return;
     }
-    http::Operation* operation = http::currentOperation();
+    core::Operation* operation = core::currentOperation();
     std::exception_ptr failure;
     std::unique_ptr<QThread> thread(QThread::create([&] {
-        const http::OperationScope scope(operation);
+        const core::OperationScope scope(operation);
         try {
             work();
         } catch (...) {

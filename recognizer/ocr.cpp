@@ -227,6 +227,13 @@ void recognizeShown(FailureReport& report, const QString& ocrFlag, const QString
         // Not the network: the user has a package to install.
         result.cause = e.message();
         warn(report, QStringLiteral("警告"), e.message());
+    } catch (const core::Stopped& e) {
+        // An offline reader stopped by the cancel or the deadline.
+        result.cause = causeOf(e);
+        if (e.cancelled())
+            result.cancelled = true;
+        else
+            warn(report, QStringLiteral("可能的失败原因"), failed + causeLine(result.cause));
     } catch (const http::Failure& e) {
         result.cause = causeOf(e);
         if (e.kind() == http::Failure::Kind::Cancelled)
@@ -238,6 +245,8 @@ void recognizeShown(FailureReport& report, const QString& ocrFlag, const QString
         warn(report, QStringLiteral("可能的失败原因"), failed + causeLine(result.cause));
     }
     result.engine = shot.engine;
+    if (shot.engine == offlineEngine::engineName)
+        result.reader = offlineEngine::lastReader();
     result.leftMachine = shot.leftMachine;
     removeScreenshot();
 }
@@ -249,14 +258,14 @@ std::atomic<long long> chosenLimitSeconds{0};
 class RecognitionClock {
 public:
     explicit RecognitionClock(std::chrono::seconds limit)
-        : m_own(http::currentOperation() ? nullptr : std::make_unique<http::Operation>())
-        , m_scope(m_own ? m_own.get() : http::currentOperation()) {
-        http::currentOperation()->limitTo(limit, QStringLiteral("识别的 %1 秒").arg(limit.count()));
+        : m_own(core::currentOperation() ? nullptr : std::make_unique<core::Operation>())
+        , m_scope(m_own ? m_own.get() : core::currentOperation()) {
+        core::currentOperation()->limitTo(limit, QStringLiteral("识别的 %1 秒").arg(limit.count()));
     }
 
 private:
-    std::unique_ptr<http::Operation> m_own;
-    http::OperationScope m_scope;
+    std::unique_ptr<core::Operation> m_own;
+    core::OperationScope m_scope;
 };
 
 } // namespace

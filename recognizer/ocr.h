@@ -47,6 +47,7 @@ struct Recognition {
     LineList lines;
     QString cause;            // why no engine answered (a failure or a cancel); empty otherwise
     QString engine;           // the engine that answered (Sogou hands small pictures to Baidu)
+    QString reader;           // the offline engine's own reader (offlineEngine::lastReader())
     double seconds = 0;       // from the picture to the answer
     QImage picture;           // the picture recognised; null when there was none
     bool leftMachine = false; // the picture went to an online service
@@ -76,7 +77,7 @@ LineList ocr(FailureReport& self, const QString& ocrFlag, const QString& languag
 // engines only) and sends it to the engine named by `ocrFlag` (one of the
 // presets::ocrName texts, or offlineEngine::engineName). `languageFlag` (a key of languageDic)
 // matters for Baidu and the offline engine. The work runs off the calling thread while its event
-// loop keeps running, within recognitionLimit, under the thread's http::Operation when one is bound
+// loop keeps running, within recognitionLimit, under the thread's core::Operation when one is bound
 // (so it can be cancelled). Failures go to `report` as warnings naming the cause.
 Recognition recognize(FailureReport& report, const QImage& picture, const QString& ocrFlag,
                       const QString& languageFlag);

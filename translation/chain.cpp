@@ -1,5 +1,6 @@
 #include "translation/chain.h"
 
+#include "core/operation.h"
 #include "core/safeText.h"
 #include "presets/presets.h"
 
@@ -99,12 +100,12 @@ ChainResult runChain(const std::vector<std::unique_ptr<Translator>>& order,
     };
     for (std::size_t i = 0; i < tried.size(); ++i) {
         const Translator* t = tried[i];
-        if (const http::Operation* operation = http::currentOperation()) {
+        if (const core::Operation* operation = core::currentOperation()) {
             try {
                 operation->check();
-            } catch (const http::Failure& f) {
-                result.cancelled = f.kind() == http::Failure::Kind::Cancelled;
-                result.causes << QString::fromStdString(f.what());
+            } catch (const core::Stopped& stopped) {
+                result.cancelled = stopped.cancelled();
+                result.causes << QString::fromStdString(stopped.what());
                 notReached(i);
                 return result;
             }

@@ -99,11 +99,11 @@ Outcome run(const QStringList& paragraphs, const QString& srcLanguage, const QSt
         outcome.paragraphs = paragraphs;
         return outcome;
     }
-    std::unique_ptr<http::Operation> own;
-    if (!http::currentOperation())
-        own = std::make_unique<http::Operation>();
-    const http::OperationScope scope(own ? own.get() : http::currentOperation());
-    http::currentOperation()->limitTo(translationLimit,
+    std::unique_ptr<core::Operation> own;
+    if (!core::currentOperation())
+        own = std::make_unique<core::Operation>();
+    const core::OperationScope scope(own ? own.get() : core::currentOperation());
+    core::currentOperation()->limitTo(translationLimit,
                                       QStringLiteral("翻译的 %1 秒").arg(translationLimit.count()));
     const translation::ChainResult chain =
         translation::runChain(order, paragraphs, srcLanguage, distLanguage,

@@ -42,7 +42,7 @@ struct Outcome {
 
 // Translates `str` from `srcLanguage` to `distLanguage` (keys of
 // tongueTable::language) through `service` (a name of serviceChoices()),
-// within translationLimit, under the calling thread's http::Operation when
+// within translationLimit, under the calling thread's core::Operation when
 // one is bound (so it can be cancelled). The lines of each run between blank
 // lines are joined into paragraphs first (translation::paragraphs), and the
 // translation has a line per paragraph, with the blank lines kept. Shows

@@ -52,7 +52,7 @@ Refusal statusRefusal(const http::Response& response) {
 }
 
 bool operationOver(const http::Failure& failure) {
-    const http::Operation* operation = http::currentOperation();
+    const core::Operation* operation = core::currentOperation();
     if (failure.kind() == http::Failure::Kind::Cancelled || (operation && operation->isCancelled()))
         return true;
     return failure.kind() == http::Failure::Kind::Timeout && operation &&

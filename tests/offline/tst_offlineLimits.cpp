@@ -1,8 +1,8 @@
 // What bounds an offline recognition: pictures far larger than a screen
 // region are read whole, and a cancel or the deadline stops a reading under way.
+#include "core/operation.h"
 #include "engines/offlineEngine.h"
 #include "engines/tesseractReader.h"
-#include "platform/httpClient.h"
 #include "tests/support/lineWords.h"
 #include "tests/support/testMain.h"
 #include "tests/support/textPicture.h"
@@ -163,10 +163,10 @@ private slots:
         offlineEngine::preload(QStringLiteral("英文"));
         tesseractReader::preload(QStringLiteral("英文"));
 
-        std::optional<http::Failure> failure;
+        std::optional<core::Stopped> failure;
         {
-            http::Operation operation;
-            const http::OperationScope scope(&operation);
+            core::Operation operation;
+            const core::OperationScope scope(&operation);
             if (!cancel)
                 operation.limitTo(std::chrono::milliseconds(afterMs),
                                   QStringLiteral("识别的 30 秒"));
@@ -183,14 +183,14 @@ private slots:
                     offlineEngine::read(picture, QStringLiteral("英文"));
                 else
                     tesseractReader::ocrOffline(picture, QStringLiteral("英文"));
-            } catch (const http::Failure& e) {
+            } catch (const core::Stopped& e) {
                 failure = e;
             }
             canceller.join();
         }
         QVERIFY2(failure, "the recognition ran to its end");
-        QCOMPARE(failure->kind(),
-                 cancel ? http::Failure::Kind::Cancelled : http::Failure::Kind::Timeout);
+        QCOMPARE(failure->why(),
+                 cancel ? core::Stopped::Why::cancelled : core::Stopped::Why::timedOut);
         // The reader is fit for the next recognition.
         QCOMPARE(
             words(offlineEngine::read(textPicture(english, latinFont, 14), QStringLiteral("英文"))),

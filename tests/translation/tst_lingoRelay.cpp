@@ -308,9 +308,9 @@ private slots:
     void deadlineCoversEveryPiece() {
         m_fake->setMode(FakeTranslator::Mode::Slow); // a second per answer
         const QString text = QString(6 * pieceLimit - 10, QLatin1Char('a'));
-        http::Operation operation;
+        core::Operation operation;
         operation.limitTo(std::chrono::milliseconds(2500), QStringLiteral("测试的 2.5 秒"));
-        const http::OperationScope scope(&operation);
+        const core::OperationScope scope(&operation);
 
         const lingoRelay::Outcome outcome =
             lingoRelay::translate(text, QStringLiteral("英语"), QStringLiteral("中文"));
@@ -323,9 +323,9 @@ private slots:
     }
 
     void cancelledOperationSendsNothingMore() {
-        http::Operation operation;
+        core::Operation operation;
         operation.cancel();
-        const http::OperationScope scope(&operation);
+        const core::OperationScope scope(&operation);
         const lingoRelay::Outcome outcome = lingoRelay::translate(
             QStringLiteral("hello"), QStringLiteral("英语"), QStringLiteral("中文"));
         QVERIFY(outcome.cancelled);

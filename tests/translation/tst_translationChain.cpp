@@ -206,8 +206,8 @@ private slots:
 
     void cancelStopsTheChain() {
         refuse(google, Mode::Hang);
-        http::Operation operation;
-        const http::OperationScope scope(&operation);
+        core::Operation operation;
+        const core::OperationScope scope(&operation);
         std::thread canceller([&] {
             while (m_fake->requests().isEmpty())
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -222,9 +222,9 @@ private slots:
 
     void oneTimeLimitForTheWholeChain() {
         refuse(google, Mode::Hang);
-        http::Operation operation;
+        core::Operation operation;
         operation.limitTo(std::chrono::milliseconds(1500), QStringLiteral("测试的 1.5 秒"));
-        const http::OperationScope scope(&operation);
+        const core::OperationScope scope(&operation);
         const lingoRelay::Outcome outcome = translateHello();
         QVERIFY(!outcome.ok);
         QVERIFY(!outcome.cancelled);

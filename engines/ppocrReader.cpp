@@ -594,7 +594,9 @@ QVector<ppocrText::Line> read(const QImage& picture, const Reread& reread) {
                 QImage::trueMatrix(QTransform().rotate(degrees), picture.width(), picture.height());
             QImage candidate = picture.transformed(t);
             QVector<ppocrText::Line> lines = readLines(candidate);
-            if (worth(lines) <= bestWorth)
+            // A turn is taken only when it reads surely: a script the
+            // recogniser does not know reads as unsure Chinese either way up.
+            if (worth(lines) <= bestWorth || weak(lines))
                 continue;
             bestWorth = worth(lines);
             best = lines;

@@ -2,7 +2,7 @@
 
 #include "engines/greyInk.h"
 #include "engines/readerPicture.h"
-#include "engines/readingOrder.h"
+#include "engines/tesseractLines.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -15,7 +15,6 @@
 
 #include <tesseract/baseapi.h>
 #include <tesseract/ocrclass.h>
-#include <tesseract/resultiterator.h>
 
 #include <omp.h>
 
@@ -101,11 +100,20 @@ void limitThreads() {
     omp_set_max_active_levels(0);
 }
 
-struct Model {
-    std::mutex lock;
+// Models stay loaded for the last few languages asked for: a page of
+// several scripts reads each line with its own, and loading one takes longer
+// than reading a screen with it.
+constexpr size_t modelsKept = 3;
+
+struct Loaded {
     std::unique_ptr<tesseract::TessBaseAPI> api;
     QString languages;
     QString folder;
+};
+
+struct Model {
+    std::mutex lock;
+    std::vector<Loaded> loaded; // the most recently used first
 };
 
 // Never destroyed: a pool thread may still be loading while statics go away.
@@ -116,25 +124,46 @@ Model& model() {
     return *instance;
 }
 
-// Caller holds the lock.
-tesseract::TessBaseAPI& loadLocked(Model& m, const QString& languageFlag) {
-    const QString wanted = tesseractLanguages(languageFlag);
-    const QString folder = dataFolder();
-    if (m.api && m.languages == wanted && m.folder == folder)
-        return *m.api;
+// What one recognition reads with: Tesseract's language names, the name that
+// messages give them and the layout it expects.
+struct Request {
+    QString languages;
+    QString label;
+    tesseract::PageSegMode layout = tesseract::PSM_SINGLE_BLOCK;
+};
 
-    const QStringList parts = wanted.split(u'+');
-    const QStringList missing = missingPackages(languageFlag);
-    QString where;
-    if (folder != debianDataFolder)
-        where = QStringLiteral("（识别数据目录：%1）").arg(folder);
-    if (!missing.isEmpty()) {
-        throw MissingData(QStringLiteral("缺少%1识别数据，请安装 %2%3")
-                              .arg(languageFlag, missing.join(u' '), where));
+Request horizontal(const QString& languageFlag) {
+    return {tesseractLanguages(languageFlag), languageFlag, tesseract::PSM_SINGLE_BLOCK};
+}
+
+// Caller holds the lock.
+tesseract::TessBaseAPI& loadLocked(Model& m, const Request& request) {
+    const QString& wanted = request.languages;
+    const QString folder = dataFolder();
+    for (auto it = m.loaded.begin(); it != m.loaded.end(); ++it) {
+        if (it->languages == wanted && it->folder == folder) {
+            std::rotate(m.loaded.begin(), it, it + 1);
+            return *m.loaded.front().api;
+        }
     }
 
-    m.api.reset();
-    m.languages.clear();
+    const QStringList parts = wanted.split(u'+');
+    QStringList missing;
+    for (const QString& part : parts)
+        if (!QFileInfo(folder + u'/' + part + QStringLiteral(".traineddata")).isFile())
+            missing << packageOf(part);
+    const QString where = dataFolderNote();
+    if (!missing.isEmpty()) {
+        throw MissingData(QStringLiteral("缺少%1识别数据，请安装 %2%3")
+                              .arg(request.label, missing.join(u' '), where));
+    }
+
+    // Models of another data folder are never used again.
+    m.loaded.erase(std::remove_if(m.loaded.begin(), m.loaded.end(),
+                                  [&folder](const Loaded& l) { return l.folder != folder; }),
+                   m.loaded.end());
+    if (m.loaded.size() >= modelsKept)
+        m.loaded.pop_back();
     limitThreads();
     auto api = std::make_unique<tesseract::TessBaseAPI>();
     // Tesseract's own diagnostics would only clutter the terminal.
@@ -145,15 +174,10 @@ tesseract::TessBaseAPI& loadLocked(Model& m, const QString& languageFlag) {
         for (const QString& part : parts)
             packages << packageOf(part);
         throw MissingData(QStringLiteral("%1识别数据无法加载，请重新安装 %2%3")
-                              .arg(languageFlag, packages.join(u' '), where));
+                              .arg(request.label, packages.join(u' '), where));
     }
-    // Screen regions are one block of lines; automatic layout analysis lost
-    // whole lines of Chinese screen text.
-    api->SetPageSegMode(tesseract::PSM_SINGLE_BLOCK);
-    m.api = std::move(api);
-    m.languages = wanted;
-    m.folder = folder;
-    return *m.api;
+    m.loaded.insert(m.loaded.begin(), Loaded{std::move(api), wanted, folder});
+    return *m.loaded.front().api;
 }
 
 } // namespace
@@ -173,6 +197,17 @@ QString tesseractLanguages(const QString& languageFlag) {
     throw std::invalid_argument("unknown recognition language: " + languageFlag.toStdString());
 }
 
+QString verticalLanguages(const QString& languageFlag) {
+    const QString horizontal = tesseractLanguages(languageFlag);
+    if (horizontal.contains(QStringLiteral("jpn")))
+        return QStringLiteral("jpn_vert");
+    if (horizontal.contains(QStringLiteral("chi_tra")))
+        return QStringLiteral("chi_tra_vert");
+    if (horizontal.contains(QStringLiteral("chi_sim")))
+        return QStringLiteral("chi_sim_vert");
+    throw std::invalid_argument("no vertical data for " + languageFlag.toStdString());
+}
+
 QStringList languageFlags() {
     QStringList flags;
     for (const Language& language : languages)
@@ -188,6 +223,20 @@ QStringList missingPackages(const QString& languageFlag) {
             missing << packageOf(part);
     }
     return missing;
+}
+
+QString dataFolderNote() {
+    const QString folder = dataFolder();
+    return folder == debianDataFolder ? QString()
+                                      : QStringLiteral("（识别数据目录：%1）").arg(folder);
+}
+
+QStringList missingColumnPackages(const QString& languageFlag) {
+    const QString folder = dataFolder();
+    const QString name = verticalLanguages(languageFlag);
+    if (QFileInfo(folder + u'/' + name + QStringLiteral(".traineddata")).isFile())
+        return {};
+    return {packageOf(name)};
 }
 
 QString dataFolder() {
@@ -236,75 +285,8 @@ bool stopAsked(void* operation, int) {
     return isOver(*static_cast<const core::Operation*>(operation));
 }
 
-// The recognised text lines in reading order with their boxes and
-// confidences; the caller holds the model's lock.
-// Tesseract's words as pieces of lines: a line's words split where a gap of
-// three quarters of a line's height parts them (a gutter between columns,
-// a table's cells).
-QVector<LineRecord> pieces(tesseract::TessBaseAPI& api) {
-    QVector<LineRecord> out;
-    const std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
-    if (!it)
-        return out;
-    QRect line;
-    int lastRight = 0;
-    it->Begin();
-    do {
-        const std::unique_ptr<char[]> text(it->GetUTF8Text(tesseract::RIL_WORD));
-        if (!text)
-            continue;
-        int left = 0, top = 0, right = 0, bottom = 0;
-        if (it->IsAtBeginningOf(tesseract::RIL_TEXTLINE)) {
-            it->BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom);
-            line = QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
-            lastRight = -1;
-        }
-        it->BoundingBox(tesseract::RIL_WORD, &left, &top, &right, &bottom);
-        const QRect box(QPoint(left, top), QPoint(right - 1, bottom - 1));
-        const QString word = QString::fromUtf8(text.get());
-        const double sure = std::clamp(double(it->Confidence(tesseract::RIL_WORD)) / 100, 0.0, 1.0);
-        if (lastRight < 0 || 4 * (left - lastRight) >= 3 * line.height()) {
-            out.append(LineRecord{word, box, sure * word.size()});
-        } else {
-            // Korean syllables come as words of their own, with no blank
-            // between them where the text has no space.
-            LineRecord& piece = out.last();
-            piece.words += it->BlanksBeforeWord() > 0 ? u' ' + word : word;
-            piece.box |= box;
-            piece.confidence += sure * word.size();
-        }
-        lastRight = right;
-    } while (it->Next(tesseract::RIL_WORD));
-    return out;
-}
-
-// Lines in reading order: the pieces of one row joined by a space, their
-// confidences weighted by their characters.
-QVector<LineRecord> textLines(tesseract::TessBaseAPI& api) {
-    const QVector<LineRecord> found = pieces(api);
-    QVector<QRect> boxes;
-    for (const LineRecord& piece : found)
-        boxes << piece.box;
-    QVector<LineRecord> out;
-    for (const readingOrder::Block& block : readingOrder::blocks(boxes)) {
-        for (const QVector<int>& row : block.rows) {
-            LineRecord line;
-            double sureness = 0;
-            for (const int i : row) {
-                line.words +=
-                    (line.words.isEmpty() ? QString() : QStringLiteral(" ")) + found[i].words;
-                line.box |= found[i].box;
-                sureness += found[i].confidence;
-            }
-            line.confidence = line.words.isEmpty() ? 0 : sureness / line.words.size();
-            out << line;
-        }
-    }
-    return out;
-}
-
-LineList recognise(QImage picture, const QString& languageFlag, const QElapsedTimer& clock) {
-    const QString tesseract = tesseractLanguages(languageFlag);
+LineList recognise(QImage picture, const Request& request, const QElapsedTimer& clock) {
+    const QString& tesseract = request.languages;
     // Tesseract sets Chinese and Japanese characters apart with spaces.
     const bool chinese =
         tesseract.contains(QStringLiteral("chi_")) || tesseract.contains(QStringLiteral("jpn"));
@@ -344,8 +326,11 @@ LineList recognise(QImage picture, const QString& languageFlag, const QElapsedTi
         Model& m = model();
         std::lock_guard<std::mutex> guard(m.lock);
         const qint64 beforeLoad = clock.nsecsElapsed();
-        tesseract::TessBaseAPI& api = loadLocked(m, languageFlag);
+        tesseract::TessBaseAPI& api = loadLocked(m, request);
         limitThreads();
+        // Screen regions are one block of lines (automatic layout analysis
+        // lost whole lines of Chinese screen text), columns one block of them.
+        api.SetPageSegMode(request.layout);
         const qint64 beforeTesseract = clock.nsecsElapsed();
         lastCall.load = beforeTesseract - beforeLoad;
         api.SetImage(picture.constBits(), picture.width(), picture.height(), 1,
@@ -353,7 +338,7 @@ LineList recognise(QImage picture, const QString& languageFlag, const QElapsedTi
         api.SetSourceResolution(int(96 * scale));
         if (api.Recognize(&monitor) == 0 && !(operation && isOver(*operation))) {
             answered = true;
-            found = textLines(api);
+            found = tesseractLines::textLines(api);
         }
         api.Clear();
         lastCall.tesseract = clock.nsecsElapsed() - beforeTesseract;
@@ -394,21 +379,32 @@ LineList ocrOffline(const QString& path, const QString& languageFlag) {
     const QImage picture = reader.read();
     if (picture.isNull())
         throw std::runtime_error(QStringLiteral("无法读取图片：%1").arg(path).toStdString());
-    return recognise(picture, languageFlag, clock);
+    return recognise(picture, horizontal(languageFlag), clock);
 }
 
 LineList ocrOffline(const QImage& picture, const QString& languageFlag) {
     QElapsedTimer clock;
     clock.start();
     lastCall = Timing{};
-    return recognise(picture, languageFlag, clock);
+    return recognise(picture, horizontal(languageFlag), clock);
+}
+
+LineList readColumns(const QImage& columns, const QString& languageFlag) {
+    QElapsedTimer clock;
+    clock.start();
+    lastCall = Timing{};
+    return recognise(columns,
+                     {verticalLanguages(languageFlag),
+                      QStringLiteral("%1竖排").arg(languageFlag),
+                      tesseract::PSM_SINGLE_BLOCK_VERT_TEXT},
+                     clock);
 }
 
 void preload(const QString& languageFlag) noexcept {
     try {
         Model& m = model();
         std::lock_guard<std::mutex> guard(m.lock);
-        loadLocked(m, languageFlag);
+        loadLocked(m, horizontal(languageFlag));
     } catch (...) {
         // The recognition tries again and reports what is wrong.
     }
@@ -422,7 +418,10 @@ bool isLoaded(const QString& languageFlag) {
     Model& m = model();
     std::lock_guard<std::mutex> guard(m.lock);
     try {
-        return m.api && m.languages == tesseractLanguages(languageFlag) && m.folder == dataFolder();
+        const QString wanted = tesseractLanguages(languageFlag);
+        return std::any_of(m.loaded.begin(), m.loaded.end(), [&wanted](const Loaded& l) {
+            return l.languages == wanted && l.folder == dataFolder();
+        });
     } catch (const std::invalid_argument&) {
         return false;
     }

@@ -9,8 +9,8 @@
 
 class QImage;
 
-// The Tesseract engine: Tesseract in this process, no network. One model stays
-// loaded (the last language asked for); every call is serialised on it.
+// The Tesseract engine: Tesseract in this process, no network. The models of
+// the last few languages asked for stay loaded; every call is serialised on them.
 namespace tesseractReader {
 
 // Display name in the engine chooser; the dispatcher's `ocrFlag` for Tesseract alone.
@@ -29,6 +29,11 @@ public:
 // Throws std::invalid_argument for a name outside the recognition table.
 QString tesseractLanguages(const QString& languageFlag);
 
+// Tesseract's names for the columns of `languageFlag`: its vertical model
+// ("日语" → "jpn_vert"). Throws std::invalid_argument for a language not
+// written in columns.
+QString verticalLanguages(const QString& languageFlag);
+
 // The recognition languages Tesseract reads, in the order the chooser offers them.
 QStringList languageFlags();
 
@@ -38,6 +43,14 @@ QStringList missingPackages(const QString& languageFlag);
 
 // The folder the data is read from: $TESSDATA_PREFIX, else Debian's.
 QString dataFolder();
+
+// For messages about missing data: where it was looked for, when that is not
+// Debian's folder ("（识别数据目录：…）"); else nothing.
+QString dataFolderNote();
+
+// The package of the vertical model of `languageFlag` when dataFolder() lacks
+// it. Throws std::invalid_argument like verticalLanguages().
+QStringList missingColumnPackages(const QString& languageFlag);
 
 // Removes the spaces Tesseract puts between two Chinese or Japanese characters.
 QString joinChinese(const QString& line);
@@ -53,6 +66,12 @@ LineList ocrOffline(const QString& path, const QString& languageFlag);
 // The same for a picture in memory: the dispatcher hands over the captured
 // pixels, because its JPEG file blurs small text enough to cost whole lines.
 LineList ocrOffline(const QImage& picture, const QString& languageFlag);
+
+// The text of a picture of columns (Chinese or Japanese set top to bottom),
+// read with the vertical model of `languageFlag`; a crop of one column read
+// by the detector works best. Throws as ocrOffline() does, MissingData naming
+// the vertical package.
+LineList readColumns(const QImage& columns, const QString& languageFlag);
 
 // Loads the model for `languageFlag` now, so that the next recognition does
 // not pay for it. Blocks until loaded; any thread. Failures are kept for the

@@ -28,7 +28,7 @@ constexpr double fewestCells = 4;
 // share lost characters the reader does not know. Set generously: a line
 // taken for another script is kept as read unless that script's reader finds
 // its letters.
-constexpr double leastFill = 0.75;
+constexpr double leastFill = 0.7;
 
 // Cyrillic read as Latin: "HaCTpoukH coxpaHeHbl", capitals after small
 // letters in most words, often a Greek look-alike (Φ for Ф).

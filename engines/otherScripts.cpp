@@ -13,6 +13,14 @@ namespace {
 
 using lineScript::Script;
 
+// PP-OCR reads Hangul as scattered Han characters it is unsure of. Tesseract
+// reads a line of its own script at 0.7 and more (0.5 with Latin words among
+// it), Chinese taken for Korean at 0.1-0.3 and the specks between words that
+// PP-OCR found no text in as kana at 0.6 or less.
+constexpr float sureHan = 0.9f;
+constexpr double sureReading = 0.4;
+constexpr double sureUnread = 0.65;
+
 // The extent of what is drawn on a line's picture: the detector's box is
 // grown by a share of the line that varies with the way it was found.
 QSize inkSize(const QImage& line) {
@@ -46,11 +54,15 @@ QVector<Script> candidates(const QImage& picture, const ppocrText::Line& line) {
     const QSize ink = inkSize(picture.copy(line.box));
     const QSize along = line.vertical ? ink.transposed() : ink;
     const Script script = lineScript::guess(line.text, along, line.confidence);
+    // Korean never reads as sure Han characters.
+    const bool sure = line.confidence >= sureHan;
     switch (script) {
     case Script::japanese:
-        return line.vertical ? QVector<Script>{script} : QVector<Script>{script, Script::korean};
-    case Script::korean:
-        return line.vertical ? QVector<Script>{} : QVector<Script>{script, Script::japanese};
+        return line.vertical || sure ? QVector<Script>{script}
+                                     : QVector<Script>{script, Script::korean};
+    case Script::korean: // lost characters of a column are kana
+        return line.vertical ? QVector<Script>{Script::japanese}
+                             : QVector<Script>{script, Script::japanese};
     case Script::cyrillic:
         return line.vertical ? QVector<Script>{} : QVector<Script>{script};
     case Script::hanOrLatin:
@@ -102,7 +114,8 @@ QString reread(const QImage& picture, const QString& languageFlag,
                 confidence += piece.confidence / read.size();
             }
             const QString text = tesseractReader::joinChinese(words.join(u' '));
-            if (lineScript::holds(text, script)) {
+            if (confidence >= (line.unread ? sureUnread : sureReading) &&
+                lineScript::holds(text, script)) {
                 line.text = text;
                 line.confidence = float(confidence);
                 line.unread = false;

@@ -415,6 +415,8 @@ QVector<ppocrText::Line> readAll(Model& m, const QImage& rgb,
         if (read > 0)
             line.confidence /= float(read);
         if (!line.text.isEmpty() && line.confidence >= dropScore) {
+            if (line.vertical)
+                line.text = verticalText::columnPunctuation(line.text);
             lines.append(line);
         } else if (mayBeText(line.box, line.vertical)) {
             line.text.clear();
@@ -531,30 +533,53 @@ QVector<ppocrText::Line> readLines(const QImage& picture) {
 namespace {
 
 // Rows in reading order (ppocrText::inReadingOrder) and columns in bands,
-// right to left; a band beside or above the rows (a title) before them.
+// right to left, the pieces of a column joined top to bottom; a band beside or
+// above the rows (a title) before them.
 QVector<ppocrText::Line> inOrder(const QVector<ppocrText::Line>& lines, double tilt) {
     QVector<ppocrText::Line> rows;
     QVector<ppocrText::Line> columns;
     for (const ppocrText::Line& line : lines)
         if (!line.unread && !line.text.isEmpty())
             (line.vertical ? columns : rows).append(line);
-    rows = ppocrText::inReadingOrder(std::move(rows), tilt);
     if (columns.isEmpty())
-        return rows;
+        return ppocrText::inReadingOrder(std::move(rows), tilt);
     QVector<QRect> columnBoxes;
     for (const ppocrText::Line& column : columns)
         columnBoxes.append(column.box);
+    // A character or two the detector found apart from its column.
+    for (int i = int(rows.size()) - 1; i >= 0; --i) {
+        if (verticalText::belongsToColumn(rows[i].box, columnBoxes)) {
+            columns.append(rows[i]);
+            rows.remove(i);
+        }
+    }
+    columnBoxes.clear();
+    for (const ppocrText::Line& column : columns)
+        columnBoxes.append(column.box);
+    rows = ppocrText::inReadingOrder(std::move(rows), tilt);
     QVector<QRect> rowBoxes;
     for (const ppocrText::Line& row : rows)
         rowBoxes.append(row.box);
-    const QVector<QVector<int>> bands = verticalText::bands(columnBoxes);
-    const QVector<bool> first = verticalText::readFirst(bands, columnBoxes, rowBoxes);
+    const QVector<verticalText::Band> bands = verticalText::bands(columnBoxes);
+    const QVector<bool> first = verticalText::readFirst(bands, rowBoxes);
     QVector<ppocrText::Line> out;
     for (const bool before : {true, false}) {
-        for (int b = 0; b < bands.size(); ++b)
-            if (first[b] == before)
-                for (const int i : bands[b])
-                    out.append(columns[i]);
+        for (int b = 0; b < bands.size(); ++b) {
+            if (first[b] != before)
+                continue;
+            for (const QVector<int>& pieces : bands[b].columns) {
+                ppocrText::Line column;
+                column.vertical = true;
+                double sureness = 0;
+                for (const int i : pieces) {
+                    column.text += columns[i].text;
+                    column.box |= columns[i].box;
+                    sureness += double(columns[i].confidence) * columns[i].text.size();
+                }
+                column.confidence = float(sureness / std::max(1, int(column.text.size())));
+                out.append(column);
+            }
+        }
         if (before)
             out += rows;
     }

@@ -12,6 +12,10 @@ namespace tesseractLines {
 
 namespace {
 
+bool isHangul(QChar c) {
+    return c.unicode() >= 0xAC00 && c.unicode() <= 0xD7AF;
+}
+
 // Tesseract's words as pieces of lines: a line's words split where a gap of
 // three quarters of a line's height parts them (a gutter between columns,
 // a table's cells).
@@ -43,7 +47,9 @@ QVector<LineRecord> pieces(tesseract::TessBaseAPI& api) {
             // Korean syllables come as words of their own, with no blank
             // between them where the text has no space.
             LineRecord& piece = out.last();
-            piece.words += it->BlanksBeforeWord() > 0 ? u' ' + word : word;
+            const bool joined = it->BlanksBeforeWord() == 0 && !word.isEmpty() &&
+                                isHangul(piece.words.back()) && isHangul(word.front());
+            piece.words += joined ? word : u' ' + word;
             piece.box |= box;
             piece.confidence += sure * word.size();
         }

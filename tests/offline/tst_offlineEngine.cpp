@@ -173,7 +173,7 @@ private slots:
         without.use();
         QCOMPARE(words(offlineEngine::read(picture, QStringLiteral("中英"))).value(0), chinese[0]);
         QCOMPARE(offlineEngine::takeNotice(),
-                 QStringLiteral("有的行像是%1，只按中英识别了：缺少%1识别数据，请安装 "
+                 QStringLiteral("有的行像是%1，只按中英识别了：请安装 "
                                 "tesseract-ocr-%2（识别数据目录：%3）")
                      .arg(language, tesseract, without.path()));
 

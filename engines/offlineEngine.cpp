@@ -84,8 +84,8 @@ LineList read(const QImage& picture, const QString& languageFlag) {
     lastCall = ppocrName;
     // Under 英文 the user has said what the text is.
     QString notice;
-    const QVector<ppocrText::Line> read = ppocrReader::read(
-        picture, [&](const QImage& reading, QVector<ppocrText::Line>& lines) {
+    const QVector<ppocrText::Line> read =
+        ppocrReader::read(picture, [&](const QImage& reading, QVector<ppocrText::Line>& lines) {
             if (languageFlag != QStringLiteral("英文"))
                 notice = otherScripts::reread(reading, languageFlag, lines);
         });

@@ -19,7 +19,6 @@ namespace otherScripts {
 // reading holds the script's letters takes it; an unread box that none of its
 // candidate scripts can read stays unread. Returns what the user should be
 // told: the packages to install for scripts whose data is missing, or nothing.
-QString reread(const QImage& picture, const QString& languageFlag,
-               QVector<ppocrText::Line>& lines);
+QString reread(const QImage& picture, const QString& languageFlag, QVector<ppocrText::Line>& lines);
 
 } // namespace otherScripts

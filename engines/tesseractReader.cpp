@@ -394,8 +394,7 @@ LineList readColumns(const QImage& columns, const QString& languageFlag) {
     clock.start();
     lastCall = Timing{};
     return recognise(columns,
-                     {verticalLanguages(languageFlag),
-                      QStringLiteral("%1竖排").arg(languageFlag),
+                     {verticalLanguages(languageFlag), QStringLiteral("%1竖排").arg(languageFlag),
                       tesseract::PSM_SINGLE_BLOCK_VERT_TEXT},
                      clock);
 }

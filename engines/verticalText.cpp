@@ -114,10 +114,9 @@ QVector<Band> bands(const QVector<QRect>& boxes) {
                 sum += boxes[i].center().x();
             return double(sum) / column.size();
         };
-        std::stable_sort(band.columns.begin(), band.columns.end(),
-                         [&](const QVector<int>& a, const QVector<int>& b) {
-                             return centre(a) > centre(b);
-                         });
+        std::stable_sort(
+            band.columns.begin(), band.columns.end(),
+            [&](const QVector<int>& a, const QVector<int>& b) { return centre(a) > centre(b); });
     }
     return out;
 }

@@ -4,6 +4,7 @@
 #include "app/singleInstance.h"
 #include "app/startOptions.h"
 #include "platform/endSignals.h"
+#include "remote/dbusService.h"
 #include "settings/ini.h"
 #include "ui/mainPanel.h"
 
@@ -15,11 +16,20 @@
 namespace {
 
 // "--capture" and the like name a command of the main window; a plain start
-// asks for the window. Other arguments are the toolkit's or are ignored.
+// asks for the window. "--serve" may be followed by a port ("serve 8080").
+// Other arguments are the toolkit's or are ignored.
 QString commandOf(const QStringList& arguments) {
-    for (const QString& argument : arguments.mid(1))
-        if (argument.startsWith(QLatin1String("--")) && App::knowsCommand(argument.mid(2)))
-            return argument.mid(2);
+    for (int i = 1; i < arguments.size(); ++i) {
+        const QString& argument = arguments.at(i);
+        if (!argument.startsWith(QLatin1String("--")) || !App::knowsCommand(argument.mid(2)))
+            continue;
+        const QString next = arguments.value(i + 1);
+        bool port = false;
+        next.toUInt(&port);
+        if (argument == QLatin1String("--serve") && port)
+            return QStringLiteral("serve ") + next;
+        return argument.mid(2);
+    }
     return QStringLiteral("show");
 }
 
@@ -73,6 +83,15 @@ int runApp(int& argc, char** argv) {
     EndSignals endSignals;
     QObject::connect(&endSignals, &EndSignals::endRequested, &window, &App::quit);
     serveCommands(instance, window);
+    // Other programs reach the same window over the session bus; without one
+    // (a minimal desktop, CI) the commands above still arrive.
+    DbusService bus(window.remoteRequests(),
+                    {[&window](const QString& name) { return window.runCommand(name); },
+                     [&window] { window.showFromOutside(); }, [&window] { window.quit(); }});
+    QObject::connect(&window, &App::recognitionAnnounced, &bus, &DbusService::announceRecognition);
+    QObject::connect(&window, &App::translationAnnounced, &bus, &DbusService::announceTranslation);
+    if (const QString problem = bus.registerOnSessionBus(); !problem.isEmpty())
+        report(QStringLiteral("D-Bus 服务 %1 不可用：%2").arg(DbusService::serviceName, problem));
     // The window shows itself; any other command of this start runs as if
     // handed over by a later one.
     if (command != QLatin1String("show"))

@@ -22,23 +22,6 @@ const QByteArray unknownWord = "unknown";
 constexpr int serveLimitMs = 2000;
 constexpr int longestLine = 64;
 
-// The desktop's runtime folder when it is private; otherwise one of our own
-// in the temporary folder, whose name anyone can predict and so anyone could
-// have made first: it is used only when it is ours and closed to others.
-QString runtimeFolder(QString* problem = nullptr) {
-    const QString desktop = localFiles::runtimeFolder();
-    if (!desktop.isEmpty())
-        return desktop;
-    const QString own =
-        QDir::tempPath() + QStringLiteral("/veldra-runtime-%1").arg(localFiles::currentUserId());
-    const QString why = localFiles::makePrivateFolder(own);
-    if (why.isEmpty())
-        return own;
-    if (problem)
-        *problem = QStringLiteral("没有私有的运行时文件夹：%1 %2").arg(own, why);
-    return QString();
-}
-
 int remaining(const QDeadlineTimer& deadline) {
     return static_cast<int>(qMax<qint64>(0, deadline.remainingTime()));
 }
@@ -73,17 +56,18 @@ SingleInstance::~SingleInstance() {
 }
 
 QString SingleInstance::socketPath() {
-    return QDir(runtimeFolder()).filePath(QStringLiteral("veldra-instance"));
+    return QDir(localFiles::privateRuntimeFolder()).filePath(QStringLiteral("veldra-instance"));
 }
 
 QString SingleInstance::lockPath() {
-    return QDir(runtimeFolder()).filePath(QStringLiteral("veldra-instance.lock"));
+    return QDir(localFiles::privateRuntimeFolder())
+        .filePath(QStringLiteral("veldra-instance.lock"));
 }
 
 SingleInstance::Claim SingleInstance::claim(const QString& command) {
     const QDeadlineTimer deadline(handOverLimitMs);
     QString noFolder;
-    if (runtimeFolder(&noFolder).isEmpty()) {
+    if (localFiles::privateRuntimeFolder(&noFolder).isEmpty()) {
         // Alone: a socket where others could listen would hand them our commands.
         m_listenError = noFolder;
         return Claim::first;
@@ -137,8 +121,10 @@ void SingleInstance::serve() {
                 return;
             }
             const QString command = QString::fromUtf8(socket->readLine(longestLine)).trimmed();
-            // Command names are lower-case words joined by hyphens ("capture-translate").
-            static const QRegularExpression name(QStringLiteral("^[a-z][a-z-]{0,31}$"));
+            // Command names are lower-case words joined by hyphens ("capture-translate"),
+            // perhaps with a number ("serve 8080").
+            static const QRegularExpression name(
+                QStringLiteral("^[a-z][a-z-]{0,31}( [0-9]{1,5})?$"));
             Answer answer = Answer::unknown;
             if (m_handler && name.match(command).hasMatch())
                 answer = m_handler(command);

@@ -2,6 +2,7 @@
 
 #include "core/helpText.h"
 #include "presets/presets.h"
+#include "remote/httpApi.h"
 
 #include <QString>
 
@@ -22,6 +23,9 @@ QString usage() {
         option("capture-translate", QStringLiteral("截图翻译：识别所选区域并把译文显示在原处")),
         option("recapture", QStringLiteral("重新识别上次区域，不再选择")),
         option("clipboard", QStringLiteral("识别剪贴板中的图片")),
+        option("serve", QStringLiteral("本次运行开启本地 HTTP 接口；其后可写端口，如 --serve 8080"
+                                       "（默认为设置中的端口，最初是 %1）")
+                            .arg(HttpApi::defaultPort)),
     };
     return helpText::compose(
         QStringLiteral("veldra"),

@@ -86,8 +86,7 @@ int main(int argc, char** argv) {
     Quiet report;
 
     auto recognise = [&] {
-        return recognizer::recognize(report, picture, offlineEngine::engineName,
-                                     QStringLiteral("英文"));
+        return recognizer::recognize(report, picture, ids::Engine::offline, ids::Language::en);
     };
     QElapsedTimer clock;
     clock.start();
@@ -113,7 +112,7 @@ int main(int argc, char** argv) {
         clock.restart();
         translation::skipWindow().clear();
         const lingoRelay::Outcome outcome = lingoRelay::translateParagraphs(
-            paragraphs, QStringLiteral("英语"), QStringLiteral("中文"), lingoRelay::autoService);
+            paragraphs, ids::Language::en, ids::Language::zh, ids::TranslationService::automatic);
         translation.push_back(msSince(clock));
         if (!outcome.ok) {
             std::printf("translation failed: %s\n", qUtf8Printable(outcome.cause));

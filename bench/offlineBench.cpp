@@ -1,6 +1,7 @@
 // Offline recognition of screen text rendered here, per picture, against the
 // `tesseract` command on the same files.
 #include "engines/tesseractReader.h"
+#include "tests/support/choiceIds.h"
 #include "tests/support/textPicture.h"
 
 #include <QElapsedTimer>
@@ -57,7 +58,7 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     const int runs = 3;
-    const QString language = QStringLiteral("中英");
+    const ids::Language language = ids::Language::zhEn;
     const std::vector<Sample> samples{
         {"zh 2 lines 14px", chineseText.mid(0, 2), testSupport::chineseFont, 14, 0},
         {"en 2 lines 13px", englishText.mid(0, 2), testSupport::latinFont, 13, 0},
@@ -72,9 +73,9 @@ int main(int argc, char** argv) {
     QElapsedTimer clock;
     clock.start();
     tesseractReader::preload(language);
-    std::printf("model load (%s = %s): %.0f ms\n\n", qUtf8Printable(language),
-                qUtf8Printable(tesseractReader::tesseractLanguages(language)),
-                ms(clock.nsecsElapsed()));
+    std::printf(
+        "model load (%s = %s): %.0f ms\n\n", qUtf8Printable(ids::recognitionLabel(language)),
+        qUtf8Printable(tesseractReader::tesseractLanguages(language)), ms(clock.nsecsElapsed()));
 
     std::printf("%-18s %11s %8s %10s %10s %12s %8s %8s\n", "picture", "size", "lines", "in-process",
                 "outside", "tesseract", "command", "ratio");

@@ -95,8 +95,8 @@ int main(int argc, char** argv) {
     recognizer::removeScreenshot();
 
     const double tencentWhole = timed([&] {
-        recognizer::recognizePicture(stderrReport(), picture, presets::ocrName::signedReader,
-                                     QStringLiteral("中英"));
+        recognizer::recognizePicture(stderrReport(), picture, ids::Engine::tencent,
+                                     ids::Language::zhEn);
     });
 
     std::printf("1920x1080 screenshot: JPEG %lld kB, base64 %lld kB\n",

@@ -34,6 +34,7 @@
 #include <ctime>
 #include <exception>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -73,33 +74,27 @@ struct Picture {
     QString truth;
     // Tesseract's language: English alone for English pictures, as its users
     // would choose, each other language its own.
-    QString language;
+    ids::Language language = ids::Language::zhEn;
     int section = 0; // which folder it came from
     // What 离线OCR reads it as: 中英, the window's default, unless the case
     // names the language.
-    QString offlineLanguage = QStringLiteral("中英");
+    ids::Language offlineLanguage = ids::Language::zhEn;
     // The `tesseract` command's -l when not the language's own (vertical models).
     QString commandLanguages;
     bool fromLanguages = false; // of the languages' set (its cases name 离线OCR's language)
 };
 
-// A case's language code (cases.txt) as the recognition-language name.
-QString languageFlag(const QString& code) {
-    static const QHash<QString, QString> flags{
-        {QStringLiteral("en"), QStringLiteral("英文")},
-        {QStringLiteral("zh"), QStringLiteral("中英")},
-        {QStringLiteral("zh_CN"), QStringLiteral("中文")},
-        {QStringLiteral("zh_TW"), QStringLiteral("繁体中文")},
-        {QStringLiteral("ja"), QStringLiteral("日语")},
-        {QStringLiteral("ko"), QStringLiteral("韩语")},
-        {QStringLiteral("fr"), QStringLiteral("法语")},
-        {QStringLiteral("de"), QStringLiteral("德语")},
-        {QStringLiteral("it"), QStringLiteral("意大利语")},
-        {QStringLiteral("es"), QStringLiteral("西班牙语")},
-        {QStringLiteral("pt"), QStringLiteral("葡萄牙语")},
-        {QStringLiteral("ru"), QStringLiteral("俄语")},
+// A case's language code (cases.txt) as a recognition language: "zh" is 中英.
+ids::Language languageOf(const QString& code) {
+    static const QHash<QString, ids::Language> languages{
+        {QStringLiteral("en"), ids::Language::en},    {QStringLiteral("zh"), ids::Language::zhEn},
+        {QStringLiteral("zh_CN"), ids::Language::zh}, {QStringLiteral("zh_TW"), ids::Language::zhHant},
+        {QStringLiteral("ja"), ids::Language::ja},    {QStringLiteral("ko"), ids::Language::ko},
+        {QStringLiteral("fr"), ids::Language::fr},    {QStringLiteral("de"), ids::Language::de},
+        {QStringLiteral("it"), ids::Language::it},    {QStringLiteral("es"), ids::Language::es},
+        {QStringLiteral("pt"), ids::Language::pt},    {QStringLiteral("ru"), ids::Language::ru},
     };
-    return flags.value(code, QStringLiteral("中英"));
+    return languages.value(code, ids::Language::zhEn);
 }
 
 void addFolder(std::vector<Picture>& out, const QString& folder, int section,
@@ -113,7 +108,6 @@ void addFolder(std::vector<Picture>& out, const QString& folder, int section,
         p.name = file.chopped(4);
         p.path = dir.filePath(file);
         p.truth = QString::fromUtf8(truth.readAll());
-        p.language = QStringLiteral("中英");
         p.section = section;
         name(p);
         out.push_back(p);
@@ -137,9 +131,9 @@ std::vector<Picture> pictures(const QStringList& folders, bool quick) {
                     continue;
                 // Languages' cases: folder, language, what, 离线OCR's language
                 // and the command's -l; one folder may be read as two cases.
-                const QString offline = f.size() > 3 ? languageFlag(f[3]) : QStringLiteral("中英");
+                const ids::Language offline = f.size() > 3 ? languageOf(f[3]) : ids::Language::zhEn;
                 addFolder(out, folder.filePath(f[0]), section, [&](Picture& p) {
-                    p.language = languageFlag(f[1]);
+                    p.language = languageOf(f[1]);
                     p.offlineLanguage = offline;
                     p.commandLanguages = f.value(4);
                     p.fromLanguages = f.size() > 3;
@@ -154,7 +148,7 @@ std::vector<Picture> pictures(const QStringList& folders, bool quick) {
                     const QString kind = p.name.section(u'_', 0, 0);
                     p.group = kind + u'/' + split;
                     if (kind == QStringLiteral("en") || kind == QStringLiteral("code"))
-                        p.language = QStringLiteral("英文");
+                        p.language = ids::Language::en;
                 });
         } else {
             addFolder(out, folder.path(), section,
@@ -202,10 +196,10 @@ QString readWith(const QString& reader, const Picture& p, const QImage& image) {
     if (reader == commandName)
         return readCommand(p);
     try {
-        if (reader == offlineEngine::ppocrName) {
+        if (reader == ids::labelOf(ids::Reader::ppocr)) {
             const LineList lines = offlineEngine::read(image, p.offlineLanguage);
             if (offlineEngine::prefersPpocr(p.offlineLanguage) &&
-                offlineEngine::lastReader() != offlineEngine::ppocrName)
+                offlineEngine::lastReader() != ids::Reader::ppocr)
                 qFatal("PP-OCR did not read: %s", qUtf8Printable(offlineEngine::takeNotice()));
             return joinLines(lines);
         }
@@ -239,14 +233,14 @@ int measure(const QString& reader, const QStringList& folders, bool quick) {
     }
     // Tesseract keeps one language loaded: read each language's pictures together.
     const auto language = [&reader](const Picture& p) {
-        return reader == offlineEngine::ppocrName ? p.offlineLanguage : p.language;
+        return reader == ids::labelOf(ids::Reader::ppocr) ? p.offlineLanguage : p.language;
     };
     std::stable_sort(set.begin(), set.end(),
                      [&](const Picture& a, const Picture& b) { return language(a) < language(b); });
     const double baseline = megabytes("VmRSS:");
     QElapsedTimer clock;
     clock.start();
-    if (reader == offlineEngine::ppocrName)
+    if (reader == ids::labelOf(ids::Reader::ppocr))
         ppocrReader::load();
     else if (reader != commandName)
         tesseractReader::preload(set.front().language);
@@ -255,7 +249,7 @@ int measure(const QString& reader, const QStringList& folders, bool quick) {
 
     double seconds = 0, pixels = 0, processor = 0;
     int done = 0;
-    QString warm;
+    std::optional<ids::Language> warm;
     for (const Picture& p : set) {
         if (warm != language(p)) { // what a running program has done before: its smallest picture
             const auto size = [&](const Picture& a) {
@@ -349,7 +343,8 @@ int main(int argc, char** argv) {
     const bool perPicture = args.removeAll(QStringLiteral("--pictures")) > 0;
     if (args.size() >= 3 && args[0] == QStringLiteral("--reader"))
         return measure(args[1], args.mid(2), quick);
-    QStringList readers{offlineEngine::ppocrName, tesseractReader::engineName, commandName};
+    QStringList readers{ids::labelOf(ids::Reader::ppocr), ids::labelOf(ids::Reader::tesseract),
+                        commandName};
     if (args.size() >= 2 && args[0] == QStringLiteral("--readers")) {
         readers = args[1].split(u',');
         args = args.mid(2);

@@ -63,23 +63,23 @@ int main(int argc, char** argv) {
     services.use();
     gtx.use();
     const QString text = screenLines(60).join(QLatin1Char('\n'));
-    auto translateOnce = [&](const QString& service) {
+    auto translateOnce = [&](ids::TranslationService service) {
         translation::skipWindow().clear();
         const lingoRelay::Outcome outcome =
-            lingoRelay::translate(text, QStringLiteral("英语"), QStringLiteral("中文"), service);
+            lingoRelay::translate(text, ids::Language::en, ids::Language::zh, service);
         if (!outcome.ok)
             std::printf("  failed: %s\n", qUtf8Printable(outcome.cause));
     };
     std::printf("one translation of %d characters (%d lines), median of %d:\n", int(text.size()),
                 60, runs);
     std::printf("  微软翻译 chosen by name:           %.1f ms\n",
-                timed([&] { translateOnce(QStringLiteral("微软翻译")); }));
+                timed([&] { translateOnce(ids::TranslationService::microsoft); }));
     std::printf("  自动, Google answers:              %.1f ms\n",
-                timed([&] { translateOnce(lingoRelay::autoService); }));
+                timed([&] { translateOnce(ids::TranslationService::automatic); }));
     services.setMode(testSupport::FakeServices::Service::GoogleDict,
                      testSupport::FakeServices::Mode::RateLimited);
     gtx.setMode(testSupport::FakeTranslator::Mode::RateLimited);
     std::printf("  自动, Google 429 twice, then 微软翻译: %.1f ms\n",
-                timed([&] { translateOnce(lingoRelay::autoService); }));
+                timed([&] { translateOnce(ids::TranslationService::automatic); }));
     return 0;
 }

@@ -7,8 +7,10 @@
 #include "core/safeText.h"
 #include "engines/offlineEngine.h"
 #include "engines/tesseractReader.h"
+#include "identifiers/engine.h"
+#include "identifiers/language.h"
+#include "identifiers/translationService.h"
 #include "presets/presets.h"
-#include "presets/tongueTable.h"
 #include "recognizer/ocr.h"
 #include "recognizer/pictureInput.h"
 #include "recognizer/recognitionJson.h"
@@ -24,6 +26,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <optional>
 
 namespace {
 
@@ -40,15 +43,41 @@ void complain(const QString& text) {
     say(stderr, shownCause(QStringLiteral("veldra-ocr: ") + text));
 }
 
-QStringList engineNames() {
-    return {offlineEngine::engineName, tesseractReader::engineName, presets::ocrName::baiduOcr,
-            presets::ocrName::uploadReader, presets::ocrName::signedReader};
+// Choices are named by their labels or their identifiers alike.
+template <typename Id>
+QString choiceList(const QVector<Id>& choices, QString (*label)(Id)) {
+    QStringList labels;
+    QStringList identifiers;
+    for (const Id id : choices) {
+        labels << label(id);
+        identifiers << ids::idOf(id);
+    }
+    return QStringLiteral("%1（或标识 %2）")
+        .arg(labels.join(QStringLiteral("、")), identifiers.join(QStringLiteral("、")));
+}
+
+QString engineChoices() {
+    return choiceList(ids::allEngines(), ids::labelOf);
+}
+
+QString recognitionChoices(ids::Engine engine) {
+    return choiceList(recognizer::languagesFor(engine), ids::recognitionLabel) +
+           QStringLiteral("，英文也可写作英语");
+}
+
+QString translationChoices() {
+    return choiceList(ids::translationLanguages(), ids::translationLabel) +
+           QStringLiteral("，英语也可写作英文");
+}
+
+QString serviceChoices() {
+    return choiceList(ids::allServices(), ids::labelOf);
 }
 
 // One picture's answer for --json: a line of JSON on standard output.
 class JsonReport {
 public:
-    explicit JsonReport(bool wanted, const QString& file, const QString& engine)
+    explicit JsonReport(bool wanted, const QString& file, ids::Engine engine)
         : m_wanted(wanted) {
         m_facts.file = file;
         m_facts.engine = engine;
@@ -69,14 +98,12 @@ public:
         if (!m_wanted)
             return;
         if (m_facts.started) {
-            if (m_facts.engine == offlineEngine::engineName)
+            if (m_facts.engine == ids::Engine::offline)
                 m_facts.reader = offlineEngine::lastReader();
             m_facts.seconds = double(m_clock.nsecsElapsed()) / 1e9;
         }
         // Only a picture handed to an online engine left the machine.
-        const bool offline = m_facts.engine == offlineEngine::engineName ||
-                             m_facts.engine == tesseractReader::engineName;
-        m_facts.leftMachine = m_facts.started && !m_tooSmall && !offline;
+        m_facts.leftMachine = m_facts.started && !m_tooSmall && ids::isOnline(m_facts.engine);
         say(stdout,
             QString::fromUtf8(
                 QJsonDocument(recognitionJson::compose(m_facts)).toJson(QJsonDocument::Compact)));
@@ -92,7 +119,7 @@ private:
 // Recognises one picture file, named by the bytes it was given (a name need
 // not be valid UTF-8); its lines go to standard output, or with `json` one
 // JSON object for the picture, its failure included.
-Status recognizeFile(const QByteArray& nativePath, const QString& engine, const QString& language,
+Status recognizeFile(const QByteArray& nativePath, ids::Engine engine, ids::Language language,
                      bool json) {
     const QString file = QString::fromLocal8Bit(nativePath);
     JsonReport report(json, file, engine);
@@ -164,16 +191,18 @@ Status translate(const QStringList& arguments, const QString& translator) {
         complain(QStringLiteral("--translate 需要源语言、目标语言和可选的文字"));
         return usage;
     }
+    QVector<ids::Language> languages;
     for (const QString& name : arguments.mid(0, 2)) {
-        if (!tongueTable::language.contains(name)) {
-            complain(QStringLiteral("未知的语言“%1”，可选：%2")
-                         .arg(name, tongueTable::language.keys().join(QStringLiteral("、"))));
+        const std::optional<ids::Language> language = ids::languageFromName(name);
+        if (!language || !ids::translationLanguages().contains(*language)) {
+            complain(QStringLiteral("未知的语言“%1”，可选：%2").arg(name, translationChoices()));
             return usage;
         }
+        languages << *language;
     }
-    if (!lingoRelay::serviceChoices().contains(translator)) {
-        complain(QStringLiteral("未知的翻译服务“%1”，可选：%2")
-                     .arg(translator, lingoRelay::serviceChoices().join(QStringLiteral("、"))));
+    const std::optional<ids::TranslationService> service = ids::serviceFromName(translator);
+    if (!service) {
+        complain(QStringLiteral("未知的翻译服务“%1”，可选：%2").arg(translator, serviceChoices()));
         return usage;
     }
     QString text;
@@ -192,7 +221,7 @@ Status translate(const QStringList& arguments, const QString& translator) {
             text.chop(1);
     }
     const lingoRelay::Outcome outcome =
-        lingoRelay::translate(text, arguments[0], arguments[1], translator);
+        lingoRelay::translate(text, languages[0], languages[1], *service);
     if (!outcome.ok) {
         lingoRelay::reportFailure(stderrReport(), outcome);
         return failed;
@@ -238,17 +267,16 @@ int main(int argc, char** argv) {
     const QCommandLineOption engineOption(
         QStringLiteral("engine"),
         QStringLiteral("识别引擎：%1（默认 %2）")
-            .arg(engineNames().join(QStringLiteral("、")), offlineEngine::engineName),
-        QStringLiteral("引擎"), offlineEngine::engineName);
+            .arg(engineChoices(), ids::labelOf(ids::Engine::offline)),
+        QStringLiteral("引擎"), ids::labelOf(ids::Engine::offline));
     const QCommandLineOption languageOption(
         QStringLiteral("language"),
         QStringLiteral("识别语言：%1（默认 中英；繁体中文只用于离线引擎）")
-            .arg(recognizer::languagesFor(offlineEngine::engineName).join(QStringLiteral("、"))),
-        QStringLiteral("语言"), QStringLiteral("中英"));
+            .arg(recognitionChoices(ids::Engine::offline)),
+        QStringLiteral("语言"), ids::recognitionLabel(ids::Language::zhEn));
     const QCommandLineOption translateOption(
         QStringLiteral("translate"),
-        QStringLiteral("翻译：源语言和目标语言取自 %1")
-            .arg(tongueTable::language.keys().join(QStringLiteral("、"))));
+        QStringLiteral("翻译：源语言和目标语言取自 %1").arg(translationChoices()));
     const QCommandLineOption jsonOption(
         QStringLiteral("json"),
         QStringLiteral("每张图片输出一行 JSON：各行的文字、位置（图片像素，引擎不提供时为 "
@@ -257,8 +285,8 @@ int main(int argc, char** argv) {
     const QCommandLineOption translatorOption(
         QStringLiteral("translator"),
         QStringLiteral("翻译服务：%1（默认 %2：先试已配置的服务，再试免密钥的服务）")
-            .arg(lingoRelay::serviceChoices().join(QStringLiteral("、")), lingoRelay::autoService),
-        QStringLiteral("服务"), lingoRelay::autoService);
+            .arg(serviceChoices(), ids::labelOf(ids::TranslationService::automatic)),
+        QStringLiteral("服务"), ids::labelOf(ids::TranslationService::automatic));
     const QCommandLineOption timeoutOption(QStringLiteral("timeout"),
                                            QStringLiteral("每张图片的识别限时（秒，正整数）"),
                                            QStringLiteral("秒"));
@@ -298,17 +326,17 @@ int main(int argc, char** argv) {
         recognizer::setTimeLimit(std::chrono::seconds(seconds));
     }
 
-    const QString engine = parser.value(engineOption);
-    const QString language = parser.value(languageOption);
-    if (!engineNames().contains(engine)) {
+    const std::optional<ids::Engine> engine = ids::engineFromName(parser.value(engineOption));
+    if (!engine) {
         complain(QStringLiteral("未知的识别引擎“%1”，可选：%2")
-                     .arg(engine, engineNames().join(QStringLiteral("、"))));
+                     .arg(parser.value(engineOption), engineChoices()));
         return usage;
     }
-    const QStringList languages = recognizer::languagesFor(engine);
-    if (!languages.contains(language)) {
+    const std::optional<ids::Language> language =
+        ids::languageFromName(parser.value(languageOption));
+    if (!language || !recognizer::languagesFor(*engine).contains(*language)) {
         complain(QStringLiteral("未知的识别语言“%1”，可选：%2")
-                     .arg(language, languages.join(QStringLiteral("、"))));
+                     .arg(parser.value(languageOption), recognitionChoices(*engine)));
         return usage;
     }
     const QStringList files = parser.positionalArguments();
@@ -322,7 +350,7 @@ int main(int argc, char** argv) {
         const bool json = parser.isSet(jsonOption);
         if (files.size() > 1 && !json)
             say(stdout, QStringLiteral("==> %1 <==").arg(files.at(i)));
-        if (recognizeFile(paths.at(i), engine, language, json) != ok)
+        if (recognizeFile(paths.at(i), *engine, *language, json) != ok)
             status = failed;
     }
     return status;

@@ -6,6 +6,14 @@
 
 #include <utility>
 
+// One piece of a line as an offline reader found it, apart from its
+// neighbours in the row: a table's cell, a label or its value.
+struct TextCell {
+    QString text;
+    QRect box; // in the picture's pixels
+    bool operator==(const TextCell& other) const { return text == other.text && box == other.box; }
+};
+
 // The answer of every OCR engine: recognised lines in the engine's order.
 struct LineRecord {
     explicit LineRecord(QString text = {}, QRect where = {}, double sureness = -1,
@@ -22,6 +30,11 @@ struct LineRecord {
     double confidence;
     // Read from a QR code or barcode, not from text.
     bool fromCode;
+    // The offline readers' layout: the block of the reading order the line
+    // belongs to (0, 1, … in reading order; -1 when the engine does not say),
+    // and the line's pieces left to right (empty when the engine does not say).
+    int block = -1;
+    QVector<TextCell> cells;
     bool operator==(const LineRecord& other) const { return words == other.words; }
 };
 using LineList = QVector<LineRecord>;

@@ -115,18 +115,18 @@ Script guess(const QString& text, QSize box, float confidence) {
     return looksCyrillic(text, greek, confidence) ? Script::cyrillic : Script::hanOrLatin;
 }
 
-QString languageFlag(Script script) {
+ids::Language languageOf(Script script) {
     switch (script) {
     case Script::japanese:
-        return QStringLiteral("日语");
+        return ids::Language::ja;
     case Script::korean:
-        return QStringLiteral("韩语");
+        return ids::Language::ko;
     case Script::cyrillic:
-        return QStringLiteral("俄语");
+        return ids::Language::ru;
     case Script::hanOrLatin:
         break;
     }
-    return QString();
+    return ids::Language::zhEn;
 }
 
 bool holds(const QString& text, Script script) {

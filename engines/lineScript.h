@@ -1,5 +1,7 @@
 #pragma once
 
+#include "identifiers/language.h"
+
 #include <QSize>
 #include <QString>
 
@@ -15,8 +17,8 @@ enum class Script { hanOrLatin, japanese, korean, cyrillic };
 // column's turned), with the reader's `confidence`.
 Script guess(const QString& text, QSize ink, float confidence = 1);
 
-// The recognition-language name that reads `script` ("日语"); empty for hanOrLatin.
-QString languageFlag(Script script);
+// The recognition language that reads `script` (日语); zhEn for hanOrLatin.
+ids::Language languageOf(Script script);
 
 // Whether `text` holds the letters of `script`: a reading worth keeping.
 bool holds(const QString& text, Script script);

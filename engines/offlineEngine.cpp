@@ -1,5 +1,6 @@
 #include "engines/offlineEngine.h"
 
+
 #include "engines/otherScripts.h"
 #include "engines/ppocrReader.h"
 #include "engines/tesseractReader.h"
@@ -37,11 +38,11 @@ void note(const QString& reason) {
     }
 }
 
-thread_local QString lastCall;
+thread_local ids::Reader lastCall = ids::Reader::tesseract;
 
-// Whether PP-OCR can read `languageFlag` now (loading it if need be).
-bool ppocrReady(const QString& languageFlag) {
-    if (!prefersPpocr(languageFlag))
+// Whether PP-OCR can read `language` now (loading it if need be).
+bool ppocrReady(ids::Language language) {
+    if (!prefersPpocr(language))
         return false;
     try {
         ppocrReader::load();
@@ -54,14 +55,14 @@ bool ppocrReady(const QString& languageFlag) {
 
 } // namespace
 
-bool prefersPpocr(const QString& languageFlag) {
-    tesseractReader::tesseractLanguages(languageFlag); // throws for an unknown name
-    return languageFlag == QStringLiteral("中英") || languageFlag == QStringLiteral("中文") ||
-           languageFlag == QStringLiteral("英文");
+bool prefersPpocr(ids::Language language) {
+    tesseractReader::tesseractLanguages(language); // throws for a language it lacks
+    return language == ids::Language::zhEn || language == ids::Language::zh ||
+           language == ids::Language::en;
 }
 
-QStringList missingPackages(const QString& languageFlag) {
-    if (prefersPpocr(languageFlag)) {
+QStringList missingPackages(ids::Language language) {
+    if (prefersPpocr(language)) {
         const QString folder = ppocrReader::modelFolder();
         const bool ppocrThere =
             !folder.isEmpty() &&
@@ -72,33 +73,37 @@ QStringList missingPackages(const QString& languageFlag) {
         if (ppocrThere)
             return {};
     }
-    return tesseractReader::missingPackages(languageFlag);
+    return tesseractReader::missingPackages(language);
 }
 
-LineList read(const QImage& picture, const QString& languageFlag) {
-    lastCall = tesseractReader::engineName;
+LineList read(const QImage& picture, ids::Language language) {
+    lastCall = ids::Reader::tesseract;
     if (picture.isNull())
         throw std::runtime_error("empty picture");
-    if (!ppocrReady(languageFlag))
-        return tesseractReader::ocrOffline(picture, languageFlag);
-    lastCall = ppocrName;
+    if (!ppocrReady(language))
+        return tesseractReader::ocrOffline(picture, language);
+    lastCall = ids::Reader::ppocr;
     // Under 英文 the user has said what the text is.
     QString notice;
     const QVector<ppocrText::Line> read =
         ppocrReader::read(picture, [&](const QImage& reading, QVector<ppocrText::Line>& lines) {
-            if (languageFlag != QStringLiteral("英文"))
-                notice = otherScripts::reread(reading, languageFlag, lines);
+            if (language != ids::Language::en)
+                notice = otherScripts::reread(reading, language, lines);
         });
     if (!notice.isEmpty())
         note(notice);
     LineList lines;
-    for (const ppocrText::Line& line : read)
-        lines.append(
-            LineRecord{tesseractReader::joinChinese(line.text), line.box, line.confidence});
+    for (const ppocrText::Line& line : read) {
+        LineRecord record{tesseractReader::joinChinese(line.text), line.box, line.confidence};
+        record.block = line.block;
+        for (const TextCell& cell : line.cells)
+            record.cells.append({tesseractReader::joinChinese(cell.text), cell.box});
+        lines.append(record);
+    }
     return lines;
 }
 
-QString lastReader() {
+ids::Reader lastReader() {
     return lastCall;
 }
 
@@ -110,27 +115,27 @@ QString takeNotice() {
     return reason;
 }
 
-void preload(const QString& languageFlag) noexcept {
+void preload(ids::Language language) noexcept {
     try {
-        if (!ppocrReady(languageFlag))
-            tesseractReader::preload(languageFlag);
+        if (!ppocrReady(language))
+            tesseractReader::preload(language);
     } catch (...) {
         // The recognition tries again and reports what is wrong.
     }
 }
 
-void preloadInBackground(const QString& languageFlag) {
-    QThreadPool::globalInstance()->start([languageFlag] { preload(languageFlag); });
+void preloadInBackground(ids::Language language) {
+    QThreadPool::globalInstance()->start([language] { preload(language); });
 }
 
-bool isLoaded(const QString& languageFlag) {
+bool isLoaded(ids::Language language) {
     try {
-        if (prefersPpocr(languageFlag) && ppocrReader::isLoaded())
+        if (prefersPpocr(language) && ppocrReader::isLoaded())
             return true;
     } catch (const std::invalid_argument&) {
         return false;
     }
-    return tesseractReader::isLoaded(languageFlag);
+    return tesseractReader::isLoaded(language);
 }
 
 } // namespace offlineEngine

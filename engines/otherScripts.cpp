@@ -73,14 +73,14 @@ QVector<Script> candidates(const QImage& picture, const ppocrText::Line& line) {
 
 // The packages the reader of `script` lacks for a line (vertical or not).
 QStringList missingFor(Script script, bool vertical) {
-    const QString flag = lineScript::languageFlag(script);
-    return vertical ? tesseractReader::missingColumnPackages(flag)
-                    : tesseractReader::missingPackages(flag);
+    const ids::Language language = lineScript::languageOf(script);
+    return vertical ? tesseractReader::missingColumnPackages(language)
+                    : tesseractReader::missingPackages(language);
 }
 
 } // namespace
 
-QString reread(const QImage& picture, const QString& languageFlag,
+QString reread(const QImage& picture, ids::Language language,
                QVector<ppocrText::Line>& lines) {
     QStringList guessed;    // scripts of lines kept as PP-OCR read them
     QStringList unreadable; // scripts tried on boxes left unread
@@ -101,12 +101,12 @@ QString reread(const QImage& picture, const QString& languageFlag,
             const QStringList missing = missingFor(script, line.vertical);
             if (!missing.isEmpty()) {
                 lacking << missing;
-                names << lineScript::languageFlag(script);
+                names << ids::nameOf(lineScript::languageOf(script));
                 continue;
             }
-            const QString flag = lineScript::languageFlag(script);
-            const LineList read = line.vertical ? tesseractReader::readColumns(crop, flag)
-                                                : tesseractReader::ocrOffline(crop, flag);
+            const ids::Language as = lineScript::languageOf(script);
+            const LineList read = line.vertical ? tesseractReader::readColumns(crop, as)
+                                                : tesseractReader::ocrOffline(crop, as);
             QStringList words;
             double confidence = 0;
             for (const LineRecord& piece : read) {
@@ -139,7 +139,7 @@ QString reread(const QImage& picture, const QString& languageFlag,
         QStringLiteral("请安装 %1%2").arg(packages.join(u' '), tesseractReader::dataFolderNote());
     if (!guessed.isEmpty())
         return QStringLiteral("有的行像是%1，只按%2识别了：%3")
-            .arg(guessed.join(QStringLiteral("、")), languageFlag, install);
+            .arg(guessed.join(QStringLiteral("、")), ids::nameOf(language), install);
     return QStringLiteral("有的行没能识别，可能是%1：%2")
         .arg(unreadable.join(QStringLiteral("、")), install);
 }

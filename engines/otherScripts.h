@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engines/ppocrText.h"
+#include "identifiers/language.h"
 
 #include <QString>
 #include <QVector>
@@ -14,11 +15,11 @@ class QImage;
 namespace otherScripts {
 
 // Reads again, in place, the lines of `picture` (PP-OCR's reading of it, in
-// its pixels) that are plainly in another script than `languageFlag`'s, with
+// its pixels) that are plainly in another script than `language`'s, with
 // that script's data: Tesseract's vertical model for columns. A line whose
 // reading holds the script's letters takes it; an unread box that none of its
 // candidate scripts can read stays unread. Returns what the user should be
 // told: the packages to install for scripts whose data is missing, or nothing.
-QString reread(const QImage& picture, const QString& languageFlag, QVector<ppocrText::Line>& lines);
+QString reread(const QImage& picture, ids::Language language, QVector<ppocrText::Line>& lines);
 
 } // namespace otherScripts

@@ -2,6 +2,7 @@
 
 #include "core/operation.h"
 #include "engines/greyInk.h"
+#include "engines/gutterSplit.h"
 #include "engines/ppocrNetwork.h"
 #include "engines/ppocrText.h"
 #include "engines/readerPicture.h"
@@ -13,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QImage>
 #include <QPainter>
 #include <QTransform>
@@ -428,6 +430,34 @@ QVector<ppocrText::Line> readAll(Model& m, const QImage& rgb,
     return lines;
 }
 
+// Upright boxes cut at the gutters that run through them and trimmed to
+// their ink (engines/gutterSplit.h), tilted ones as found; a line found twice
+// once.
+QVector<ppocrText::LineBox> splitAtGutters(const QImage& rgb,
+                                           const QVector<ppocrText::LineBox>& boxes) {
+    QVector<ppocrText::LineBox> out;
+    for (const ppocrText::LineBox& box : boxes) {
+        const QRect bounds = box.bounds() & rgb.rect();
+        if (box.angle != 0 || bounds.isEmpty()) {
+            out.append(box);
+            continue;
+        }
+        for (const gutterSplit::Span& span :
+             gutterSplit::spans(blankColumns(rgb.copy(bounds)), bounds.height()))
+            out.append(ppocrText::LineBox::of(QRect(bounds.left() + span.left, bounds.top(),
+                                                    span.right - span.left, bounds.height())));
+    }
+    QVector<QRect> places;
+    for (const ppocrText::LineBox& box : out)
+        places.append(box.bounds());
+    const QVector<bool> keep = gutterSplit::kept(places);
+    QVector<ppocrText::LineBox> unique;
+    for (int i = 0; i < out.size(); ++i)
+        if (keep[i])
+            unique.append(out[i]);
+    return unique;
+}
+
 // One small run of each network: the runtime prepares much on a session's
 // first run, which a preload takes off the user's first recognition.
 void warmUp(Model& m) {
@@ -521,9 +551,10 @@ QVector<ppocrText::Line> readLines(const QImage& picture) {
 
     const qint64 beforeDetection = clock.nsecsElapsed();
     const QImage padded = readerPicture::padded(rgb, detectionMargin);
-    const QVector<ppocrText::LineBox> boxes = detect(m, padded, control);
+    const QVector<ppocrText::LineBox> found = detect(m, padded, control);
+    lastTilt = commonTilt(found);
+    const QVector<ppocrText::LineBox> boxes = splitAtGutters(padded, found);
     lastCall.detect = clock.nsecsElapsed() - beforeDetection;
-    lastTilt = commonTilt(boxes);
     QVector<ppocrText::Line> lines = unpadded(readAll(m, padded, boxes, control), detectionMargin);
     lastCall.lines += int(boxes.size());
     lastCall.recognise = clock.nsecsElapsed() - lastCall.load - lastCall.detect;
@@ -577,11 +608,20 @@ QVector<ppocrText::Line> inOrder(const QVector<ppocrText::Line>& lines, double t
                     sureness += double(columns[i].confidence) * columns[i].text.size();
                 }
                 column.confidence = float(sureness / std::max(1, int(column.text.size())));
+                column.cells = {{column.text, column.box}};
+                column.block = -2 - b; // each band a block of its own
                 out.append(column);
             }
         }
         if (before)
             out += rows;
+    }
+    // Blocks numbered again in the order they are read.
+    QHash<int, int> number;
+    for (ppocrText::Line& line : out) {
+        if (!number.contains(line.block))
+            number.insert(line.block, int(number.size()));
+        line.block = number.value(line.block);
     }
     return out;
 }

@@ -387,7 +387,9 @@ QVector<Line> inReadingOrder(QVector<Line> lines, double tilt) {
         places.append(level.last().toRect());
     }
     QVector<Line> out;
+    int blocks = 0;
     for (const readingOrder::Block& block : readingOrder::blocks(places)) {
+        const int before = int(out.size());
         for (const QVector<int>& pieces : block.rows) {
             Line row;
             int last = -1;
@@ -409,15 +411,19 @@ QVector<Line> inReadingOrder(QVector<Line> lines, double tilt) {
                 }
                 row.text += line.text;
                 row.box |= line.box;
+                row.cells.append({line.text, line.box});
                 sureness += double(line.confidence) * line.text.size();
                 characters += int(line.text.size());
                 last = k;
             }
             if (!row.text.isEmpty()) {
                 row.confidence = float(sureness / characters);
+                row.block = blocks;
                 out << row;
             }
         }
+        if (out.size() > before)
+            ++blocks;
     }
     return out;
 }

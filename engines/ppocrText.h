@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engines/lineList.h"
+
 #include <QPointF>
 #include <QRect>
 #include <QSize>
@@ -123,13 +125,17 @@ struct Line {
     // Found by the detector but not read: the recogniser could not place its
     // ink (a script it does not know). Its text is empty.
     bool unread = false;
+    // Set by inReadingOrder(): the line's block and the pieces it joined.
+    int block = -1;
+    QVector<TextCell> cells{};
 };
 
 // Lines in reading order (engines/readingOrder.h: blocks, prose columns one
 // after the other); boxes that share a row left to right, joined into one
 // line: directly where they nearly touch, with a space across a wider gap. A
 // joined line's box holds its pieces and its confidence is theirs weighted by
-// their characters. With a `tilt` (degrees, as LineBox::angle) the layout is
+// their characters; its cells are the pieces, and its block the number of
+// its block among those that gave lines. With a `tilt` (degrees, as LineBox::angle) the layout is
 // judged in the picture turned level; the boxes stay the picture's.
 QVector<Line> inReadingOrder(QVector<Line> lines, double tilt = 0);
 

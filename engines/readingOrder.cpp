@@ -1,6 +1,7 @@
 #include "engines/readingOrder.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace readingOrder {
 namespace {
@@ -96,13 +97,24 @@ bool proseColumns(const QVector<QRect>& boxes, const QVector<Indices>& parts, in
 }
 
 // The gap between lines that marks a new block: clearly wider than the
-// usual gap between the rows of this set (readers' boxes hold more or less
-// than the ink, so the usual gap varies) and at least most of a line.
+// usual gap between a line and the next one below it that it overlaps
+// (readers' boxes hold more or less than the ink, so the usual gap varies)
+// and at least most of a line. Lines are paired within their own column, so
+// that a page of a few blocks side by side still shows its usual gap.
 int blockGap(const QVector<QRect>& boxes, const Indices& set, int height) {
-    const QVector<Indices> rows = cut(boxes, set, true, 0);
     QVector<int> gaps;
-    for (int i = 1; i < rows.size(); ++i)
-        gaps << boundsOf(boxes, rows[i]).top() - boundsOf(boxes, rows[i - 1]).bottom();
+    for (int i : set) {
+        int below = INT_MAX;
+        for (int j : set) {
+            const bool overlaps =
+                boxes[j].left() <= boxes[i].right() && boxes[i].left() <= boxes[j].right();
+            if (overlaps && boxes[j].center().y() > boxes[i].center().y() &&
+                !sameRow(boxes[i], boxes[j]))
+                below = std::min(below, boxes[j].top() - boxes[i].bottom());
+        }
+        if (below != INT_MAX)
+            gaps << below;
+    }
     if (gaps.isEmpty())
         return height;
     std::nth_element(gaps.begin(), gaps.begin() + gaps.size() / 2, gaps.end());
@@ -119,7 +131,7 @@ void order(const QVector<QRect>& boxes, const Indices& set, QVector<Block>& out,
         return;
     }
     // A gutter down the whole block between prose columns.
-    const QVector<Indices> columns = cut(boxes, set, false, height);
+    const QVector<Indices> columns = cut(boxes, set, false, height / 4);
     if (columns.size() > 1 && depth < 32 && proseColumns(boxes, columns, height)) {
         for (const Indices& column : columns)
             order(boxes, column, out, depth + 1);

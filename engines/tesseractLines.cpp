@@ -66,6 +66,7 @@ QVector<LineRecord> textLines(tesseract::TessBaseAPI& api) {
     for (const LineRecord& piece : found)
         boxes << piece.box;
     QVector<LineRecord> out;
+    int blocks = 0;
     for (const readingOrder::Block& block : readingOrder::blocks(boxes)) {
         for (const QVector<int>& row : block.rows) {
             LineRecord line;
@@ -74,11 +75,14 @@ QVector<LineRecord> textLines(tesseract::TessBaseAPI& api) {
                 line.words +=
                     (line.words.isEmpty() ? QString() : QStringLiteral(" ")) + found[i].words;
                 line.box |= found[i].box;
+                line.cells.append({found[i].words, found[i].box});
                 sureness += found[i].confidence;
             }
             line.confidence = line.words.isEmpty() ? 0 : sureness / line.words.size();
+            line.block = blocks;
             out << line;
         }
+        ++blocks;
     }
     return out;
 }

@@ -14,7 +14,8 @@ namespace tesseractLines {
 
 // The recognised lines with their boxes (in the pixels Tesseract read) and
 // confidences: the pieces of one row joined by a space, their confidences
-// weighted by their characters. The caller holds the model's lock.
+// weighted by their characters, each line with its pieces as cells and its
+// block (0, 1, … in reading order). The caller holds the model's lock.
 QVector<LineRecord> textLines(tesseract::TessBaseAPI& api);
 
 } // namespace tesseractLines

@@ -31,17 +31,20 @@ namespace tesseractReader {
 
 namespace {
 
-// Recognition-language names, as the dispatcher's table lists them. Korean
+// Tesseract's data for each recognition language, in chooser order. Korean
 // alone read the Latin words of Korean screen text as digits ("--auto" as
 // "--31410"): with English after it, 9.3 % CER on catalogue lines against 22.5 %.
-struct Language {
-    const char* flag;
+struct DataNames {
+    ids::Language language;
     const char* tesseract;
 };
-const Language languages[] = {
-    {"中英", "eng+chi_sim"}, {"中文", "chi_sim"}, {"繁体中文", "chi_tra"}, {"英文", "eng"},
-    {"葡萄牙语", "por"},     {"法语", "fra"},     {"德语", "deu"},         {"意大利语", "ita"},
-    {"西班牙语", "spa"},     {"俄语", "rus"},     {"日语", "jpn"},         {"韩语", "kor+eng"},
+const DataNames languages[] = {
+    {ids::Language::zhEn, "eng+chi_sim"}, {ids::Language::zh, "chi_sim"},
+    {ids::Language::zhHant, "chi_tra"},   {ids::Language::en, "eng"},
+    {ids::Language::pt, "por"},           {ids::Language::fr, "fra"},
+    {ids::Language::de, "deu"},           {ids::Language::it, "ita"},
+    {ids::Language::es, "spa"},           {ids::Language::ru, "rus"},
+    {ids::Language::ja, "jpn"},           {ids::Language::ko, "kor+eng"},
 };
 
 const QString debianDataFolder = QStringLiteral("/usr/share/tesseract-ocr/5/tessdata");
@@ -132,8 +135,8 @@ struct Request {
     tesseract::PageSegMode layout = tesseract::PSM_SINGLE_BLOCK;
 };
 
-Request horizontal(const QString& languageFlag) {
-    return {tesseractLanguages(languageFlag), languageFlag, tesseract::PSM_SINGLE_BLOCK};
+Request horizontal(ids::Language language) {
+    return {tesseractLanguages(language), ids::nameOf(language), tesseract::PSM_SINGLE_BLOCK};
 }
 
 // Caller holds the lock.
@@ -189,36 +192,36 @@ QString MissingData::message() const {
     return QString::fromStdString(what());
 }
 
-QString tesseractLanguages(const QString& languageFlag) {
-    for (const Language& language : languages) {
-        if (languageFlag == QString::fromUtf8(language.flag))
-            return QString::fromLatin1(language.tesseract);
+QString tesseractLanguages(ids::Language language) {
+    for (const DataNames& row : languages) {
+        if (row.language == language)
+            return QString::fromLatin1(row.tesseract);
     }
-    throw std::invalid_argument("unknown recognition language: " + languageFlag.toStdString());
+    throw std::invalid_argument("not a recognition language: " + ids::idOf(language).toStdString());
 }
 
-QString verticalLanguages(const QString& languageFlag) {
-    const QString horizontal = tesseractLanguages(languageFlag);
+QString verticalLanguages(ids::Language language) {
+    const QString horizontal = tesseractLanguages(language);
     if (horizontal.contains(QStringLiteral("jpn")))
         return QStringLiteral("jpn_vert");
     if (horizontal.contains(QStringLiteral("chi_tra")))
         return QStringLiteral("chi_tra_vert");
     if (horizontal.contains(QStringLiteral("chi_sim")))
         return QStringLiteral("chi_sim_vert");
-    throw std::invalid_argument("no vertical data for " + languageFlag.toStdString());
+    throw std::invalid_argument("no vertical data for " + ids::idOf(language).toStdString());
 }
 
-QStringList languageFlags() {
-    QStringList flags;
-    for (const Language& language : languages)
-        flags << QString::fromUtf8(language.flag);
-    return flags;
+QVector<ids::Language> readableLanguages() {
+    QVector<ids::Language> list;
+    for (const DataNames& row : languages)
+        list << row.language;
+    return list;
 }
 
-QStringList missingPackages(const QString& languageFlag) {
+QStringList missingPackages(ids::Language language) {
     const QString folder = dataFolder();
     QStringList missing;
-    for (const QString& part : tesseractLanguages(languageFlag).split(u'+')) {
+    for (const QString& part : tesseractLanguages(language).split(u'+')) {
         if (!QFileInfo(folder + u'/' + part + QStringLiteral(".traineddata")).isFile())
             missing << packageOf(part);
     }
@@ -231,10 +234,9 @@ QString dataFolderNote() {
                                       : QStringLiteral("（识别数据目录：%1）").arg(folder);
 }
 
-QStringList missingColumnPackages(const QString& languageFlag) {
-    const QString folder = dataFolder();
-    const QString name = verticalLanguages(languageFlag);
-    if (QFileInfo(folder + u'/' + name + QStringLiteral(".traineddata")).isFile())
+QStringList missingColumnPackages(ids::Language language) {
+    const QString name = verticalLanguages(language);
+    if (QFileInfo(dataFolder() + u'/' + name + QStringLiteral(".traineddata")).isFile())
         return {};
     return {packageOf(name)};
 }
@@ -350,17 +352,37 @@ LineList recognise(QImage picture, const Request& request, const QElapsedTimer& 
         throw std::runtime_error("Tesseract gave no text");
 
     const QRect whole(QPoint(0, 0), original);
-    LineList lines;
-    for (LineRecord& line : found) {
+    const auto cleaned = [&](QString text) {
         if (chinese)
-            line.words = joinChinese(fullWidthPunctuation(line.words));
-        while (!line.words.isEmpty() && line.words.back().isSpace())
-            line.words.chop(1);
+            text = joinChinese(fullWidthPunctuation(text));
+        while (!text.isEmpty() && text.back().isSpace())
+            text.chop(1);
+        return text;
+    };
+    const auto unscaled = [&](const QRect& r) {
+        const QRectF box(QPointF(r.topLeft()) / scale - QPointF(margin, margin),
+                         QSizeF(r.size()) / scale);
+        return box.toAlignedRect() & whole;
+    };
+    LineList lines;
+    int lastBlock = -1;
+    int blocks = 0;
+    for (LineRecord& line : found) {
+        line.words = cleaned(line.words);
         if (line.words.trimmed().isEmpty())
             continue;
-        const QRectF box(QPointF(line.box.topLeft()) / scale - QPointF(margin, margin),
-                         QSizeF(line.box.size()) / scale);
-        line.box = box.toAlignedRect() & whole;
+        line.box = unscaled(line.box);
+        QVector<TextCell> cells;
+        for (const TextCell& cell : line.cells)
+            if (const QString text = cleaned(cell.text); !text.trimmed().isEmpty())
+                cells.append({text, unscaled(cell.box)});
+        line.cells = cells;
+        // Blocks renumbered over those that kept a line.
+        if (line.block != lastBlock) {
+            lastBlock = line.block;
+            ++blocks;
+        }
+        line.block = blocks - 1;
         lines.append(line);
     }
     lastCall.total = clock.nsecsElapsed();
@@ -369,55 +391,56 @@ LineList recognise(QImage picture, const Request& request, const QElapsedTimer& 
 
 } // namespace
 
-LineList ocrOffline(const QString& path, const QString& languageFlag) {
+LineList ocrOffline(const QString& path, ids::Language language) {
     QElapsedTimer clock;
     clock.start();
     lastCall = Timing{};
-    tesseractLanguages(languageFlag); // an unknown name fails before the file is read
+    tesseractLanguages(language); // a language it lacks fails before the file is read
     QImageReader reader(path);
     reader.setAutoTransform(true); // a photo's EXIF orientation
     const QImage picture = reader.read();
     if (picture.isNull())
         throw std::runtime_error(QStringLiteral("无法读取图片：%1").arg(path).toStdString());
-    return recognise(picture, horizontal(languageFlag), clock);
+    return recognise(picture, horizontal(language), clock);
 }
 
-LineList ocrOffline(const QImage& picture, const QString& languageFlag) {
+LineList ocrOffline(const QImage& picture, ids::Language language) {
     QElapsedTimer clock;
     clock.start();
     lastCall = Timing{};
-    return recognise(picture, horizontal(languageFlag), clock);
+    return recognise(picture, horizontal(language), clock);
 }
 
-LineList readColumns(const QImage& columns, const QString& languageFlag) {
+LineList readColumns(const QImage& columns, ids::Language language) {
     QElapsedTimer clock;
     clock.start();
     lastCall = Timing{};
     return recognise(columns,
-                     {verticalLanguages(languageFlag), QStringLiteral("%1竖排").arg(languageFlag),
+                     {verticalLanguages(language),
+                      QStringLiteral("%1竖排").arg(ids::nameOf(language)),
                       tesseract::PSM_SINGLE_BLOCK_VERT_TEXT},
                      clock);
 }
 
-void preload(const QString& languageFlag) noexcept {
+void preload(ids::Language language) noexcept {
     try {
         Model& m = model();
         std::lock_guard<std::mutex> guard(m.lock);
-        loadLocked(m, horizontal(languageFlag));
+        loadLocked(m, horizontal(language));
     } catch (...) {
         // The recognition tries again and reports what is wrong.
     }
 }
 
-void preloadInBackground(const QString& languageFlag) {
-    QThreadPool::globalInstance()->start([languageFlag] { preload(languageFlag); });
+void preloadInBackground(ids::Language language) {
+    QThreadPool::globalInstance()->start([language] { preload(language); });
 }
 
-bool isLoaded(const QString& languageFlag) {
+bool isLoaded(ids::Language language) {
     Model& m = model();
     std::lock_guard<std::mutex> guard(m.lock);
     try {
-        const QString wanted = tesseractLanguages(languageFlag);
+        const QString wanted = tesseractLanguages(language);
         return std::any_of(m.loaded.begin(), m.loaded.end(), [&wanted](const Loaded& l) {
             return l.languages == wanted && l.folder == dataFolder();
         });

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "engines/lineList.h"
+#include "identifiers/language.h"
 
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 #include <stdexcept>
 
@@ -13,9 +15,6 @@ class QImage;
 // the last few languages asked for stay loaded; every call is serialised on them.
 namespace tesseractReader {
 
-// Display name in the engine chooser; the dispatcher's `ocrFlag` for Tesseract alone.
-inline const QString engineName = QStringLiteral("Tesseract");
-
 // A recognition language whose Tesseract data is missing or unreadable. The
 // message is for the user as it stands and names the Debian package to install.
 class MissingData : public std::runtime_error {
@@ -24,22 +23,22 @@ public:
     QString message() const;
 };
 
-// Tesseract's language names for a recognition-language name ("中英" →
+// Tesseract's language names for a recognition language (中英 →
 // "eng+chi_sim", the English data first so English words keep their spaces).
-// Throws std::invalid_argument for a name outside the recognition table.
-QString tesseractLanguages(const QString& languageFlag);
+// Throws std::invalid_argument for a language it has no data for (越南语).
+QString tesseractLanguages(ids::Language language);
 
-// Tesseract's names for the columns of `languageFlag`: its vertical model
-// ("日语" → "jpn_vert"). Throws std::invalid_argument for a language not
+// Tesseract's names for the columns of `language`: its vertical model
+// (日语 → "jpn_vert"). Throws std::invalid_argument for a language not
 // written in columns.
-QString verticalLanguages(const QString& languageFlag);
+QString verticalLanguages(ids::Language language);
 
 // The recognition languages Tesseract reads, in the order the chooser offers them.
-QStringList languageFlags();
+QVector<ids::Language> readableLanguages();
 
-// The Debian packages whose data `languageFlag` needs and dataFolder() lacks;
+// The Debian packages whose data `language` needs and dataFolder() lacks;
 // empty when it can be read. Throws std::invalid_argument like tesseractLanguages().
-QStringList missingPackages(const QString& languageFlag);
+QStringList missingPackages(ids::Language language);
 
 // The folder the data is read from: $TESSDATA_PREFIX, else Debian's.
 QString dataFolder();
@@ -48,9 +47,9 @@ QString dataFolder();
 // Debian's folder ("（识别数据目录：…）"); else nothing.
 QString dataFolderNote();
 
-// The package of the vertical model of `languageFlag` when dataFolder() lacks
+// The package of the vertical model of `language` when dataFolder() lacks
 // it. Throws std::invalid_argument like verticalLanguages().
-QStringList missingColumnPackages(const QString& languageFlag);
+QStringList missingColumnPackages(ids::Language language);
 
 // Removes the spaces Tesseract puts between two Chinese or Japanese characters.
 QString joinChinese(const QString& line);
@@ -59,30 +58,30 @@ QString joinChinese(const QString& line);
 // trailing white space trimmed. Loads the model first unless it is loaded.
 // Stops between words when the core::Operation bound to this thread is
 // cancelled or out of time, throwing its core::Stopped. Throws MissingData,
-// std::invalid_argument (unknown language name) or std::runtime_error (the
+// std::invalid_argument (a language it lacks) or std::runtime_error (the
 // picture cannot be read).
-LineList ocrOffline(const QString& path, const QString& languageFlag);
+LineList ocrOffline(const QString& path, ids::Language language);
 
 // The same for a picture in memory: the dispatcher hands over the captured
 // pixels, because its JPEG file blurs small text enough to cost whole lines.
-LineList ocrOffline(const QImage& picture, const QString& languageFlag);
+LineList ocrOffline(const QImage& picture, ids::Language language);
 
 // The text of a picture of columns (Chinese or Japanese set top to bottom),
-// read with the vertical model of `languageFlag`; a crop of one column read
-// by the detector works best. Throws as ocrOffline() does, MissingData naming
+// read with the vertical model of `language`; a crop of one column read by
+// the detector works best. Throws as ocrOffline() does, MissingData naming
 // the vertical package.
-LineList readColumns(const QImage& columns, const QString& languageFlag);
+LineList readColumns(const QImage& columns, ids::Language language);
 
-// Loads the model for `languageFlag` now, so that the next recognition does
+// Loads the model for `language` now, so that the next recognition does
 // not pay for it. Blocks until loaded; any thread. Failures are kept for the
 // recognition to report, never thrown.
-void preload(const QString& languageFlag) noexcept;
+void preload(ids::Language language) noexcept;
 
 // preload() on a pool thread; the application waits for it when it ends.
-void preloadInBackground(const QString& languageFlag);
+void preloadInBackground(ids::Language language);
 
-// Whether the model for `languageFlag` is loaded (for the memory benchmark).
-bool isLoaded(const QString& languageFlag);
+// Whether the model for `language` is loaded (for the memory benchmark).
+bool isLoaded(ids::Language language);
 
 // Where the last ocrOffline() on this thread spent its time, in nanoseconds
 // (for the benchmark: the share outside Tesseract).

@@ -7,20 +7,15 @@
 #include "overlay/screenRegion.h"
 #include "overlay/translationOverlay.h"
 #include "platform/offThread.h"
-#include "recognizer/captureLauncher.h"
-#include "recognizer/clipboardKeeper.h"
-#include "recognizer/lastRegion.h"
 #include "recognizer/ocr.h"
-#include "recognizer/pictureInput.h"
-#include "recognizer/screenshot.h"
+#include "recognizer/recognitionJson.h"
+#include "recognizer/regionCapture.h"
 #include "translation/lingoRelay.h"
 #include "translation/paragraphs.h"
 
-#include <QClipboard>
 #include <QCursor>
 #include <QEventLoop>
 #include <QGuiApplication>
-#include <QMimeData>
 #include <QScreen>
 #include <QTimer>
 
@@ -50,15 +45,6 @@ private:
     QString m_last;
 };
 
-// Where the chosen region lies, in the capture's pixels: the capture leaves
-// it beside the picture on the clipboard.
-std::optional<QRect> chosenRegion() {
-    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-    if (!data || !data->hasFormat(recognizer::regionMimeType))
-        return std::nullopt;
-    return recognizer::parseRegion(data->data(recognizer::regionMimeType));
-}
-
 } // namespace
 
 CaptureTranslateFlow::CaptureTranslateFlow(OperationGate& gate, StepAside& window,
@@ -74,7 +60,7 @@ CaptureTranslateFlow::~CaptureTranslateFlow() = default;
 void CaptureTranslateFlow::start() {
     if (!m_gate.begin(QStringLiteral("正在截图……")))
         return;
-    // An overlay left open holds the pointer, which the dialog needs.
+    // An overlay left open would lie in the picture of the screen.
     overlay::TranslationOverlay::closeTransient();
     const std::optional<Region> region = chooseRegion();
     if (!region) {
@@ -99,27 +85,21 @@ std::optional<CaptureTranslateFlow::Region> CaptureTranslateFlow::chooseRegion()
         QTimer::singleShot(getOutOfTheWayMs, &settle, &QEventLoop::quit);
         settle.exec(QEventLoop::ExcludeUserInputEvents);
     }
-    // The picture passes through the clipboard; the user's content comes back.
-    recognizer::ClipboardKeeper userClipboard;
-    const recognizer::CaptureOutcome captured = recognizer::capture();
-    m_window.comeBack(was);
-    if (captured != recognizer::CaptureOutcome::chosen || m_gate.isCancelled()) {
-        emit status(captured == recognizer::CaptureOutcome::unavailable
-                        ? QStringLiteral("截图窗口无法打开（%1），已取消截图翻译")
-                              .arg(recognizer::captureProblem())
-                        : QStringLiteral("已取消截图翻译"));
+    const recognizer::ChosenRegion chosen =
+        recognizer::chooseRegion([&] { m_window.comeBack(was); });
+    if (chosen.outcome != recognizer::CaptureOutcome::chosen || m_gate.isCancelled()) {
+        emit status(
+            chosen.outcome == recognizer::CaptureOutcome::unavailable
+                ? QStringLiteral("截图窗口无法打开（%1），已取消截图翻译").arg(chosen.problem)
+                : QStringLiteral("已取消截图翻译"));
         return std::nullopt;
     }
-    recognizer::rememberRegionFromClipboard();
-    const std::optional<QRect> device = chosenRegion();
-    std::optional<QImage> picture;
-    try {
-        picture = recognizer::grabClipboardPicture();
-    } catch (const pictureInput::Refused& e) {
-        emit status(e.message());
+    if (!chosen.refusal.isEmpty()) {
+        emit status(chosen.refusal);
         return std::nullopt;
     }
-    userClipboard.restore();
+    const std::optional<QRect>& device = chosen.place;
+    const std::optional<QImage>& picture = chosen.picture;
     if (!picture) {
         emit status(QStringLiteral("没有得到截图，已取消截图翻译"));
         return std::nullopt;
@@ -154,11 +134,12 @@ void CaptureTranslateFlow::recogniseAndTranslate(const QImage& picture) {
     const QString text = joinLines(lines);
     emit textRecognized(text);
     RecognitionReport report;
-    report.engine = recognition.engine;
-    report.language = choice.language;
+    report.engine = ids::labelOf(recognition.engine);
+    report.language = ids::recognitionLabel(choice.language);
     report.picture = recognition.picture;
     report.text = text;
     report.lines = int(recognition.lines.size());
+    report.json = recognitionJson::fromRecognition(recognition);
     emit recognized(report);
 
     QStringList words;
@@ -168,14 +149,12 @@ void CaptureTranslateFlow::recogniseAndTranslate(const QImage& picture) {
     if (m_overlay)
         m_overlay->setOriginal(paragraphs);
     emit status(QStringLiteral("正在翻译……"));
-    const auto languages = lingoRelay::directionLanguages(choice.direction);
-    const QString service = choice.service.isEmpty() ? lingoRelay::autoService : choice.service;
     lingoRelay::Outcome translation;
     {
         const core::OperationScope scope(m_gate.operation());
         runOffThread([&] {
-            translation = lingoRelay::translateParagraphs(paragraphs, languages.first,
-                                                          languages.second, service);
+            translation = lingoRelay::translateParagraphs(paragraphs, choice.direction.source,
+                                                          choice.direction.target, choice.service);
         });
     }
     if (translation.cancelled || m_gate.isCancelled())

@@ -2,6 +2,10 @@
 
 #include "flows/recognitionReport.h"
 #include "flows/stepAside.h"
+#include "identifiers/direction.h"
+#include "identifiers/engine.h"
+#include "identifiers/language.h"
+#include "identifiers/translationService.h"
 
 #include <QImage>
 #include <QObject>
@@ -19,10 +23,10 @@ class TranslationOverlay;
 
 // What the user has chosen for a capture translated in place.
 struct CaptureTranslateChoice {
-    QString engine;
-    QString language;  // of recognition
-    QString direction; // one of lingoRelay::tranSetup
-    QString service;   // of translation: lingoRelay::serviceChoices(); empty for 自动
+    ids::Engine engine = ids::Engine::offline;
+    ids::Language language = ids::Language::zhEn; // of recognition
+    ids::Direction direction{ids::Language::en, ids::Language::zh};
+    ids::TranslationService service = ids::TranslationService::automatic;
 };
 
 // 截图翻译: a region chosen in the capture dialog, recognised, its lines

@@ -24,6 +24,8 @@ CommandTable::CommandTable(std::function<bool()> readyForCapture, QObject* paren
 CommandTable::~CommandTable() = default;
 
 bool CommandTable::knows(const QString& name) {
+    if (name == QLatin1String("serve"))
+        return true;
     for (const Command& command : commands)
         if (name == command.name)
             return true;
@@ -31,6 +33,15 @@ bool CommandTable::knows(const QString& name) {
 }
 
 CommandTable::Outcome CommandTable::run(const QString& name) {
+    if (name == QLatin1String("serve") || name.startsWith(QLatin1String("serve "))) {
+        bool number = true;
+        const uint port = name.size() > 5 ? name.mid(6).toUInt(&number) : 0;
+        if (!number || port > 65535)
+            return Outcome::unknown;
+        QMetaObject::invokeMethod(
+            this, [this, port] { emit serveRequested(quint16(port)); }, Qt::QueuedConnection);
+        return Outcome::started;
+    }
     for (const Command& command : commands) {
         if (name != command.name)
             continue;

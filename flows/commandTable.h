@@ -22,6 +22,7 @@ public:
     ~CommandTable() override;
 
     static bool knows(const QString& name);
+    // `name` may carry a port after a space: "serve 8080".
     Outcome run(const QString& name);
 
 signals:
@@ -30,6 +31,8 @@ signals:
     void clipboardRequested();
     void recaptureRequested();
     void captureTranslateRequested();
+    // The local HTTP API, on `port` (0: the stored one).
+    void serveRequested(quint16 port);
 
 private:
     std::function<bool()> m_readyForCapture;

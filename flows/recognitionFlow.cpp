@@ -6,12 +6,10 @@
 #include "engines/offlineEngine.h"
 #include "flows/operationGate.h"
 #include "presets/presets.h"
-#include "recognizer/captureLauncher.h"
-#include "recognizer/clipboardKeeper.h"
 #include "recognizer/lastRegion.h"
 #include "recognizer/ocr.h"
-#include "recognizer/pictureInput.h"
-#include "recognizer/screenshot.h"
+#include "recognizer/recognitionJson.h"
+#include "recognizer/regionCapture.h"
 
 #include <QClipboard>
 #include <QEventLoop>
@@ -35,11 +33,11 @@ void letScreenSettle() {
     settle.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
-QString hostOf(const QString& engine) {
+QString hostOf(ids::Engine engine) {
     const presets::Deployment& d = presets::deployment();
-    if (engine == presets::ocrName::baiduOcr)
+    if (engine == ids::Engine::baidu)
         return d.baiduHost;
-    if (engine == presets::ocrName::uploadReader)
+    if (engine == ids::Engine::sogou)
         return d.sogouHost;
     return d.tencentHost;
 }
@@ -56,7 +54,7 @@ QString statusFor(const recognizer::Recognition& r) {
     const QString where = r.leftMachine ? QStringLiteral("图片已发送到 %1").arg(hostOf(r.engine))
                                         : QStringLiteral("图片未离开本机");
     QString said = QStringLiteral("%1 识别完成，共 %2 行，用时 %3 秒，%4")
-                       .arg(r.engine)
+                       .arg(ids::labelOf(r.engine))
                        .arg(r.lines.size())
                        .arg(r.seconds, 0, 'f', 2)
                        .arg(where);
@@ -80,7 +78,7 @@ RecognitionFlow::~RecognitionFlow() = default;
 
 void RecognitionFlow::prepare() {
     const RecognitionChoice choice = m_choice();
-    if (choice.engine == offlineEngine::engineName)
+    if (choice.engine == ids::Engine::offline)
         offlineEngine::preloadInBackground(choice.language);
 }
 
@@ -94,40 +92,27 @@ void RecognitionFlow::capture() {
     if (!m_gate.begin(QStringLiteral("正在截图……")))
         return;
     const StepAside::Placement was = stepAside();
-    // The picture passes through the clipboard; the user's content comes back
-    // once it is taken (or the dialog is left), before anything is copied.
-    recognizer::ClipboardKeeper userClipboard;
-    const recognizer::CaptureOutcome outcome = recognizer::capture();
-    m_window.comeBack(was);
-    // Kept for 重新识别上次区域, whatever becomes of this picture.
-    if (outcome == recognizer::CaptureOutcome::chosen)
-        recognizer::rememberRegionFromClipboard();
-    // Only a chosen region is read from the clipboard: after a cancel it holds
-    // whatever it held before, which the user did not choose to send.
-    if (outcome != recognizer::CaptureOutcome::chosen || m_gate.isCancelled()) {
-        emit status(outcome == recognizer::CaptureOutcome::unavailable
-                        ? QStringLiteral("截图窗口无法打开（%1），已取消识别")
-                              .arg(recognizer::captureProblem())
+    // The user's clipboard is back before anything is copied.
+    const recognizer::ChosenRegion region =
+        recognizer::chooseRegion([&] { m_window.comeBack(was); });
+    if (region.outcome != recognizer::CaptureOutcome::chosen || m_gate.isCancelled()) {
+        emit status(region.outcome == recognizer::CaptureOutcome::unavailable
+                        ? QStringLiteral("截图窗口无法打开（%1），已取消识别").arg(region.problem)
                         : QStringLiteral("已取消识别，文本框保持原样"));
         m_gate.end();
         return;
     }
-    std::optional<QImage> picture;
-    try {
-        picture = recognizer::grabClipboardPicture();
-    } catch (const pictureInput::Refused& e) {
-        userClipboard.restore();
+    if (!region.refusal.isEmpty()) {
         m_gate.end();
-        refuse(e.message());
+        refuse(region.refusal);
         return;
     }
-    userClipboard.restore();
-    if (!picture) {
+    if (!region.picture) {
         emit status(QStringLiteral("没有得到截图，文本框保持原样"));
         m_gate.end();
         return;
     }
-    recognizeNow(*picture);
+    recognizeNow(*region.picture);
 }
 
 void RecognitionFlow::recapture() {
@@ -205,9 +190,10 @@ void RecognitionFlow::tell(const recognizer::Recognition& r, const RecognitionCh
     if (r.cancelled || (!shown && r.cause.isEmpty()))
         return;
     RecognitionReport report;
-    report.engine = r.engine;
-    report.language = choice.language;
+    report.engine = ids::labelOf(r.engine);
+    report.language = ids::recognitionLabel(choice.language);
     report.picture = r.picture;
+    report.json = recognitionJson::fromRecognition(r);
     if (!shown)
         report.failure = r.cause;
     else if (r.tooSmall)

@@ -2,6 +2,8 @@
 
 #include "flows/recognitionReport.h"
 #include "flows/stepAside.h"
+#include "identifiers/engine.h"
+#include "identifiers/language.h"
 
 #include <QObject>
 #include <QString>
@@ -18,8 +20,8 @@ struct Recognition;
 
 // What the user has chosen for recognitions, read as each step needs it.
 struct RecognitionChoice {
-    QString engine;
-    QString language;
+    ids::Engine engine = ids::Engine::offline;
+    ids::Language language = ids::Language::zhEn;
     bool copyResult = true; // the text goes to the clipboard too
 };
 

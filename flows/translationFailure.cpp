@@ -12,9 +12,11 @@ const QString separator = QStringLiteral("：");
 
 // The service a cause line names ("谷歌翻译：原因"); empty when none.
 QString serviceOf(const QString& cause) {
-    for (const QString& name : lingoRelay::serviceChoices())
-        if (name != lingoRelay::autoService && cause.startsWith(name + separator))
+    for (const ids::TranslationService service : ids::allServices()) {
+        const QString name = ids::labelOf(service);
+        if (service != ids::TranslationService::automatic && cause.startsWith(name + separator))
             return name;
+    }
     return QString();
 }
 
@@ -29,7 +31,7 @@ QString message(const lingoRelay::Outcome& outcome) {
         const QString reason =
             service.isEmpty() ? causes.first() : causes.first().mid(service.size() + 1);
         QString headline = title;
-        if (service == QStringLiteral("谷歌翻译"))
+        if (service == ids::labelOf(ids::TranslationService::google))
             headline = lingoRelay::failureText;
         else if (service.endsWith(QStringLiteral("翻译")))
             headline = QStringLiteral("%1失败").arg(service);
@@ -38,7 +40,7 @@ QString message(const lingoRelay::Outcome& outcome) {
         return headline + QStringLiteral("\n原因：") + reason;
     }
     QString text = QStringLiteral("%1：试过的 %2 个翻译服务都没有给出译文。")
-                       .arg(lingoRelay::autoService)
+                       .arg(ids::labelOf(ids::TranslationService::automatic))
                        .arg(causes.size());
     for (const QString& cause : causes)
         text += QStringLiteral("\n· ") + cause;

@@ -14,8 +14,8 @@ TranslationFlow::TranslationFlow(OperationGate& gate, FailureReport& report, QOb
 
 TranslationFlow::~TranslationFlow() = default;
 
-void TranslationFlow::translate(const QString& text, const QString& direction,
-                                const QString& service) {
+void TranslationFlow::translate(const QString& text, ids::Direction direction,
+                                ids::TranslationService service) {
     if (m_gate.busy())
         return;
     if (text.trimmed().isEmpty()) {
@@ -24,12 +24,11 @@ void TranslationFlow::translate(const QString& text, const QString& direction,
     }
 
     m_gate.begin(QStringLiteral("正在翻译……"));
-    const auto languages = lingoRelay::directionLanguages(direction);
     lingoRelay::Outcome outcome;
     {
         const core::OperationScope scope(m_gate.operation());
         runOffThread([&] {
-            outcome = lingoRelay::translate(text, languages.first, languages.second, service);
+            outcome = lingoRelay::translate(text, direction.source, direction.target, service);
         });
     }
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "identifiers/direction.h"
+#include "identifiers/translationService.h"
+
 #include <QObject>
 #include <QString>
 
@@ -16,9 +19,7 @@ public:
     TranslationFlow(OperationGate& gate, FailureReport& report, QObject* parent = nullptr);
     ~TranslationFlow() override;
 
-    // `direction`: one of lingoRelay::tranSetup; `service`: one of
-    // lingoRelay::serviceChoices().
-    void translate(const QString& text, const QString& direction, const QString& service);
+    void translate(const QString& text, ids::Direction direction, ids::TranslationService service);
 
 signals:
     void translated(const QString& text, const QString& translation);

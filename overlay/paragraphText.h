@@ -1,10 +1,16 @@
 #pragma once
 
+#include <QColor>
 #include <QFont>
+#include <QPoint>
 #include <QStringList>
+
+#include <memory>
+#include <vector>
 
 class QPainter;
 class QRect;
+class QTextLayout;
 
 namespace overlay {
 
@@ -16,7 +22,36 @@ QStringList overlayFamilies(const QString& generalFamily, const QStringList& chi
 QFont overlayFont(int pixelSize);
 
 // Paragraphs wrapped in a fixed width, a small gap between paragraphs; long
-// words break anywhere rather than run out of the box.
+// words break anywhere rather than run out of the box. Laid out once, then
+// measured, drawn and asked which character lies under a point as often as
+// the window needs. Positions count in the paragraphs joined by line breaks.
+class LaidOutText {
+public:
+    LaidOutText();
+    LaidOutText(const QStringList& paragraphs, const QFont& font, int width);
+    ~LaidOutText();
+    LaidOutText(LaidOutText&&) noexcept;
+    LaidOutText& operator=(LaidOutText&&) noexcept;
+
+    int height() const { return m_height; }
+    QString text() const { return m_text; }
+    // The position nearest to `point` (relative to the text's top left).
+    int positionAt(const QPoint& point) const;
+    // The word (or the run of other characters) around `position`.
+    std::pair<int, int> wordAround(int position) const;
+    // Draws the lines from `topLeft` down to `clipHeight`, the characters
+    // from `selectionStart` to `selectionEnd` in the selection's colours.
+    void draw(QPainter& painter, const QPoint& topLeft, int clipHeight, int selectionStart = 0,
+              int selectionEnd = 0, const QColor& selectionGround = QColor(),
+              const QColor& selectionInk = QColor()) const;
+
+private:
+    std::vector<std::unique_ptr<QTextLayout>> m_layouts;
+    std::vector<int> m_starts; // of each paragraph in m_text
+    QString m_text;
+    int m_height = 0;
+};
+
 int paragraphsHeight(const QStringList& paragraphs, const QFont& font, int width);
 // Draws them from the top of `box` in the painter's pen; what lies below the
 // box is not drawn.

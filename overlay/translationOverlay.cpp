@@ -2,15 +2,13 @@
 
 #include "overlay/backgroundColour.h"
 #include "overlay/fontFit.h"
+#include "overlay/overlayBar.h"
 #include "overlay/overlayGeometry.h"
-#include "overlay/paragraphText.h"
+#include "platform/popupWatch.h"
 #include "platform/screenSource.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QHBoxLayout>
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
@@ -27,10 +25,6 @@ constexpr int largestSize = 72;
 constexpr int failureSize = 20;
 constexpr int busySide = 14;
 constexpr int spinMs = 80;
-// The window is mapped asynchronously and X refuses grabs until it is
-// viewable; another program's grab (an open menu) may also hold for a while.
-constexpr int grabRetryMs = 10;
-constexpr int grabAttemptsMax = 300;
 const QColor frameColour(0, 162, 255);
 
 QList<TranslationOverlay*>& openOverlays() {
@@ -66,6 +60,9 @@ TranslationOverlay::TranslationOverlay(const QRect& region, const QImage& pictur
     setAttribute(Qt::WA_DeleteOnClose);
     // Closing it must never end a program whose main window is hidden.
     setAttribute(Qt::WA_QuitOnClose, false);
+    // The program the user reads keeps the keyboard; a click here takes it.
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setMouseTracking(true); // the pointer's shape tells text from handle
     // A Wayland compositor places windows itself: only a full-screen window
     // reaches the region, and it shows the desktop around the box.
     m_fullScreen = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
@@ -81,8 +78,6 @@ TranslationOverlay::TranslationOverlay(const QRect& region, const QImage& pictur
         update(busyMark());
     });
     m_spin.start();
-    m_grabRetry.setSingleShot(true);
-    connect(&m_grabRetry, &QTimer::timeout, this, &TranslationOverlay::takeInput);
     openOverlays().append(this);
     relayout();
 }
@@ -92,46 +87,20 @@ TranslationOverlay::~TranslationOverlay() {
 }
 
 void TranslationOverlay::buildBar() {
-    m_bar = new QWidget(this);
-    m_bar->setObjectName(QStringLiteral("overlayBar"));
-    m_bar->setAutoFillBackground(true);
-    m_bar->setStyleSheet(QStringLiteral(
-        "#overlayBar { background: #2b2b2b; }"
-        "QPushButton { color: #f2f2f2; background: transparent; border: none; padding: 4px 8px; }"
-        "QPushButton:hover { background: #3d3d3d; }"
-        "QPushButton:disabled { color: #808080; }"));
-    auto* layout = new QHBoxLayout(m_bar);
-    layout->setContentsMargins(2, 2, 2, 2);
-    layout->setSpacing(2);
-    auto button = [&](const char* name, const QString& text) {
-        auto* b = new QPushButton(text, m_bar);
-        b->setObjectName(QLatin1String(name));
-        // Keys belong to the overlay (Esc), not to a focused button.
-        b->setFocusPolicy(Qt::NoFocus);
-        b->setCursor(Qt::PointingHandCursor);
-        b->setProperty("label", text);
-        layout->addWidget(b);
-        return b;
-    };
-    m_copyTranslation = button("copyTranslation", QStringLiteral("复制译文"));
-    m_copyOriginal = button("copyOriginal", QStringLiteral("复制原文"));
-    m_toggle = button("toggleText", QStringLiteral("原文"));
-    m_pin = button("pin", QStringLiteral("固定"));
-    m_pin->setToolTip(QStringLiteral("保持在其他窗口之上，直到关闭"));
-    connect(m_copyTranslation, &QPushButton::clicked, this,
-            [this] { copy(m_copyTranslation, m_translation); });
-    connect(m_copyOriginal, &QPushButton::clicked, this,
-            [this] { copy(m_copyOriginal, m_original); });
-    connect(m_toggle, &QPushButton::clicked, this, [this] { showOriginalText(!m_showOriginal); });
-    connect(m_pin, &QPushButton::clicked, this, &TranslationOverlay::pin);
+    m_bar = new OverlayBar(this);
+    connect(m_bar->copyTranslation(), &QPushButton::clicked, this,
+            [this] { copy(m_bar->copyTranslation(), m_translation); });
+    connect(m_bar->copyOriginal(), &QPushButton::clicked, this,
+            [this] { copy(m_bar->copyOriginal(), m_original); });
+    connect(m_bar->toggle(), &QPushButton::clicked, this,
+            [this] { showOriginalText(!m_showOriginal); });
+    connect(m_bar->pin(), &QPushButton::clicked, this, &TranslationOverlay::setPinned);
+    connect(m_bar->closer(), &QPushButton::clicked, this, &QWidget::close);
     updateBar();
 }
 
 void TranslationOverlay::updateBar() {
-    m_copyTranslation->setEnabled(m_state == State::translated);
-    m_copyOriginal->setEnabled(!m_original.isEmpty());
-    m_toggle->setEnabled(m_state == State::translated);
-    m_toggle->setText(m_showOriginal ? QStringLiteral("译文") : QStringLiteral("原文"));
+    m_bar->showState(m_state == State::translated, !m_original.isEmpty(), m_showOriginal, m_pinned);
 }
 
 void TranslationOverlay::present() {
@@ -155,7 +124,12 @@ void TranslationOverlay::present() {
         show();
         raise();
     }
-    takeInput();
+    watchOutside(!m_pinned);
+    // Where the watch misses presses (the desktop's own windows under
+    // XWayland), leaving the overlay after a click in it is the click
+    // outside. It cannot take the keyboard sooner: the compositor hands
+    // the focus back at once.
+    m_closesOnLeaving = !m_fullScreen && (!m_watch || !m_watch->seesEveryPress());
 }
 
 void TranslationOverlay::closeTransient() {
@@ -198,18 +172,19 @@ void TranslationOverlay::showOriginalText(bool original) {
     relayout();
 }
 
-void TranslationOverlay::pin() {
-    if (m_pinned)
+void TranslationOverlay::setPinned(bool pinned) {
+    if (pinned == m_pinned || m_closing)
         return;
-    m_pinned = true;
-    releaseInput();
-    m_pin->setText(QStringLiteral("已固定"));
-    m_pin->setEnabled(false);
-    if (m_fullScreen && isVisible()) {
+    m_pinned = pinned;
+    updateBar();
+    if (isVisible())
+        watchOutside(!pinned);
+    if (pinned && m_fullScreen && isVisible()) {
         // A full-screen window would keep the user from the other programs:
         // a pinned overlay becomes a small window that the desktop places
         // (a fixed size makes tiling desktops float it).
         m_fullScreen = false;
+        m_placedByDesktop = true;
         hide();
         setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
         setWindowState(Qt::WindowNoState);
@@ -233,18 +208,28 @@ QStringList TranslationOverlay::shownText() const {
     return {};
 }
 
+QString TranslationOverlay::selectedText() const {
+    const int from = std::min(m_anchor, m_cursor);
+    return m_text.text().mid(from, std::max(m_anchor, m_cursor) - from);
+}
+
 QRect TranslationOverlay::boxGeometry() const {
     return m_box.translated(m_origin);
 }
 
+QRect TranslationOverlay::screenArea() const {
+    const QRect area = m_region.translated(m_moved);
+    QScreen* screen = screenFor(area);
+    return screen ? screen->geometry() : area;
+}
+
 void TranslationOverlay::relayout() {
-    QScreen* screen = screenFor(m_region);
-    const QRect screenRect = screen ? screen->geometry() : m_region;
-    // A failure over a region of a few pixels still gets room to be read.
-    const QRect area =
-        m_state == State::failed
-            ? atLeast(m_region, {m_bar->sizeHint().width(), 3 * failureSize}, screenRect)
-            : m_region;
+    const QRect screenRect = screenArea();
+    QRect area = m_region.translated(m_moved);
+    if (m_state == State::failed) // a region of a few pixels still gets room to be read
+        area = atLeast(area, {m_bar->sizeHint().width(), 3 * failureSize}, screenRect);
+    else if (!m_moved.isNull()) // moved by hand: kept on the screen
+        area = atLeast(area, QSize(), screenRect);
     const int padding = paddingFor(area);
     const QStringList text = shownText();
     const int width = std::max(1, area.width() - 2 * padding);
@@ -254,15 +239,19 @@ void TranslationOverlay::relayout() {
         maximum = m_originalSize; // never larger than the text it replaces
     else if (m_state == State::failed)
         maximum = std::min(failureSize, m_originalSize > 0 ? m_originalSize : failureSize);
+    const QString before = m_text.text();
     if (text.isEmpty()) {
-        m_fit = {0, area.height(), 0};
+        m_fit = {0, area.height()};
+        m_text = LaidOutText();
     } else {
         const FontFit fit =
             fitFont([&](int size) { return paragraphsHeight(text, overlayFont(size), width); },
                     inner, readableSize, maximum);
-        m_fit = {fit.pixelSize, fit.height + 2 * padding,
-                 paragraphsHeight(text, overlayFont(fit.pixelSize), width)};
+        m_text = LaidOutText(text, overlayFont(fit.pixelSize), width);
+        m_fit = {fit.pixelSize, fit.height + 2 * padding};
     }
+    if (m_text.text() != before)
+        m_anchor = m_cursor = 0; // a selection belongs to the text it was made in
 
     const OverlayGeometry placed =
         placeOverlay(area, m_fit.height, m_bar->sizeHint(), screenRect, m_fullScreen);
@@ -270,6 +259,9 @@ void TranslationOverlay::relayout() {
     m_box = placed.box;
     m_barRect = placed.bar;
     m_bar->setGeometry(m_barRect);
+    m_textRect = m_box.adjusted(padding, padding, -padding, -padding);
+    // Text that leaves room sits in the middle, as a line in a box does.
+    m_textRect.setTop(m_textRect.top() + std::max(0, (m_textRect.height() - m_text.height()) / 2));
     if (!m_fullScreen) {
         setGeometry(placed.window);
         // Only the box and the bar: the rest of the window shows what is below.
@@ -300,17 +292,14 @@ void TranslationOverlay::paintEvent(QPaintEvent*) {
         painter.drawImage(QRect(m_box.topLeft(), m_region.size()), m_picture);
     }
 
-    const QStringList text = shownText();
-    if (!text.isEmpty()) {
+    if (!m_text.text().isEmpty()) {
         QColor pen = m_state == State::failed ? failureColourOn(m_background) : m_textColour;
         if (m_state == State::translating)
             pen.setAlpha(110); // dimmed: this is not the answer yet
         painter.setPen(pen);
-        const int padding = paddingFor(m_region);
-        QRect inner = m_box.adjusted(padding, padding, -padding, -padding);
-        // Text that leaves room sits in the middle, as a line in a box does.
-        inner.setTop(inner.top() + std::max(0, (inner.height() - m_fit.textHeight) / 2));
-        drawParagraphs(painter, text, overlayFont(m_fit.pixelSize), inner);
+        m_text.draw(painter, m_textRect.topLeft(), m_textRect.height(),
+                    std::min(m_anchor, m_cursor), std::max(m_anchor, m_cursor), frameColour,
+                    Qt::white);
     }
 
     if (m_state == State::recognising || m_state == State::translating) {
@@ -328,73 +317,9 @@ void TranslationOverlay::paintEvent(QPaintEvent*) {
     painter.drawRect(m_box.adjusted(0, 0, -1, -1));
 }
 
-void TranslationOverlay::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::RightButton) {
-        close();
-        return;
-    }
-    const bool inside = m_box.contains(event->pos()) || m_barRect.contains(event->pos());
-    if (!inside) {
-        // Only a held pointer or a full-screen window sees clicks outside.
-        if (!m_pinned)
-            close();
-        return;
-    }
-    // A pinned overlay holds no keyboard: a click in it takes the focus,
-    // so that Esc closes it.
-    if (m_pinned)
-        activateWindow();
-}
-
-void TranslationOverlay::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape)
-        close();
-    else
-        QWidget::keyPressEvent(event);
-}
-
-void TranslationOverlay::closeEvent(QCloseEvent* event) {
-    if (!m_closing) {
-        m_closing = true;
-        m_spin.stop();
-        m_grabRetry.stop();
-        releaseInput();
-        if (m_state == State::recognising || m_state == State::translating)
-            emit cancelRequested();
-        emit closed();
-    }
-    event->accept();
-}
-
-void TranslationOverlay::takeInput() {
-    if (m_pinned || m_closing || m_fullScreen)
-        return;
-    // Held like a menu: every click comes here, so one outside closes it.
-    // The grab is the window's, so the buttons still get their clicks.
-    QWindow* window = windowHandle();
-    const bool grabbed = window && window->isExposed() && window->setKeyboardGrabEnabled(true) &&
-                         window->setMouseGrabEnabled(true);
-    if (!grabbed && ++m_grabAttempts < grabAttemptsMax) {
-        m_grabRetry.start(grabRetryMs);
-        return;
-    }
-    // Qt hands keys to the window it thinks has the focus; as Qt's keyboard
-    // grabber the overlay gets them without taking it.
-    grabKeyboard();
-}
-
-void TranslationOverlay::releaseInput() {
-    if (QWidget::keyboardGrabber() == this)
-        releaseKeyboard();
-    if (QWindow* window = windowHandle())
-        window->setMouseGrabEnabled(false);
-}
-
 void TranslationOverlay::copy(QPushButton* button, const QStringList& paragraphs) {
     QGuiApplication::clipboard()->setText(paragraphs.join(QLatin1Char('\n')));
-    button->setText(QStringLiteral("已复制"));
-    QTimer::singleShot(1200, button,
-                       [button] { button->setText(button->property("label").toString()); });
+    m_bar->flashCopied(button);
 }
 
 } // namespace overlay

@@ -1,21 +1,36 @@
 #pragma once
 
+#include "overlay/paragraphText.h"
+
 #include <QColor>
 #include <QImage>
 #include <QStringList>
 #include <QTimer>
 #include <QWidget>
 
+#include <memory>
+
 class QPushButton;
 
+namespace popupWatch {
+class Watch;
+}
+
 namespace overlay {
+
+class OverlayBar;
 
 // The translation drawn in place: a window over the screen region that was
 // recognised, in the region's own background colour, with the text fitted
 // into the region's box and a bar of buttons beside it. It shows the picture
 // while the text is being read, the recognised text dimmed while it is being
-// translated, then the translation, or the cause of a failure. It closes on
-// Esc, a right click or a click outside, unless pinned, and deletes itself.
+// translated, then the translation, or the cause of a failure.
+//
+// A popup that holds neither pointer nor keyboard: the program beneath keeps
+// its keys, and a click outside still reaches what it was aimed at. Esc, ×, a
+// right click or a click outside close it unless it is pinned; it deletes
+// itself. Its text can be selected and copied (Ctrl+C), and a drag on the bar
+// or the box's edge moves it.
 class TranslationOverlay : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY(TranslationOverlay)
@@ -28,7 +43,7 @@ public:
     ~TranslationOverlay() override;
 
     // Places the window over the region and shows it. Closes the other
-    // overlays that are not pinned: only one holds the pointer at a time.
+    // overlays that are not pinned: only one closes on the next click.
     void present();
     // Closes every overlay that is not pinned (before a new capture).
     static void closeTransient();
@@ -36,9 +51,10 @@ public:
     void setOriginal(const QStringList& paragraphs);
     void setTranslation(const QStringList& paragraphs);
     void setFailure(const QString& cause);
-    // Keeps the overlay above other windows, without holding the pointer or
-    // the keyboard, until it is closed.
-    void pin();
+    // Pinned, it stays above other windows until it is closed, whatever is
+    // clicked elsewhere; unpinned again, the next click outside closes it.
+    void setPinned(bool pinned);
+    void pin() { setPinned(true); }
     void showOriginalText(bool original);
 
     State state() const { return m_state; }
@@ -46,6 +62,7 @@ public:
     bool showsOriginal() const { return m_showOriginal; }
     QStringList original() const { return m_original; }
     QStringList translation() const { return m_translation; }
+    QString selectedText() const;
     QColor background() const { return m_background; }
     QColor textColour() const { return m_textColour; }
     // The text box in global logical pixels, and the size of its text.
@@ -63,20 +80,29 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void buildBar();
     void updateBar();
+    QRect screenArea() const;
     void relayout();
-    void takeInput();
-    void releaseInput();
+    void moveBy(QPoint delta);
+    void watchOutside(bool watch);
+    void pressedSomewhere(const QPoint& global);
+    bool holds(const QPoint& global) const;
     void copy(QPushButton* button, const QStringList& paragraphs);
+    void copySelection();
     QStringList shownText() const;
     QRect busyMark() const;
 
     QRect m_region;
+    QPoint m_moved; // by the user, from the region
     QImage m_picture;
     QImage m_backdrop; // the screen under a full-screen overlay
     QColor m_background;
@@ -87,26 +113,29 @@ private:
     QString m_failure;
     bool m_pinned = false;
     bool m_showOriginal = false;
-    bool m_fullScreen = false; // the desktop places windows itself
+    bool m_fullScreen = false;      // the desktop places windows itself
+    bool m_placedByDesktop = false; // pinned there: a small window it placed
+    bool m_closesOnLeaving = false; // where clicks outside are not all seen
+    bool m_wasActive = false;
     bool m_closing = false;
     int m_originalSize = 0; // the fitted size of the recognised text
     struct {
         int pixelSize = 0;
-        int height = 0;     // of the box
-        int textHeight = 0; // of the text laid out in it
+        int height = 0; // of the box
     } m_fit;
-    QPoint m_origin; // the window's top-left, global
-    QRect m_box;     // local
+    LaidOutText m_text;
+    QRect m_textRect; // local: where m_text is drawn
+    int m_anchor = 0; // the selection, as positions in m_text
+    int m_cursor = 0;
+    enum class Drag { none, selecting, moving } m_drag = Drag::none;
+    QPoint m_dragFrom; // global
+    QPoint m_origin;   // the window's top-left, global
+    QRect m_box;       // local
     QRect m_barRect;
-    QWidget* m_bar = nullptr;
-    QPushButton* m_copyTranslation = nullptr;
-    QPushButton* m_copyOriginal = nullptr;
-    QPushButton* m_toggle = nullptr;
-    QPushButton* m_pin = nullptr;
+    OverlayBar* m_bar = nullptr;
+    std::unique_ptr<popupWatch::Watch> m_watch;
     QTimer m_spin;
     int m_spinAngle = 0;
-    QTimer m_grabRetry;
-    int m_grabAttempts = 0;
 };
 
 } // namespace overlay

@@ -10,43 +10,11 @@
 #include <X11/Xlib.h>
 #include <xcb/xcb.h>
 
+#include "platform/errorTrap_x11.h"
+
 namespace {
 
-// Lock states that must not stop the chord from working: a grab matches the
-// modifier state exactly, so each one is grabbed as well.
-const unsigned int lockVariants[] = {0, Mod2Mask, LockMask, Mod2Mask | LockMask};
-
-// Turns errors on one display into a flag while it lives. Xlib's handler is
-// process-wide, so errors on other connections go to the handler it replaced.
-class ErrorTrap {
-public:
-    explicit ErrorTrap(Display* display) {
-        s_display = display;
-        s_failed = false;
-        s_previous = XSetErrorHandler(&ErrorTrap::handle);
-    }
-    ~ErrorTrap() {
-        XSetErrorHandler(s_previous);
-        s_display = nullptr;
-    }
-    ErrorTrap(const ErrorTrap&) = delete;
-    ErrorTrap& operator=(const ErrorTrap&) = delete;
-
-    bool failed() const { return s_failed; }
-
-private:
-    static int handle(Display* display, XErrorEvent* error) {
-        if (display == s_display) {
-            s_failed = true;
-            return 0;
-        }
-        return s_previous ? s_previous(display, error) : 0;
-    }
-
-    static inline Display* s_display = nullptr;
-    static inline bool s_failed = false;
-    static inline XErrorHandler s_previous = nullptr;
-};
+using x11Keys::lockVariants;
 
 struct Impl : GlobalChordBackend, QAbstractNativeEventFilter {
     GlobalChord* owner;
@@ -80,7 +48,7 @@ struct Impl : GlobalChordBackend, QAbstractNativeEventFilter {
         XSync(display, False); // earlier errors are not ours to catch
         bool ok = false;
         {
-            ErrorTrap trap(display);
+            x11Keys::ErrorTrap trap(display);
             for (unsigned int lock : lockVariants)
                 XGrabKey(display, static_cast<int>(code), mods | lock, root, True, GrabModeAsync,
                          GrabModeAsync);
@@ -93,7 +61,7 @@ struct Impl : GlobalChordBackend, QAbstractNativeEventFilter {
     }
 
     void ungrab(unsigned int code, unsigned int mods) {
-        ErrorTrap trap(display);
+        x11Keys::ErrorTrap trap(display);
         for (unsigned int lock : lockVariants)
             XUngrabKey(display, static_cast<int>(code), mods | lock, root);
         XSync(display, False);

@@ -112,6 +112,8 @@ unsigned int xModifiers(int modifiers) {
     return result;
 }
 
+static_assert(lockVariants[1] == Mod2Mask && lockVariants[2] == LockMask);
+
 unsigned int relevantMask() {
     return ShiftMask | ControlMask | Mod1Mask | Mod4Mask;
 }

@@ -25,4 +25,9 @@ unsigned int xModifiers(int qtModifiers);
 // The modifier bits that take part in a combination.
 unsigned int relevantMask();
 
+// Lock states that must not stop a grabbed key from working: a grab matches
+// the modifier state exactly, so each one is grabbed as well.
+inline constexpr unsigned int lockVariants[] = {
+    0, 1u << 4 /* Mod2: Num Lock */, 1u << 1 /* Lock: Caps Lock */, (1u << 4) | (1u << 1)};
+
 } // namespace x11Keys

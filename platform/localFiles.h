@@ -34,6 +34,13 @@ QString privateFolderProblem(const QString& path);
 // otherwise. Unlike Qt's lookup it prints nothing and creates nothing.
 QString runtimeFolder();
 
+// The folder for the program's sockets and tokens: runtimeFolder() when
+// there is one, otherwise "veldra-runtime-<uid>" in the temporary folder,
+// created 0700. That name anyone can predict and so anyone could have made
+// first: it serves only when it is ours and closed to others. Empty, with
+// the reason in `problem`, when neither serves.
+QString privateRuntimeFolder(QString* problem = nullptr);
+
 // Creates `path` with mode 0700 when it is missing. Returns
 // privateFolderProblem() of the result: an existing folder open to others
 // stays refused, for what they may have put in it.
@@ -65,6 +72,11 @@ private:
 // UTF-8. Reads at most `limit` bytes; more is a Failure. Throws Failure with
 // the cause alone (the caller names the file).
 QByteArray readFile(const QByteArray& nativePath, qint64 limit);
+
+// The whole of a private file of this user at `path`: a regular file, not a
+// link, owned by us and closed to everyone else; at most `limit` bytes.
+// Throws Failure with the cause alone.
+QByteArray readPrivateFile(const QString& path, qint64 limit);
 
 // Whether a process with this id exists (also one of another user).
 bool processExists(qint64 pid);

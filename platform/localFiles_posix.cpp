@@ -123,6 +123,20 @@ QString runtimeFolder() {
     return folder;
 }
 
+QString privateRuntimeFolder(QString* problem) {
+    const QString desktop = runtimeFolder();
+    if (!desktop.isEmpty())
+        return desktop;
+    const QString own =
+        QDir::tempPath() + QStringLiteral("/veldra-runtime-%1").arg(currentUserId());
+    const QString why = makePrivateFolder(own);
+    if (why.isEmpty())
+        return own;
+    if (problem)
+        *problem = QStringLiteral("没有私有的运行时文件夹：%1 %2").arg(own, why);
+    return QString();
+}
+
 QString makePrivateFolder(const QString& path) {
     const QByteArray name = QFile::encodeName(path);
     if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST)
@@ -171,14 +185,9 @@ FileLock::State FileLock::tryLock() {
     return State::held;
 }
 
-QByteArray readFile(const QByteArray& nativePath, qint64 limit) {
-    // O_NONBLOCK: a FIFO must not hold the program; regular files ignore it.
-    Descriptor file{::open(nativePath.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
-    if (file.fd < 0)
-        throw Failure(reasonFor(errno));
-    struct stat info {};
-    if (::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode))
-        throw Failure(QStringLiteral("不是普通文件"));
+namespace {
+
+QByteArray readOpened(const Descriptor& file, const struct stat& info, qint64 limit) {
     if (info.st_size > limit)
         throw Failure(
             QStringLiteral("文件太大：%1 字节，上限 %2 字节").arg(qint64(info.st_size)).arg(limit));
@@ -197,6 +206,34 @@ QByteArray readFile(const QByteArray& nativePath, qint64 limit) {
         bytes.append(buffer, int(n));
     }
     return bytes;
+}
+
+} // namespace
+
+QByteArray readFile(const QByteArray& nativePath, qint64 limit) {
+    // O_NONBLOCK: a FIFO must not hold the program; regular files ignore it.
+    Descriptor file{::open(nativePath.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
+    if (file.fd < 0)
+        throw Failure(reasonFor(errno));
+    struct stat info {};
+    if (::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode))
+        throw Failure(QStringLiteral("不是普通文件"));
+    return readOpened(file, info, limit);
+}
+
+QByteArray readPrivateFile(const QString& path, qint64 limit) {
+    Descriptor file{::open(QFile::encodeName(path).constData(),
+                           O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW)};
+    if (file.fd < 0)
+        throw Failure(errno == ELOOP ? QStringLiteral("是符号链接") : reasonFor(errno));
+    struct stat info {};
+    if (::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode))
+        throw Failure(QStringLiteral("不是普通文件"));
+    if (info.st_uid != ::getuid())
+        throw Failure(QStringLiteral("属于其他用户"));
+    if (info.st_mode & 077)
+        throw Failure(QStringLiteral("其他用户可以读取"));
+    return readOpened(file, info, limit);
 }
 
 bool processExists(qint64 pid) {

@@ -2,6 +2,7 @@
 
 #include "core/failureReport.h"
 #include "core/safeText.h"
+#include "engines/baiduClient.h"
 #include "engines/codeReader.h"
 #include "engines/offlineEngine.h"
 #include "engines/signedReader.h"
@@ -10,9 +11,8 @@
 #include "platform/httpClient.h"
 #include "platform/offThread.h"
 #include "presets/presets.h"
-#include "recognizer/baiduClient.h"
-#include "recognizer/captureLauncher.h"
 #include "recognizer/pictureInput.h"
+#include "recognizer/regionCapture.h"
 #include "recognizer/screenshot.h"
 
 #include <QElapsedTimer>
@@ -93,21 +93,30 @@ LineList baiduGeneral(const QByteArray& picture) {
 struct Screenshot {
     QSize size;
     QByteArray bytes; // read back before measuring, for Baidu only
-    QString languageFlag;
+    // Nothing for a label ocr() was given that names no recognition language:
+    // only the engines that read the language fail for that.
+    std::optional<ids::Language> language;
     QImage picture; // the captured pixels, for the offline engine
     FailureReport* report = nullptr;
-    QString engine;
+    ids::Engine engine = ids::Engine::offline;
     bool leftMachine = false;
 };
 
+ids::Language languageOf(const Screenshot& shot) {
+    if (!shot.language)
+        throw std::invalid_argument("识别语言不在语言表中");
+    return *shot.language;
+}
+
 LineList readWithBaidu(Screenshot& shot) {
-    setOption(languageType, languageDic[shot.languageFlag]); // throws for an unknown name
+    // throws for a language Baidu does not read
+    setOption(languageType, languageDic[ids::recognitionLabel(languageOf(shot))]);
     return baiduGeneral(shot.bytes);
 }
 
 LineList readWithSogou(Screenshot& shot) {
     if (shot.size.width() <= sogouMinimumSide || shot.size.height() <= sogouMinimumSide) {
-        shot.engine = presets::ocrName::baiduOcr;
+        shot.engine = ids::Engine::baidu;
         return baiduGeneral(getFileContent(screenshotPath()));
     }
     return uploadReader::ocrSougou(screenshotPath(), *shot.report);
@@ -120,60 +129,63 @@ LineList readWithTencent(Screenshot&) {
 // The captured pixels rather than the JPEG file, whose blur costs small text
 // whole lines.
 LineList readOffline(Screenshot& shot) {
-    return offlineEngine::read(shot.picture, shot.languageFlag);
+    return offlineEngine::read(shot.picture, languageOf(shot));
 }
 
 LineList readWithTesseract(Screenshot& shot) {
-    return tesseractReader::ocrOffline(shot.picture, shot.languageFlag);
+    return tesseractReader::ocrOffline(shot.picture, languageOf(shot));
 }
 
-struct Engine {
-    const QString* name;
-    LineList (*read)(Screenshot&);
-    bool online;
-};
-
-// Compared in this order; the first name equal to the flag decides.
-const Engine engines[] = {
-    {&presets::ocrName::baiduOcr, readWithBaidu, true},
-    {&presets::ocrName::uploadReader, readWithSogou, true},
-    {&presets::ocrName::signedReader, readWithTencent, true},
-    {&offlineEngine::engineName, readOffline, false},
-    {&tesseractReader::engineName, readWithTesseract, false},
-};
+LineList (*readerOf(ids::Engine engine))(Screenshot&) {
+    switch (engine) {
+    case ids::Engine::baidu:
+        return readWithBaidu;
+    case ids::Engine::sogou:
+        return readWithSogou;
+    case ids::Engine::tencent:
+        return readWithTencent;
+    case ids::Engine::offline:
+        return readOffline;
+    case ids::Engine::tesseract:
+        break;
+    }
+    return readWithTesseract;
+}
 
 // The size rule is the online services' own: they refuse small pictures. The
 // offline readers pad what they are given and read single lines down to
 // about 8 pixels high.
-bool refusesSmall(const QString& ocrFlag) {
-    for (const Engine& engine : engines)
-        if (ocrFlag == *engine.name)
-            return engine.online;
-    return false;
+bool refusesSmall(ids::Engine engine) {
+    return ids::isOnline(engine);
 }
 
-LineList readWith(const QString& ocrFlag, Screenshot& shot) {
-    for (const Engine& engine : engines)
-        if (ocrFlag == *engine.name) {
-            shot.engine = *engine.name;
-            shot.leftMachine = engine.online;
-            // Codes are read here, whatever the engine: none of them reads them.
-            LineList text = engine.read(shot);
-            for (LineRecord& line : text) // an online engine's answer is outside text
-                line.words = safeText::shown(line.words);
-            return codeReader::withCodes(codeReader::read(shot.picture), text);
-        }
-    throw std::invalid_argument("no such OCR engine: " + ocrFlag.toStdString());
+// Nothing for a label ocr() was given that names no engine: that fails here,
+// as any other failure of the recognition does.
+LineList readWith(std::optional<ids::Engine> chosen, Screenshot& shot) {
+    if (!chosen)
+        throw std::invalid_argument("没有这个识别引擎");
+    const ids::Engine engine = *chosen;
+    shot.engine = engine;
+    shot.leftMachine = ids::isOnline(engine);
+    // Codes are read here, whatever the engine: none of them reads them.
+    LineList text = readerOf(engine)(shot);
+    for (LineRecord& line : text) { // an online engine's answer is outside text
+        line.words = safeText::shown(line.words);
+        for (TextCell& cell : line.cells)
+            cell.text = safeText::shown(cell.text);
+    }
+    return codeReader::withCodes(codeReader::read(shot.picture), text);
 }
 
-Screenshot saved(FailureReport& report, const QImage& picture, const QString& ocrFlag,
-                 const QString& languageFlag) {
+Screenshot saved(FailureReport& report, const QImage& picture, std::optional<ids::Engine> engine,
+                 std::optional<ids::Language> language) {
     Screenshot shot;
-    shot.languageFlag = languageFlag;
+    shot.language = language;
     shot.picture = picture;
     shot.report = &report;
+    shot.engine = engine.value_or(ids::Engine::baidu);
     saveScreenshot(picture);
-    if (ocrFlag == presets::ocrName::baiduOcr)
+    if (engine == ids::Engine::baidu)
         shot.bytes = getFileContent(screenshotPath());
     return shot;
 }
@@ -193,11 +205,11 @@ namespace {
 
 // The steps after the capture, on a worker thread; failures are reported
 // through the GUI thread's boxes. Every exit fills `result`.
-void recognizeShown(FailureReport& report, const QString& ocrFlag, const QString& languageFlag,
-                    Recognition& result) {
+void recognizeShown(FailureReport& report, std::optional<ids::Engine> engine,
+                    std::optional<ids::Language> language, Recognition& result) {
     Screenshot shot;
     try {
-        shot = saved(report, result.picture, ocrFlag, languageFlag);
+        shot = saved(report, result.picture, engine, language);
     } catch (const std::exception& e) {
         // What the save wrote stays until the next recognition overwrites it.
         result.cause = causeOf(e);
@@ -206,10 +218,9 @@ void recognizeShown(FailureReport& report, const QString& ocrFlag, const QString
     }
 
     // An offline failure has nothing to do with the network.
-    const bool offline =
-        ocrFlag == offlineEngine::engineName || ocrFlag == tesseractReader::engineName;
+    const bool online = !engine || ids::isOnline(*engine);
     const QString failed =
-        offline ? QStringLiteral("离线识别失败") : QStringLiteral("1.网络连接失败");
+        online ? QStringLiteral("1.网络连接失败") : QStringLiteral("离线识别失败");
     try {
         try {
             shot.size = measureScreenshot();
@@ -217,12 +228,12 @@ void recognizeShown(FailureReport& report, const QString& ocrFlag, const QString
             warnSaveRead(report, causeOf(e));
             throw;
         }
-        if (refusesSmall(ocrFlag) && isTooSmall(shot.size)) {
+        if (online && isTooSmall(shot.size)) {
             removeScreenshot();
             result.tooSmall = true;
             return;
         }
-        result.lines = readWith(ocrFlag, shot);
+        result.lines = readWith(engine, shot);
     } catch (const tesseractReader::MissingData& e) {
         // Not the network: the user has a package to install.
         result.cause = e.message();
@@ -245,7 +256,7 @@ void recognizeShown(FailureReport& report, const QString& ocrFlag, const QString
         warn(report, QStringLiteral("可能的失败原因"), failed + causeLine(result.cause));
     }
     result.engine = shot.engine;
-    if (shot.engine == offlineEngine::engineName)
+    if (shot.engine == ids::Engine::offline)
         result.reader = offlineEngine::lastReader();
     result.leftMachine = shot.leftMachine;
     removeScreenshot();
@@ -278,10 +289,18 @@ LineList lineList(const Recognition& recognition) {
     return recognition.lines;
 }
 
-Recognition recognizeCapture(FailureReport& report, const QString& ocrFlag,
-                             const QString& languageFlag) {
+namespace {
+
+Recognition recognizeWith(FailureReport& report, const QImage& picture,
+                          std::optional<ids::Engine> engine, std::optional<ids::Language> language);
+
+// The window's two steps: the region chosen (chooseRegion) and its picture
+// recognised (recognize).
+Recognition recognizeCapture(FailureReport& report, std::optional<ids::Engine> engine,
+                             std::optional<ids::Language> language) {
     Recognition result;
-    switch (capture()) {
+    const ChosenRegion region = chooseRegion();
+    switch (region.outcome) {
     case CaptureOutcome::chosen:
         break;
     case CaptureOutcome::cancelled:
@@ -290,31 +309,26 @@ Recognition recognizeCapture(FailureReport& report, const QString& ocrFlag,
         return result;
     case CaptureOutcome::unavailable:
         result.cancelled = true;
-        result.cause = QStringLiteral("截图窗口无法打开（%1）").arg(captureProblem());
+        result.cause = QStringLiteral("截图窗口无法打开（%1）").arg(region.problem);
         return result;
     }
-    std::optional<QImage> picture;
-    try {
-        picture = grabClipboardPicture();
-    } catch (const pictureInput::Refused& e) {
-        result.cause = e.message();
-        warn(report, QStringLiteral("警告"), e.message());
+    if (!region.refusal.isEmpty()) {
+        result.cause = region.refusal;
+        warn(report, QStringLiteral("警告"), region.refusal);
         return result;
     }
-    if (!picture) {
+    if (!region.picture) {
         result.cause = QStringLiteral("剪贴板上没有图片");
         return result;
     }
-    return recognize(report, *picture, ocrFlag, languageFlag);
+    return recognizeWith(report, *region.picture, engine, language);
 }
 
-LineList ocr(FailureReport& self, const QString& ocrFlag, const QString& languageFlag) {
-    return lineList(recognizeCapture(self, ocrFlag, languageFlag));
-}
-
-Recognition recognize(FailureReport& report, const QImage& picture, const QString& ocrFlag,
-                      const QString& languageFlag) {
+Recognition recognizeWith(FailureReport& report, const QImage& picture,
+                          std::optional<ids::Engine> engine,
+                          std::optional<ids::Language> language) {
     Recognition result;
+    result.engine = engine.value_or(ids::Engine::baidu);
     result.picture = picture;
     try {
         pictureInput::checkSize(picture.size());
@@ -326,55 +340,65 @@ Recognition recognize(FailureReport& report, const QImage& picture, const QStrin
     QElapsedTimer clock;
     clock.start();
     {
-        const RecognitionClock limit(limitFor(picture.size(), ocrFlag));
-        runOffThread([&] { recognizeShown(report, ocrFlag, languageFlag, result); });
+        const RecognitionClock limit(limitFor(picture.size(), engine.value_or(ids::Engine::baidu)));
+        runOffThread([&] { recognizeShown(report, engine, language, result); });
     }
     result.seconds = double(clock.nsecsElapsed()) / 1e9;
     return result;
 }
 
-LineList recognizePicture(FailureReport& report, const QImage& picture, const QString& ocrFlag,
-                          const QString& languageFlag) {
-    const RecognitionClock limit(limitFor(picture.size(), ocrFlag));
+} // namespace
+
+LineList ocr(FailureReport& self, const QString& ocrFlag, const QString& languageFlag) {
+    // Exact comparison with the labels, as the engine chooser offers them.
+    return lineList(recognizeCapture(self, ids::engineFromLabel(ocrFlag),
+                                     ids::recognitionLanguageFromLabel(languageFlag)));
+}
+
+Recognition recognize(FailureReport& report, const QImage& picture, ids::Engine engine,
+                      ids::Language language) {
+    return recognizeWith(report, picture, engine, language);
+}
+
+LineList recognizePicture(FailureReport& report, const QImage& picture, ids::Engine engine,
+                          ids::Language language) {
+    const RecognitionClock limit(limitFor(picture.size(), engine));
     const struct Removal {
         ~Removal() { removeScreenshot(); }
     } removal;
     pictureInput::checkSize(picture.size());
-    Screenshot shot = saved(report, picture, ocrFlag, languageFlag);
+    Screenshot shot = saved(report, picture, engine, language);
     shot.size = measureScreenshot();
-    if (refusesSmall(ocrFlag) && isTooSmall(shot.size))
+    if (refusesSmall(engine) && isTooSmall(shot.size))
         return tooSmallResult();
-    return readWith(ocrFlag, shot);
+    return readWith(engine, shot);
 }
 
-namespace {
-
-bool readsOffline(const QString& ocrFlag) {
-    return ocrFlag == offlineEngine::engineName || ocrFlag == tesseractReader::engineName;
+QVector<ids::Language> languagesFor(ids::Engine engine) {
+    if (!ids::isOnline(engine))
+        return tesseractReader::readableLanguages();
+    QVector<ids::Language> languages;
+    for (const auto& row : languageDic)
+        languages << *ids::recognitionLanguageFromLabel(row.first);
+    return languages;
 }
 
-} // namespace
-
-QStringList languagesFor(const QString& ocrFlag) {
-    return readsOffline(ocrFlag) ? tesseractReader::languageFlags() : languageDic.keys();
-}
-
-QStringList missingPackages(const QString& ocrFlag, const QString& languageFlag) {
-    if (!readsOffline(ocrFlag) || !languagesFor(ocrFlag).contains(languageFlag))
+QStringList missingPackages(ids::Engine engine, ids::Language language) {
+    if (ids::isOnline(engine) || !languagesFor(engine).contains(language))
         return {};
-    if (ocrFlag == offlineEngine::engineName)
-        return offlineEngine::missingPackages(languageFlag);
-    return tesseractReader::missingPackages(languageFlag);
+    if (engine == ids::Engine::offline)
+        return offlineEngine::missingPackages(language);
+    return tesseractReader::missingPackages(language);
 }
 
 void setTimeLimit(std::chrono::seconds limit) {
     chosenLimitSeconds = limit.count() > 0 ? limit.count() : 0;
 }
 
-std::chrono::seconds limitFor(QSize picture, const QString& ocrFlag) {
+std::chrono::seconds limitFor(QSize picture, ids::Engine engine) {
     if (const long long chosen = chosenLimitSeconds; chosen > 0)
         return std::chrono::seconds(chosen);
-    const bool offline = readsOffline(ocrFlag);
+    const bool offline = !ids::isOnline(engine);
     constexpr qint64 screen = 1920 * 1080;
     const qint64 pixels = qint64(std::max(picture.width(), 0)) * std::max(picture.height(), 0);
     if (!offline || pixels <= screen)

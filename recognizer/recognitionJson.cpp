@@ -30,14 +30,15 @@ QJsonObject compose(const Facts& facts) {
     QJsonObject object;
     if (!facts.file.isEmpty())
         object[QStringLiteral("file")] = facts.file;
-    object[QStringLiteral("engine")] = facts.engine;
+    object[QStringLiteral("engine")] = ids::labelOf(facts.engine);
+    object[QStringLiteral("engineId")] = ids::idOf(facts.engine);
     if (!facts.error.isEmpty())
         object[QStringLiteral("error")] = facts.error;
     object[QStringLiteral("lines")] = lines(facts.lines);
     if (facts.started) {
         object[QStringLiteral("seconds")] = facts.seconds;
-        if (!facts.reader.isEmpty())
-            object[QStringLiteral("reader")] = facts.reader;
+        if (facts.reader)
+            object[QStringLiteral("reader")] = ids::labelOf(*facts.reader);
     }
     object[QStringLiteral("leftMachine")] = facts.leftMachine;
     return object;

@@ -31,9 +31,13 @@ trap purge EXIT
 
 for f in /usr/bin/veldra /usr/bin/veldra-ocr /usr/lib/veldra/libcapture.so \
     /usr/share/applications/veldra.desktop /usr/share/icons/hicolor/128x128/apps/veldra.png \
-    /usr/share/metainfo/io.github.veldra.Veldra.metainfo.xml /usr/share/doc/veldra/copyright; do
+    /usr/share/metainfo/io.github.veldra.Veldra.metainfo.xml /usr/share/doc/veldra/copyright \
+    /usr/share/dbus-1/services/io.github.veldra.Veldra.service; do
     [ -e "$f" ] || { echo "debCheck: $f is missing" >&2; exit 1; }
 done
+# The bus runs the program by its full path.
+grep -qx 'Exec=/usr/bin/veldra' /usr/share/dbus-1/services/io.github.veldra.Veldra.service ||
+    { echo "debCheck: the D-Bus service file does not start /usr/bin/veldra" >&2; exit 1; }
 # A build with the PP-OCR reader ships its run time and models.
 if [ -e "$dir/lib/veldra/libonnxruntime.so.1" ]; then
     for f in /usr/lib/veldra/libonnxruntime.so.1 /usr/share/veldra/ppocr/LICENSE \

@@ -2,6 +2,7 @@
 
 #include "platform/localFiles.h"
 #include "presets/presets.h"
+#include "settings/labelMigration.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -195,6 +196,14 @@ void init() {
     workFolder = std::move(folder);
     userFile = path;
     keptOnDisk = kept;
+    if (labelMigration::migrate(*store)) {
+        try {
+            save();
+        } catch (const std::runtime_error&) {
+            // The working copy has the identifiers; the file gets them with
+            // the next setting saved, or at the next start.
+        }
+    }
 }
 
 QString startNotice() {

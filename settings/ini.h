@@ -6,26 +6,36 @@
 // The user's settings, kept between runs in an INI-format file "data.bin".
 namespace ini {
 
-// Names of the settings keys.
+// Names of the settings keys. The choices are kept as the identifiers of
+// identifiers/ ("offline", "zh+en", "auto"), never as their labels.
 struct IniData {
     QString chord = QStringLiteral("chord");                   // global chord that starts a capture
     QString translateChord = QStringLiteral("translateChord"); // one that starts 截图翻译
     QString engine = QStringLiteral("engine");                 // chosen OCR engine
     QString language = QStringLiteral("language");             // chosen recognition language
-    QString direction = QStringLiteral("direction");           // chosen translation direction
-    QString translator = QStringLiteral("translator");         // chosen translation service
-    QString geometry = QStringLiteral("window/geometry");      // main window geometry
+    QString sourceLanguage = QStringLiteral("translation/source"); // translated from
+    QString targetLanguage = QStringLiteral("translation/target"); // translated into
+    // Before identifiers: the direction's label ("英文→中文"), read once into
+    // the two languages above and removed.
+    QString direction = QStringLiteral("direction");
+    QString translator = QStringLiteral("translator");      // chosen translation service
+    QString geometry = QStringLiteral("window/geometry");   // main window geometry
     QString copyResult = QStringLiteral("copyResult");      // put recognised text on the clipboard
     QString historyOn = QStringLiteral("history/enabled");  // keep recognitions in the history
     QString historyLimit = QStringLiteral("history/limit"); // entries kept, the oldest dropped
     QString closeToTray = QStringLiteral("tray/closeToTray"); // closing the window hides it
+    QString apiEnabled = QStringLiteral("api/enabled");       // the local HTTP API serves at start
+    QString apiPort = QStringLiteral("api/port");             // its port
+    QString apiOrigins = QStringLiteral("api/origins");       // web origins allowed to call it
 };
 extern const IniData iniData;
 
 // Chooses the file and reads it. A file that cannot serve (not a regular
 // file, too large, malformed) is renamed aside as "data.bin.damaged-<time>"
-// and the defaults are used; startNotice() says so. Throws std::runtime_error
-// with a readable reason when the folder cannot be made. Creates no widget.
+// and the defaults are used; startNotice() says so. Labels an older version
+// stored are rewritten as identifiers (labelMigration). Throws
+// std::runtime_error with a readable reason when the folder cannot be made.
+// Creates no widget.
 void init();
 
 // What the last init() has to tell the user (a settings file put aside);

@@ -1,6 +1,7 @@
 // Baidu's translation open platform with the user's own APP ID and key:
 // texts a line each in one signed form, one result per line.
 #include "presets/presets.h"
+#include "translation/languageCodes.h"
 #include "translation/textPieces.h"
 #include "translation/translator.h"
 
@@ -12,8 +13,6 @@
 namespace translation {
 
 namespace {
-
-const QString serviceName = QStringLiteral("百度翻译");
 
 QString errorMeaning(const QString& code) {
     static const QHash<QString, QString> meanings{
@@ -111,18 +110,18 @@ QStringList batch(const QStringList& texts, const QString& source, const QString
 
 class Baidu : public Translator {
 public:
-    QString name() const override { return serviceName; }
+    ids::TranslationService service() const override { return ids::TranslationService::baidu; }
 
-    QStringList translate(const QStringList& texts, const QString& sourceName,
-                          const QString& targetName) const override {
+    QStringList translate(const QStringList& texts, ids::Language sourceLanguage,
+                          ids::Language targetLanguage) const override {
         const presets::Deployment& d = presets::deployment();
         if (d.baiduFanyiAppId.isEmpty() || d.baiduFanyiKey.isEmpty())
             throw http::Failure(
                 http::Failure::Kind::Setup,
                 QStringLiteral("需要百度翻译开放平台的 APP ID 和密钥（"
                                "VELDRA_BAIDU_FANYI_APP_ID、VELDRA_BAIDU_FANYI_KEY）"));
-        const QString source = codeFor(baiduCodes(), serviceName, sourceName);
-        const QString target = codeFor(baiduCodes(), serviceName, targetName);
+        const QString source = codeFor(service(), sourceLanguage, Side::source);
+        const QString target = codeFor(service(), targetLanguage, Side::target);
         BatchLimits limits;
         limits.maxCost = 5000; // the service takes about 6,000 bytes per request
         limits.maxItems = 100;
@@ -133,27 +132,6 @@ public:
 };
 
 } // namespace
-
-const CodeTable& baiduCodes() {
-    static const CodeTable codes{
-        {QStringLiteral("英语"), QStringLiteral("en")},
-        {QStringLiteral("中文"), QStringLiteral("zh")},
-        {QStringLiteral("日语"), QStringLiteral("jp")},
-        {QStringLiteral("韩语"), QStringLiteral("kor")},
-        {QStringLiteral("法语"), QStringLiteral("fra")},
-        {QStringLiteral("俄语"), QStringLiteral("ru")},
-        {QStringLiteral("西班牙语"), QStringLiteral("spa")},
-        {QStringLiteral("越南语"), QStringLiteral("vie")},
-        {QStringLiteral("意大利语"), QStringLiteral("it")},
-        {QStringLiteral("挪威语"), QStringLiteral("nor")},
-        {QStringLiteral("泰语"), QStringLiteral("th")},
-        {QStringLiteral("乌克兰语"), QStringLiteral("ukr")},
-        {QStringLiteral("德语"), QStringLiteral("de")},
-        {QStringLiteral("葡萄牙语"), QStringLiteral("pt")},
-        {QStringLiteral("芬兰语"), QStringLiteral("fin")},
-    };
-    return codes;
-}
 
 std::unique_ptr<Translator> makeBaidu() {
     return std::make_unique<Baidu>();

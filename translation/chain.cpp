@@ -6,21 +6,22 @@
 
 namespace translation {
 
-QStringList choices() {
-    return {automatic,
-            QStringLiteral("谷歌翻译"),
-            QStringLiteral("微软翻译"),
-            QStringLiteral("腾讯交互翻译"),
-            QStringLiteral("百度翻译"),
-            QStringLiteral("DeepL"),
-            QStringLiteral("LibreTranslate")};
-}
-
-std::unique_ptr<Translator> makeByName(const QString& name) {
-    for (auto make : {makeGoogle, makeMicrosoft, makeTransmart, makeBaidu, makeDeepl, makeLibre}) {
-        std::unique_ptr<Translator> t = make();
-        if (t->name() == name)
-            return t;
+std::unique_ptr<Translator> make(ids::TranslationService service) {
+    switch (service) {
+    case ids::TranslationService::google:
+        return makeGoogle();
+    case ids::TranslationService::microsoft:
+        return makeMicrosoft();
+    case ids::TranslationService::transmart:
+        return makeTransmart();
+    case ids::TranslationService::baidu:
+        return makeBaidu();
+    case ids::TranslationService::deepl:
+        return makeDeepl();
+    case ids::TranslationService::libre:
+        return makeLibre();
+    case ids::TranslationService::automatic:
+        break;
     }
     return nullptr;
 }
@@ -72,7 +73,7 @@ SkipWindow& skipWindow() {
 }
 
 ChainResult runChain(const std::vector<std::unique_ptr<Translator>>& order,
-                     const QStringList& texts, const QString& sourceName, const QString& targetName,
+                     const QStringList& texts, ids::Language source, ids::Language target,
                      SkipWindow* skips) {
     ChainResult result;
     const auto now = SkipWindow::Clock::now();
@@ -111,7 +112,7 @@ ChainResult runChain(const std::vector<std::unique_ptr<Translator>>& order,
             }
         }
         try {
-            QStringList answer = t->translate(texts, sourceName, targetName);
+            QStringList answer = t->translate(texts, source, target);
             for (int k = 0; k < texts.size() && k < answer.size(); ++k) {
                 if (!texts[k].trimmed().isEmpty() && answer[k].trimmed().isEmpty())
                     throw Refusal(QStringLiteral("返回了空的译文"), 0, false);

@@ -11,17 +11,12 @@
 #include <mutex>
 #include <vector>
 
-// Choosing a translation service: by name, or automatically down a list,
-// leaving alone for a while a service that refused.
+// Choosing a translation service: one by its id, or automatically down a
+// list, leaving alone for a while a service that refused.
 namespace translation {
 
-inline const QString automatic = QStringLiteral("自动");
-
-// 自动, then every service by name.
-QStringList choices();
-
-// The service of that name, or nullptr for a name that is none.
-std::unique_ptr<Translator> makeByName(const QString& name);
+// The service; nullptr for ids::TranslationService::automatic, which is a list.
+std::unique_ptr<Translator> make(ids::TranslationService service);
 
 // What 自动 tries, in order: the services the user configured (LibreTranslate,
 // DeepL, 百度翻译), then the keyless ones (谷歌翻译, 微软翻译, 腾讯交互翻译).
@@ -64,7 +59,7 @@ struct ChainResult {
 // its window are left out (unless that leaves none) and lasting refusals are
 // recorded there.
 ChainResult runChain(const std::vector<std::unique_ptr<Translator>>& order,
-                     const QStringList& texts, const QString& sourceName, const QString& targetName,
+                     const QStringList& texts, ids::Language source, ids::Language target,
                      SkipWindow* skips);
 
 } // namespace translation

@@ -1,6 +1,7 @@
 // The DeepL API with the user's key: free-plan keys (ending ":fx") have a
 // host of their own.
 #include "presets/presets.h"
+#include "translation/languageCodes.h"
 #include "translation/textPieces.h"
 #include "translation/translator.h"
 
@@ -10,8 +11,6 @@
 namespace translation {
 
 namespace {
-
-const QString serviceName = QStringLiteral("DeepL");
 
 QString host(const presets::Deployment& d) {
     if (!d.deeplHost.isEmpty())
@@ -53,15 +52,15 @@ QStringList batch(const QStringList& texts, const QString& source, const QString
 
 class Deepl : public Translator {
 public:
-    QString name() const override { return serviceName; }
+    ids::TranslationService service() const override { return ids::TranslationService::deepl; }
 
-    QStringList translate(const QStringList& texts, const QString& sourceName,
-                          const QString& targetName) const override {
+    QStringList translate(const QStringList& texts, ids::Language sourceLanguage,
+                          ids::Language targetLanguage) const override {
         if (presets::deployment().deeplKey.isEmpty())
             throw http::Failure(http::Failure::Kind::Setup,
                                 QStringLiteral("需要 DeepL API 密钥（VELDRA_DEEPL_KEY）"));
-        const QString source = codeFor(deeplSourceCodes(), serviceName, sourceName);
-        const QString target = codeFor(deeplTargetCodes(), serviceName, targetName);
+        const QString source = codeFor(service(), sourceLanguage, Side::source);
+        const QString target = codeFor(service(), targetLanguage, Side::target);
         BatchLimits limits;
         limits.maxCost = 60000; // the request may be 128 KiB
         limits.maxItems = 50;   // texts per request
@@ -72,42 +71,6 @@ public:
 };
 
 } // namespace
-
-const CodeTable& deeplSourceCodes() {
-    static const CodeTable codes{
-        {QStringLiteral("英语"), QStringLiteral("EN")},
-        {QStringLiteral("中文"), QStringLiteral("ZH")},
-        {QStringLiteral("日语"), QStringLiteral("JA")},
-        {QStringLiteral("韩语"), QStringLiteral("KO")},
-        {QStringLiteral("法语"), QStringLiteral("FR")},
-        {QStringLiteral("俄语"), QStringLiteral("RU")},
-        {QStringLiteral("西班牙语"), QStringLiteral("ES")},
-        {QStringLiteral("意大利语"), QStringLiteral("IT")},
-        {QStringLiteral("挪威语"), QStringLiteral("NB")},
-        {QStringLiteral("乌克兰语"), QStringLiteral("UK")},
-        {QStringLiteral("德语"), QStringLiteral("DE")},
-        {QStringLiteral("葡萄牙语"), QStringLiteral("PT")},
-        {QStringLiteral("芬兰语"), QStringLiteral("FI")},
-    };
-    return codes;
-}
-
-// As targets, English and Portuguese are named by their variety.
-const CodeTable& deeplTargetCodes() {
-    static const CodeTable codes = [] {
-        CodeTable t = deeplSourceCodes();
-        for (auto& row : t) {
-            if (row.second == QLatin1String("EN"))
-                row.second = QStringLiteral("EN-US");
-            else if (row.second == QLatin1String("PT"))
-                row.second = QStringLiteral("PT-PT");
-            else if (row.second == QLatin1String("ZH"))
-                row.second = QStringLiteral("ZH-HANS");
-        }
-        return t;
-    }();
-    return codes;
-}
 
 std::unique_ptr<Translator> makeDeepl() {
     return std::make_unique<Deepl>();

@@ -2,7 +2,7 @@
 // takes several texts per request, and the older gtx form, which answered
 // 429 to every first request at times but is still worth a try.
 #include "presets/presets.h"
-#include "presets/tongueTable.h"
+#include "translation/languageCodes.h"
 #include "translation/textPieces.h"
 #include "translation/translator.h"
 
@@ -11,8 +11,6 @@
 namespace translation {
 
 namespace {
-
-const QString serviceName = QStringLiteral("谷歌翻译");
 
 // The service refuses URLs much longer than about 2 KB.
 constexpr int dictQueryBytes = 1800;
@@ -102,12 +100,12 @@ QStringList gtxBatch(const QStringList& texts, const QString& source, const QStr
 
 class Google : public Translator {
 public:
-    QString name() const override { return serviceName; }
+    ids::TranslationService service() const override { return ids::TranslationService::google; }
 
-    QStringList translate(const QStringList& texts, const QString& sourceName,
-                          const QString& targetName) const override {
-        const QString source = codeFor(googleCodes(), serviceName, sourceName);
-        const QString target = codeFor(googleCodes(), serviceName, targetName);
+    QStringList translate(const QStringList& texts, ids::Language sourceLanguage,
+                          ids::Language targetLanguage) const override {
+        const QString source = codeFor(service(), sourceLanguage, Side::source);
+        const QString target = codeFor(service(), targetLanguage, Side::target);
         BatchLimits dict;
         dict.maxCost = dictQueryBytes;
         dict.cost = [](const QString& t) { return int(http::formEncode(t).size()) + 3; };
@@ -136,12 +134,6 @@ public:
 };
 
 } // namespace
-
-const CodeTable& googleCodes() {
-    // The language table's own codes are Google's.
-    static const CodeTable codes(tongueTable::language.begin(), tongueTable::language.end());
-    return codes;
-}
 
 std::unique_ptr<Translator> makeGoogle() {
     return std::make_unique<Google>();

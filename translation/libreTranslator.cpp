@@ -2,6 +2,7 @@
 // for a loopback or private address, where the text stays on the user's own
 // network; anything else must be HTTPS with a verified certificate.
 #include "presets/presets.h"
+#include "translation/languageCodes.h"
 #include "translation/textPieces.h"
 #include "translation/translator.h"
 
@@ -13,8 +14,6 @@
 namespace translation {
 
 namespace {
-
-const QString serviceName = QStringLiteral("LibreTranslate");
 
 bool privateAddress(const QString& host) {
     if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
@@ -88,18 +87,18 @@ QStringList batch(const QString& url, const QStringList& texts, const QString& s
 
 class Libre : public Translator {
 public:
-    QString name() const override { return serviceName; }
+    ids::TranslationService service() const override { return ids::TranslationService::libre; }
 
-    QStringList translate(const QStringList& texts, const QString& sourceName,
-                          const QString& targetName) const override {
+    QStringList translate(const QStringList& texts, ids::Language sourceLanguage,
+                          ids::Language targetLanguage) const override {
         const QString configured = presets::deployment().libreTranslateUrl;
         if (configured.isEmpty())
             throw http::Failure(
                 http::Failure::Kind::Setup,
                 QStringLiteral("需要 LibreTranslate 服务的地址（VELDRA_LIBRETRANSLATE_URL）"));
         const QString url = libreEndpoint(configured);
-        const QString source = codeFor(libreCodes(), serviceName, sourceName);
-        const QString target = codeFor(libreCodes(), serviceName, targetName);
+        const QString source = codeFor(service(), sourceLanguage, Side::source);
+        const QString target = codeFor(service(), targetLanguage, Side::target);
         BatchLimits limits;
         limits.maxCost = 5000;
         limits.maxItems = 20;
@@ -109,27 +108,6 @@ public:
 };
 
 } // namespace
-
-const CodeTable& libreCodes() {
-    static const CodeTable codes{
-        {QStringLiteral("英语"), QStringLiteral("en")},
-        {QStringLiteral("中文"), QStringLiteral("zh")},
-        {QStringLiteral("日语"), QStringLiteral("ja")},
-        {QStringLiteral("韩语"), QStringLiteral("ko")},
-        {QStringLiteral("法语"), QStringLiteral("fr")},
-        {QStringLiteral("俄语"), QStringLiteral("ru")},
-        {QStringLiteral("西班牙语"), QStringLiteral("es")},
-        {QStringLiteral("越南语"), QStringLiteral("vi")},
-        {QStringLiteral("意大利语"), QStringLiteral("it")},
-        {QStringLiteral("挪威语"), QStringLiteral("nb")},
-        {QStringLiteral("泰语"), QStringLiteral("th")},
-        {QStringLiteral("乌克兰语"), QStringLiteral("uk")},
-        {QStringLiteral("德语"), QStringLiteral("de")},
-        {QStringLiteral("葡萄牙语"), QStringLiteral("pt")},
-        {QStringLiteral("芬兰语"), QStringLiteral("fi")},
-    };
-    return codes;
-}
 
 std::unique_ptr<Translator> makeLibre() {
     return std::make_unique<Libre>();

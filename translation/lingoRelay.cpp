@@ -3,13 +3,13 @@
 #include "core/failureReport.h"
 #include "core/safeText.h"
 #include "platform/httpClient.h"
-#include "presets/tongueTable.h"
 #include "translation/chain.h"
 #include "translation/paragraphs.h"
 
 #include <QElapsedTimer>
 
 #include <memory>
+#include <optional>
 
 namespace lingoRelay {
 
@@ -68,8 +68,8 @@ Outcome failed(const QString& cause) {
     return outcome;
 }
 
-Outcome run(const QStringList& paragraphs, const QString& srcLanguage, const QString& distLanguage,
-            const QString& service) {
+Outcome run(const QStringList& paragraphs, ids::Language source, ids::Language target,
+            ids::TranslationService service) {
     int length = 0;
     for (const QString& p : paragraphs)
         length += p.size();
@@ -77,18 +77,16 @@ Outcome run(const QStringList& paragraphs, const QString& srcLanguage, const QSt
         return failed(QStringLiteral("文字太长：%1 个字符，一次最多翻译 %2 个字符")
                           .arg(length)
                           .arg(maximumLength));
-    for (const QString& name : {srcLanguage, distLanguage}) {
-        if (!tongueTable::language.contains(name))
-            return failed(QStringLiteral("语言“%1”不在语言表中").arg(name));
+    for (const ids::Language language : {source, target}) {
+        if (ids::translationLabel(language).isEmpty())
+            return failed(QStringLiteral("语言“%1”不在语言表中").arg(ids::nameOf(language)));
     }
+    const bool automatic = service == ids::TranslationService::automatic;
     std::vector<std::unique_ptr<translation::Translator>> order;
-    if (service == autoService) {
+    if (automatic)
         order = translation::automaticOrder();
-    } else if (auto chosen = translation::makeByName(service)) {
-        order.push_back(std::move(chosen));
-    } else {
-        return failed(QStringLiteral("没有名为“%1”的翻译服务").arg(service));
-    }
+    else
+        order.push_back(translation::make(service));
 
     Outcome outcome;
     bool anyText = false;
@@ -105,9 +103,8 @@ Outcome run(const QStringList& paragraphs, const QString& srcLanguage, const QSt
     const core::OperationScope scope(own ? own.get() : core::currentOperation());
     core::currentOperation()->limitTo(translationLimit,
                                       QStringLiteral("翻译的 %1 秒").arg(translationLimit.count()));
-    const translation::ChainResult chain =
-        translation::runChain(order, paragraphs, srcLanguage, distLanguage,
-                              service == autoService ? &translation::skipWindow() : nullptr);
+    const translation::ChainResult chain = translation::runChain(
+        order, paragraphs, source, target, automatic ? &translation::skipWindow() : nullptr);
     outcome.ok = chain.ok;
     outcome.cancelled = chain.cancelled;
     outcome.paragraphs = chain.texts;
@@ -124,23 +121,29 @@ const QStringList tranSetup = {
     QStringLiteral("日语→中文"), QStringLiteral("中文→韩语"), QStringLiteral("韩语→中文"),
 };
 
-QStringList serviceChoices() {
-    return translation::choices();
+const QVector<ids::Direction>& offeredDirections() {
+    static const QVector<ids::Direction> directions = [] {
+        QVector<ids::Direction> list;
+        for (const QString& label : tranSetup)
+            list << *ids::directionFromLabel(label);
+        return list;
+    }();
+    return directions;
 }
 
-Outcome translateParagraphs(const QStringList& paragraphs, const QString& srcLanguage,
-                            const QString& distLanguage, const QString& service) {
+Outcome translateParagraphs(const QStringList& paragraphs, ids::Language source,
+                            ids::Language target, ids::TranslationService service) {
     QElapsedTimer clock;
     clock.start();
-    Outcome outcome = run(paragraphs, srcLanguage, distLanguage, service);
+    Outcome outcome = run(paragraphs, source, target, service);
     if (outcome.ok)
         outcome.text = outcome.paragraphs.join(QLatin1Char('\n'));
     outcome.seconds = double(clock.elapsed()) / 1000;
     return outcome;
 }
 
-Outcome translate(const QString& given, const QString& srcLanguage, const QString& distLanguage,
-                  const QString& service) {
+Outcome translate(const QString& given, ids::Language source, ids::Language target,
+                  ids::TranslationService service) {
     QElapsedTimer clock;
     clock.start();
     // A NUL or a terminal control in the text would cut or steer what is sent
@@ -151,7 +154,7 @@ Outcome translate(const QString& given, const QString& srcLanguage, const QStrin
                           .arg(str.size())
                           .arg(maximumLength));
     const Layout layout = layoutOf(str);
-    Outcome outcome = run(layout.paragraphs, srcLanguage, distLanguage, service);
+    Outcome outcome = run(layout.paragraphs, source, target, service);
     if (outcome.ok)
         outcome.text = layout.paragraphs.isEmpty() ? str : rebuild(layout, outcome.paragraphs);
     outcome.paragraphs.clear();
@@ -170,23 +173,20 @@ void reportFailure(FailureReport& report, const Outcome& outcome) {
 }
 
 QString googleTranEn2Cn(const QString& str, const QString& srcLanguage, const QString& distLanguage,
-                        FailureReport& report, const QString& service) {
-    const Outcome outcome = translate(str, srcLanguage, distLanguage, service);
+                        FailureReport& report, ids::TranslationService service) {
+    Outcome outcome;
+    // Only the table's own names: "英文" or "英语 " is no key of it.
+    const std::optional<ids::Language> source = ids::translationLanguageFromLabel(srcLanguage);
+    const std::optional<ids::Language> target = ids::translationLanguageFromLabel(distLanguage);
+    if (!source || !target)
+        outcome =
+            failed(QStringLiteral("语言“%1”不在语言表中").arg(source ? distLanguage : srcLanguage));
+    else
+        outcome = translate(str, *source, *target, service);
     if (outcome.ok)
         return outcome.text;
     reportFailure(report, outcome);
     return failureText;
-}
-
-std::pair<QString, QString> directionLanguages(const QString& label) {
-    const QString arrow = QStringLiteral("→");
-    const QStringList halves = label.split(arrow);
-    if (halves.size() != 2)
-        return {label, QString()};
-    auto tableName = [](const QString& name) {
-        return name == QStringLiteral("英文") ? QStringLiteral("英语") : name;
-    };
-    return {tableName(halves.at(0)), tableName(halves.at(1))};
 }
 
 } // namespace lingoRelay

@@ -1,33 +1,33 @@
 #pragma once
 
+#include "identifiers/direction.h"
+#include "identifiers/language.h"
+#include "identifiers/translationService.h"
+
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 #include <chrono>
-#include <utility>
 
 class FailureReport;
 
-// Translation as the windows and the command line use it: texts named by the
-// Chinese language names of tongueTable::language, a service chosen by name
-// or automatically, and the direction labels the main window offers.
+// Translation as the windows and the command line use it: between two
+// languages, through one service or automatically down the list of them, and
+// the directions the main window offers.
 namespace lingoRelay {
 
 // Source, "→" (U+2192), target. The labels say "英文" where the table says "英语".
 extern const QStringList tranSetup;
+// The same directions as pairs of languages, in the same order.
+const QVector<ids::Direction>& offeredDirections();
 
 inline const QString failureText = QStringLiteral("谷歌翻译失败，请检查网络连接");
-
-// The automatic choice: the configured services, then the keyless ones.
-inline const QString autoService = QStringLiteral("自动");
 
 // One translation, down the whole list of services, ends within this.
 constexpr std::chrono::seconds translationLimit{60};
 // Longer texts are refused before anything is sent (counted in UTF-16 units).
 constexpr int maximumLength = 100000;
-
-// autoService, then every service by its name.
-QStringList serviceChoices();
 
 struct Outcome {
     bool ok = false;
@@ -40,21 +40,22 @@ struct Outcome {
     QString cause;          // the causes, a line each
 };
 
-// Translates `str` from `srcLanguage` to `distLanguage` (keys of
-// tongueTable::language) through `service` (a name of serviceChoices()),
-// within translationLimit, under the calling thread's core::Operation when
-// one is bound (so it can be cancelled). The lines of each run between blank
+// Translates `str` from `source` to `target` (translation languages: those
+// with a translationLabel) through `service`, within translationLimit, under
+// the calling thread's core::Operation when one is bound (so it can be
+// cancelled). The lines of each run between blank
 // lines are joined into paragraphs first (translation::paragraphs), and the
 // translation has a line per paragraph, with the blank lines kept. Shows
 // nothing, never throws; any thread.
-Outcome translate(const QString& str, const QString& srcLanguage, const QString& distLanguage,
-                  const QString& service = autoService);
+Outcome translate(const QString& str, ids::Language source, ids::Language target,
+                  ids::TranslationService service = ids::TranslationService::automatic);
 
 // The same for paragraphs already joined: outcome.paragraphs has one
 // translation per paragraph, in order (blank ones stay as they are), and
 // outcome.text those joined by line breaks.
-Outcome translateParagraphs(const QStringList& paragraphs, const QString& srcLanguage,
-                            const QString& distLanguage, const QString& service = autoService);
+Outcome translateParagraphs(const QStringList& paragraphs, ids::Language source,
+                            ids::Language target,
+                            ids::TranslationService service = ids::TranslationService::automatic);
 
 // failureText, and under "原因：" the outcome's causes.
 QString failureMessage(const Outcome& outcome);
@@ -62,14 +63,12 @@ QString failureMessage(const Outcome& outcome);
 // A failed translation as the user is told it: an error, failureMessage().
 void reportFailure(FailureReport& report, const Outcome& outcome);
 
-// translate(); on failure it reports the error, waits for that to end and
-// returns failureText.
+// translate() between two languages named exactly as the keys of
+// tongueTable::language ("英语", "中文"); on failure (a name the table lacks
+// among them) it reports the error, waits for that to end and returns
+// failureText.
 QString googleTranEn2Cn(const QString& str, const QString& srcLanguage, const QString& distLanguage,
-                        FailureReport& report, const QString& service = autoService);
-
-// The two language names of a direction label, as keys of the table:
-// "英文→中文" gives {"英语", "中文"}. A label without one arrow gives names
-// the table lacks, so the translation fails the usual way.
-std::pair<QString, QString> directionLanguages(const QString& label);
+                        FailureReport& report,
+                        ids::TranslationService service = ids::TranslationService::automatic);
 
 } // namespace lingoRelay

@@ -11,8 +11,6 @@ namespace translation {
 
 namespace {
 
-const QString serviceName = QStringLiteral("微软翻译");
-
 QStringList batch(const QStringList& texts, const QString& source, const QString& target) {
     const QByteArray query = "/translate/translatetext?from=" + http::formEncode(source) +
                              "&to=" + http::formEncode(target) + "&isEnterpriseClient=false";
@@ -39,34 +37,11 @@ QStringList batch(const QStringList& texts, const QString& source, const QString
 
 } // namespace
 
-const CodeTable& microsoftCodes() {
-    static const CodeTable codes{
-        {QStringLiteral("英语"), QStringLiteral("en")},
-        {QStringLiteral("中文"), QStringLiteral("zh-Hans")},
-        {QStringLiteral("日语"), QStringLiteral("ja")},
-        {QStringLiteral("韩语"), QStringLiteral("ko")},
-        {QStringLiteral("法语"), QStringLiteral("fr")},
-        {QStringLiteral("俄语"), QStringLiteral("ru")},
-        {QStringLiteral("西班牙语"), QStringLiteral("es")},
-        {QStringLiteral("越南语"), QStringLiteral("vi")},
-        {QStringLiteral("意大利语"), QStringLiteral("it")},
-        {QStringLiteral("挪威语"), QStringLiteral("nb")},
-        {QStringLiteral("藏语"), QStringLiteral("bo")},
-        {QStringLiteral("维吾尔语"), QStringLiteral("ug")},
-        {QStringLiteral("泰语"), QStringLiteral("th")},
-        {QStringLiteral("乌克兰语"), QStringLiteral("uk")},
-        {QStringLiteral("德语"), QStringLiteral("de")},
-        {QStringLiteral("葡萄牙语"), QStringLiteral("pt")},
-        {QStringLiteral("芬兰语"), QStringLiteral("fi")},
-    };
-    return codes;
-}
-
 std::unique_ptr<Translator> makeMicrosoft() {
     BatchLimits limits;
     limits.maxCost = 10000;
     limits.maxItems = 100;
-    return std::make_unique<BatchTranslator>(serviceName, microsoftCodes(), limits, batch);
+    return std::make_unique<BatchTranslator>(ids::TranslationService::microsoft, limits, batch);
 }
 
 } // namespace translation

@@ -1,19 +1,12 @@
 #include "translation/translator.h"
 
+#include "translation/languageCodes.h"
+
 #include <QJsonArray>
 
 #include <QJsonParseError>
 
 namespace translation {
-
-QString codeFor(const CodeTable& table, const QString& service, const QString& name) {
-    for (const auto& row : table) {
-        if (row.first == name)
-            return row.second;
-    }
-    throw http::Failure(http::Failure::Kind::Setup,
-                        QStringLiteral("%1不支持%2").arg(service, name));
-}
 
 QString statusMeaning(long status) {
     switch (status) {
@@ -90,17 +83,15 @@ QStringList textsOf(const QJsonArray& list) {
     return out;
 }
 
-BatchTranslator::BatchTranslator(QString name, const CodeTable& codes, BatchLimits limits,
-                                 Send send)
-    : m_name(std::move(name))
-    , m_codes(codes)
+BatchTranslator::BatchTranslator(ids::TranslationService service, BatchLimits limits, Send send)
+    : m_service(service)
     , m_limits(std::move(limits))
     , m_send(std::move(send)) {}
 
-QStringList BatchTranslator::translate(const QStringList& texts, const QString& sourceName,
-                                       const QString& targetName) const {
-    const QString source = codeFor(m_codes, m_name, sourceName);
-    const QString target = codeFor(m_codes, m_name, targetName);
+QStringList BatchTranslator::translate(const QStringList& texts, ids::Language sourceLanguage,
+                                       ids::Language targetLanguage) const {
+    const QString source = codeFor(m_service, sourceLanguage, Side::source);
+    const QString target = codeFor(m_service, targetLanguage, Side::target);
     return translateInBatches(texts, m_limits,
                               [&](const QStringList& b) { return m_send(b, source, target); });
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "identifiers/language.h"
+#include "identifiers/translationService.h"
 #include "platform/httpClient.h"
 #include "translation/textPieces.h"
 
@@ -17,23 +19,20 @@ class QJsonArray;
 // The contract every translation service meets, and what their clients share.
 namespace translation {
 
-// A service's own codes for the languages of tongueTable::language, keyed by
-// the table's display names; a name a service lacks is a language it cannot do.
-using CodeTable = std::vector<std::pair<QString, QString>>;
-
 class Translator {
 public:
     virtual ~Translator() = default;
 
+    virtual ids::TranslationService service() const = 0;
     // The display name the user chooses it by ("微软翻译").
-    virtual QString name() const = 0;
+    QString name() const { return ids::labelOf(service()); }
 
-    // Translates each text from one language to another (keys of
-    // tongueTable::language) and gives back a list of the same length, in
-    // order. Long texts are cut into requests the service takes and joined
-    // again. Throws http::Failure; a refusal by the service is a Refusal.
-    virtual QStringList translate(const QStringList& texts, const QString& sourceName,
-                                  const QString& targetName) const = 0;
+    // Translates each text from one language to another and gives back a
+    // list of the same length, in order. Long texts are cut into requests
+    // the service takes and joined again. Throws http::Failure; a refusal by
+    // the service is a Refusal, a language it lacks a Failure(Setup).
+    virtual QStringList translate(const QStringList& texts, ids::Language source,
+                                  ids::Language target) const = 0;
 };
 
 // The service answered, and said no: the HTTP status (0 when the refusal came
@@ -53,10 +52,6 @@ private:
     long m_status;
     bool m_lasting;
 };
-
-// The code of `name` in `table`; throws Failure(Setup) naming the service
-// and the language it lacks.
-QString codeFor(const CodeTable& table, const QString& service, const QString& name);
 
 // What an HTTP status means for a translation request, in Chinese.
 QString statusMeaning(long status);
@@ -83,21 +78,20 @@ QJsonDocument readJson(const QByteArray& body);
 // Each element of `list` as text, in order; Failure(Parse) when one is not.
 QStringList textsOf(const QJsonArray& list);
 
-// The usual service: one code table for both sides, and the texts sent in
-// batches within `limits` by `send`, which gets a batch and the two codes.
+// The usual service: the texts sent in batches within `limits` by `send`,
+// which gets a batch and the service's codes for the two languages.
 class BatchTranslator : public Translator {
 public:
     using Send = std::function<QStringList(const QStringList& batch, const QString& source,
                                            const QString& target)>;
-    BatchTranslator(QString name, const CodeTable& codes, BatchLimits limits, Send send);
+    BatchTranslator(ids::TranslationService service, BatchLimits limits, Send send);
 
-    QString name() const override { return m_name; }
-    QStringList translate(const QStringList& texts, const QString& sourceName,
-                          const QString& targetName) const override;
+    ids::TranslationService service() const override { return m_service; }
+    QStringList translate(const QStringList& texts, ids::Language source,
+                          ids::Language target) const override;
 
 private:
-    QString m_name;
-    const CodeTable& m_codes;
+    ids::TranslationService m_service;
     BatchLimits m_limits;
     Send m_send;
 };
@@ -119,14 +113,5 @@ std::unique_ptr<Translator> makeTransmart();
 std::unique_ptr<Translator> makeBaidu();
 std::unique_ptr<Translator> makeDeepl();
 std::unique_ptr<Translator> makeLibre();
-
-// Each service's code table, for the contract test.
-const CodeTable& googleCodes();
-const CodeTable& microsoftCodes();
-const CodeTable& transmartCodes();
-const CodeTable& baiduCodes();
-const CodeTable& deeplSourceCodes();
-const CodeTable& deeplTargetCodes();
-const CodeTable& libreCodes();
 
 } // namespace translation

@@ -10,8 +10,6 @@ namespace translation {
 
 namespace {
 
-const QString serviceName = QStringLiteral("腾讯交互翻译");
-
 QStringList batch(const QStringList& texts, const QString& source, const QString& target) {
     const QJsonObject request{
         {QStringLiteral("header"),
@@ -47,28 +45,10 @@ QStringList batch(const QStringList& texts, const QString& source, const QString
 
 } // namespace
 
-const CodeTable& transmartCodes() {
-    static const CodeTable codes{
-        {QStringLiteral("英语"), QStringLiteral("en")},
-        {QStringLiteral("中文"), QStringLiteral("zh")},
-        {QStringLiteral("日语"), QStringLiteral("ja")},
-        {QStringLiteral("韩语"), QStringLiteral("ko")},
-        {QStringLiteral("法语"), QStringLiteral("fr")},
-        {QStringLiteral("俄语"), QStringLiteral("ru")},
-        {QStringLiteral("西班牙语"), QStringLiteral("es")},
-        {QStringLiteral("越南语"), QStringLiteral("vi")},
-        {QStringLiteral("意大利语"), QStringLiteral("it")},
-        {QStringLiteral("泰语"), QStringLiteral("th")},
-        {QStringLiteral("德语"), QStringLiteral("de")},
-        {QStringLiteral("葡萄牙语"), QStringLiteral("pt")},
-    };
-    return codes;
-}
-
 std::unique_ptr<Translator> makeTransmart() {
     BatchLimits limits;
     limits.maxCost = 5000;
-    return std::make_unique<BatchTranslator>(serviceName, transmartCodes(), limits, batch);
+    return std::make_unique<BatchTranslator>(ids::TranslationService::transmart, limits, batch);
 }
 
 } // namespace translation

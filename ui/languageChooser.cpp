@@ -16,32 +16,36 @@ LanguageChooser::LanguageChooser(QComboBox* engine, QComboBox* language)
 }
 
 void LanguageChooser::refresh() {
-    const QString engine = m_engine->currentText();
-    const QStringList wanted = recognizer::languagesFor(engine);
+    const ids::Engine engine =
+        ids::engineFromId(m_engine->currentData().toString()).value_or(ids::Engine::offline);
+    QStringList wanted;
+    for (const ids::Language language : recognizer::languagesFor(engine))
+        wanted << ids::idOf(language);
     QComboBox* box = m_language;
     // A language this engine lacks (繁体中文 for an online engine) gives way
     // to the first, before it goes, so the choice changes once.
-    if (box->count() > 0 && !wanted.contains(box->currentText()))
-        box->setCurrentIndex(box->findText(wanted.first()));
+    if (box->count() > 0 && !wanted.contains(box->currentData().toString()))
+        box->setCurrentIndex(box->findData(wanted.first()));
     for (int i = box->count() - 1; i >= 0; --i) {
-        if (!wanted.contains(box->itemText(i)))
+        if (!wanted.contains(box->itemData(i).toString()))
             box->removeItem(i);
     }
     for (int i = 0; i < wanted.size(); ++i) {
-        if (box->itemText(i) != wanted[i])
-            box->insertItem(i, wanted[i]);
+        if (box->itemData(i).toString() != wanted[i])
+            box->insertItem(i, ids::recognitionLabel(*ids::languageFromId(wanted[i])), wanted[i]);
     }
     auto* items = qobject_cast<QStandardItemModel*>(box->model());
     if (!items)
         return;
     for (int i = 0; i < wanted.size(); ++i) {
-        const QStringList missing = recognizer::missingPackages(engine, wanted[i]);
+        const ids::Language language = *ids::languageFromId(wanted[i]);
+        const QStringList missing = recognizer::missingPackages(engine, language);
         QStandardItem* item = items->item(i);
         item->setEnabled(missing.isEmpty());
-        item->setToolTip(
-            missing.isEmpty()
-                ? QString()
-                : QStringLiteral("缺少%1识别数据，请安装 %2").arg(wanted[i], missing.join(u' ')));
+        item->setToolTip(missing.isEmpty()
+                             ? QString()
+                             : QStringLiteral("缺少%1识别数据，请安装 %2")
+                                   .arg(ids::recognitionLabel(language), missing.join(u' ')));
     }
 }
 

@@ -1,8 +1,9 @@
 #include "ui/mainForm.h"
 
-#include "engines/offlineEngine.h"
+#include "identifiers/direction.h"
+#include "identifiers/engine.h"
+#include "identifiers/translationService.h"
 #include "presets/presets.h"
-#include "recognizer/ocr.h"
 #include "translation/lingoRelay.h"
 #include "ui/languageChooser.h"
 
@@ -37,11 +38,13 @@ void MainForm::build(QMainWindow* window) {
 
     auto* recognizeRow = new QHBoxLayout;
     engine = named(new QComboBox(central), "engine");
-    engine->addItems({presets::ocrName::baiduOcr, presets::ocrName::uploadReader,
-                      presets::ocrName::signedReader, offlineEngine::engineName});
+    // Labels to show, identifiers as item data: what is stored and compared.
+    for (const ids::Engine id :
+         {ids::Engine::baidu, ids::Engine::sogou, ids::Engine::tencent, ids::Engine::offline})
+        engine->addItem(ids::labelOf(id), ids::idOf(id));
     // Out of the box, without keys for any online service: the engine that needs none.
     if (!presets::deployment().hasOnlineCredentials())
-        engine->setCurrentText(offlineEngine::engineName);
+        engine->setCurrentIndex(engine->findData(ids::idOf(ids::Engine::offline)));
     engine->setToolTip(QStringLiteral("识别引擎"));
     language = named(new QComboBox(central), "language");
     new LanguageChooser(engine, language);
@@ -70,10 +73,12 @@ void MainForm::build(QMainWindow* window) {
 
     auto* translateRow = new QHBoxLayout;
     direction = named(new QComboBox(central), "direction");
-    direction->addItems(lingoRelay::tranSetup);
+    for (const ids::Direction d : lingoRelay::offeredDirections())
+        direction->addItem(ids::labelOf(d), ids::idOf(d));
     direction->setToolTip(QStringLiteral("翻译方向"));
     translator = named(new QComboBox(central), "translator");
-    translator->addItems(lingoRelay::serviceChoices());
+    for (const ids::TranslationService service : ids::allServices())
+        translator->addItem(ids::labelOf(service), ids::idOf(service));
     translator->setToolTip(QStringLiteral("自动：先试已配置的服务，再试无需密钥的服务"));
     translate = button(QStringLiteral("翻译(&T)"), "translate", central);
     translateRow->addWidget(new QLabel(QStringLiteral("翻译方向"), central));
@@ -110,9 +115,12 @@ void MainForm::build(QMainWindow* window) {
     closeToTray =
         named(new QCheckBox(QStringLiteral("关闭窗口时最小化到托盘"), central), "closeToTray");
     history = button(QStringLiteral("历史记录(&H)"), "history", central);
+    api = button(QStringLiteral("本地接口(&L)"), "api", central);
+    api->setToolTip(QStringLiteral("让其他程序通过本机的 HTTP 接口识别和翻译"));
     about = button(QStringLiteral("关于(&A)"), "about", central);
     desktopRow->addWidget(closeToTray);
     desktopRow->addStretch();
+    desktopRow->addWidget(api);
     desktopRow->addWidget(history);
     desktopRow->addWidget(about);
     layout->addLayout(desktopRow);
@@ -129,7 +137,8 @@ void MainForm::build(QMainWindow* window) {
                                 translate,   result,
                                 chordButton, translateChordButton,
                                 copyResult,  closeToTray,
-                                history,     about};
+                                api,         history,
+                                about};
     for (int i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order.at(i - 1), order.at(i));
 
@@ -142,6 +151,24 @@ void MainForm::build(QMainWindow* window) {
     cancel->hide();
     window->statusBar()->addPermanentWidget(progress);
     window->statusBar()->addPermanentWidget(cancel);
+}
+
+ids::Engine MainForm::chosenEngine() const {
+    return ids::engineFromId(engine->currentData().toString()).value_or(ids::Engine::offline);
+}
+
+ids::Language MainForm::chosenLanguage() const {
+    return ids::languageFromId(language->currentData().toString()).value_or(ids::Language::zhEn);
+}
+
+ids::Direction MainForm::chosenDirection() const {
+    return ids::directionFromId(direction->currentData().toString())
+        .value_or(lingoRelay::offeredDirections().first());
+}
+
+ids::TranslationService MainForm::chosenService() const {
+    return ids::serviceFromId(translator->currentData().toString())
+        .value_or(ids::TranslationService::automatic);
 }
 
 void MainForm::showBusy(bool busy) {

@@ -1,5 +1,10 @@
 #pragma once
 
+#include "identifiers/direction.h"
+#include "identifiers/engine.h"
+#include "identifiers/language.h"
+#include "identifiers/translationService.h"
+
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -30,11 +35,17 @@ struct MainForm {
     QCheckBox* copyResult = nullptr;
     QCheckBox* closeToTray = nullptr;
     QPushButton* history = nullptr;
+    QPushButton* api = nullptr; // 本地接口
     QPushButton* about = nullptr;
     QProgressBar* progress = nullptr;
     QPushButton* cancel = nullptr;
 
     void build(QMainWindow* window);
+    // What the choosers hold, by the identifiers they carry as item data.
+    ids::Engine chosenEngine() const;
+    ids::Language chosenLanguage() const;
+    ids::Direction chosenDirection() const;
+    ids::TranslationService chosenService() const;
     // Buttons off, progress and 取消 shown while an operation runs.
     void showBusy(bool busy);
 };

@@ -8,9 +8,12 @@
 #include "flows/translationFlow.h"
 #include "platform/notifier.h"
 #include "presets/presets.h"
+#include "remote/apiSwitch.h"
+#include "remote/remoteRequests.h"
 #include "resources/pictures.h"
 #include "settings/ini.h"
 #include "ui/aboutBox.h"
+#include "ui/apiWindow.h"
 #include "ui/desktopPresence.h"
 #include "ui/firstPaint.h"
 #include "ui/qtChinese.h"
@@ -30,6 +33,8 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QStatusBar>
+
+#include <cstdio>
 
 App::App() {
     // Before any widget: Qt's own buttons and dialogs speak Chinese too.
@@ -59,7 +64,15 @@ App::App() {
     m_chord->shareKeysWith(*m_translateChord);
     m_translateChord->shareKeysWith(*m_chord);
     m_commands = new CommandTable([this] { return m_chord->readyForCapture(); }, this);
+    m_remote = new RemoteRequests(
+        *m_gate,
+        [this] {
+            return requestOptions::Recognition{choice().engine, choice().language};
+        },
+        this);
+    m_apiSwitch = new ApiSwitch(*m_remote, this);
     connectFlows();
+    connectRemote();
     // One X round trip, or a portal request answered later: not worth a
     // window that misses the chord pressed as it appears.
     m_chord->start();
@@ -74,10 +87,16 @@ App::App() {
         m_desktop->tray()->show();
         m_desktop->watchTray(m_form.closeToTray);
         prepareRecognition();
+        if (const QString said = m_apiSwitch->applyStored(); !said.isEmpty())
+            statusBar()->showMessage(said);
     });
 }
 
-App::~App() = default;
+App::~App() {
+    // The API's threads hand requests to m_remote: they end first.
+    delete m_apiSwitch;
+    delete m_remote;
+}
 
 void App::connectFlows() {
     auto* bar = statusBar();
@@ -184,6 +203,43 @@ void App::connectTray() {
     m_form.closeToTray->setChecked(ini::value(ini::iniData.closeToTray, false).toBool());
 }
 
+void App::connectRemote() {
+    connect(m_remote, &RemoteRequests::status, statusBar(), &QStatusBar::showMessage);
+    connect(m_commands, &CommandTable::serveRequested, this, &App::serve);
+    connect(m_form.api, &QPushButton::clicked, this, &App::showApiWindow);
+    const auto announce = [this](const RecognitionReport& report) {
+        if (!report.json.isEmpty())
+            emit recognitionAnnounced(report.json);
+    };
+    connect(m_recognition, &RecognitionFlow::finished, this, announce);
+    connect(m_captureTranslate, &CaptureTranslateFlow::recognized, this, announce);
+    connect(m_remote, &RemoteRequests::recognized, this, &App::recognitionAnnounced);
+    const auto translated = [this](const QString& text, const QString& translation) {
+        emit translationAnnounced(
+            {{QStringLiteral("source"), text}, {QStringLiteral("text"), translation}});
+    };
+    connect(m_translation, &TranslationFlow::translated, this, translated);
+    connect(m_captureTranslate, &CaptureTranslateFlow::translated, this, translated);
+    connect(m_remote, &RemoteRequests::translated, this, &App::translationAnnounced);
+}
+
+void App::showApiWindow() {
+    if (!m_apiWindow) {
+        m_apiWindow = new ApiWindow(*m_apiSwitch, this);
+        m_apiWindow->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    m_apiWindow->show();
+    m_apiWindow->raise();
+    m_apiWindow->activateWindow();
+}
+
+void App::serve(quint16 port) {
+    const QString problem = m_apiSwitch->serveNow(port);
+    const QString said = problem.isEmpty() ? m_apiSwitch->state() : problem;
+    statusBar()->showMessage(said);
+    std::fprintf(stderr, "veldra: %s\n", qUtf8Printable(said));
+}
+
 void App::prepareRecognition() {
     // The offline model loads in the background, now and for each new choice.
     m_recognition->prepare();
@@ -194,13 +250,12 @@ void App::prepareRecognition() {
 }
 
 RecognitionChoice App::choice() const {
-    return {m_form.engine->currentText(), m_form.language->currentText(),
-            m_form.copyResult->isChecked()};
+    return {m_form.chosenEngine(), m_form.chosenLanguage(), m_form.copyResult->isChecked()};
 }
 
 CaptureTranslateChoice App::translateChoice() const {
-    return {m_form.engine->currentText(), m_form.language->currentText(),
-            m_form.direction->currentText(), m_form.translator->currentText()};
+    return {m_form.chosenEngine(), m_form.chosenLanguage(), m_form.chosenDirection(),
+            m_form.chosenService()};
 }
 
 bool App::knowsCommand(const QString& name) {
@@ -227,8 +282,8 @@ void App::recognizeFile(const QString& path) {
     m_intake->file(QFile::encodeName(path));
 }
 void App::translate() {
-    m_translation->translate(m_form.text->toPlainText(), m_form.direction->currentText(),
-                             m_form.translator->currentText());
+    m_translation->translate(m_form.text->toPlainText(), m_form.chosenDirection(),
+                             m_form.chosenService());
 }
 void App::cancelOperation() {
     m_gate->cancel();

@@ -5,14 +5,19 @@
 #include "ui/failureBoxes.h"
 #include "ui/mainForm.h"
 
+#include <QJsonObject>
 #include <QMainWindow>
+#include <QPointer>
 
+class ApiSwitch;
+class ApiWindow;
 class CaptureTranslateFlow;
 class ChordFlow;
 class DesktopPresence;
 class OperationGate;
 class PictureIntake;
 class RecognitionFlow;
+class RemoteRequests;
 class TranslationFlow;
 struct CaptureTranslateChoice;
 struct RecognitionChoice;
@@ -34,6 +39,8 @@ public:
     static bool knowsCommand(const QString& name);
     // Judges the command now and starts it from the event loop.
     CommandOutcome runCommand(const QString& name);
+    // What other programs ask of the window (D-Bus, the local HTTP API).
+    RemoteRequests& remoteRequests() { return *m_remote; }
 
 public slots:
     void startRecognition();
@@ -53,6 +60,10 @@ public slots:
     void openChordWindow();
     void showAbout();
     void showHistory();
+    // 本地接口: the local HTTP API's settings.
+    void showApiWindow();
+    // veldra --serve: the local HTTP API on `port` (0: the stored one), for this run.
+    void serve(quint16 port);
     void showWindow();
     void toggleWindow();
     void quit();
@@ -62,6 +73,10 @@ public slots:
 signals:
     // The global chord was pressed; connected to startRecognition.
     void chordPressed();
+    // Each finished recognition and translation, the window's own and other
+    // programs', as JSON for those outside.
+    void recognitionAnnounced(const QJsonObject& json);
+    void translationAnnounced(const QJsonObject& json);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -76,6 +91,7 @@ private:
 
     void connectFlows();
     void connectTray();
+    void connectRemote();
     RecognitionChoice choice() const;
     CaptureTranslateChoice translateChoice() const;
     void prepareRecognition();
@@ -92,6 +108,9 @@ private:
     ChordFlow* m_translateChord = nullptr; // starts 截图翻译
     CommandTable* m_commands = nullptr;
     DesktopPresence* m_desktop = nullptr;
+    RemoteRequests* m_remote = nullptr;
+    ApiSwitch* m_apiSwitch = nullptr;
+    QPointer<ApiWindow> m_apiWindow;
     bool m_quitting = false;    // 退出 from the tray: close for real
     bool m_startedHere = false; // the capture comes from the window's own button
 };

@@ -1,5 +1,6 @@
 #include "ui/storedChoices.h"
 
+#include "identifiers/direction.h"
 #include "settings/ini.h"
 #include "ui/mainForm.h"
 
@@ -10,6 +11,7 @@
 #include <QStatusBar>
 
 #include <exception>
+#include <optional>
 #include <utility>
 
 namespace storedChoices {
@@ -25,22 +27,39 @@ void remember(QMainWindow* window, const QString& key, const QVariant& value) {
 void restore(MainForm& form, QMainWindow* window) {
     const std::pair<QComboBox*, QString> boxes[] = {{form.engine, ini::iniData.engine},
                                                     {form.language, ini::iniData.language},
-                                                    {form.direction, ini::iniData.direction},
                                                     {form.translator, ini::iniData.translator}};
-    // A stored name the list no longer has (an older version's) leaves the default.
-    for (const auto& [box, key] : boxes) {
-        const int index = box->findText(ini::getValue(key));
+    // The boxes carry identifiers as item data; an identifier the list does
+    // not have (a later version's) leaves the default.
+    const auto choose = [](QComboBox* box, const QString& id) {
+        const int index = box->findData(id);
         if (index >= 0)
             box->setCurrentIndex(index);
-    }
+    };
+    for (const auto& [box, key] : boxes)
+        choose(box, ini::getValue(key));
+    const std::optional<ids::Language> source =
+        ids::languageFromId(ini::getValue(ini::iniData.sourceLanguage));
+    const std::optional<ids::Language> target =
+        ids::languageFromId(ini::getValue(ini::iniData.targetLanguage));
+    if (source && target)
+        choose(form.direction, ids::idOf(ids::Direction{*source, *target}));
     form.copyResult->setChecked(ini::value(ini::iniData.copyResult, true).toBool());
     form.chordLabel->setText(ini::getValue(ini::iniData.chord));
     form.translateChordLabel->setText(ini::getValue(ini::iniData.translateChord));
     window->restoreGeometry(ini::value(ini::iniData.geometry).toByteArray());
 
     for (const auto& [box, key] : boxes)
-        QObject::connect(box, &QComboBox::currentTextChanged, window,
-                         [window, key = key](const QString& v) { remember(window, key, v); });
+        QObject::connect(box, qOverload<int>(&QComboBox::currentIndexChanged), window,
+                         [window, box = box, key = key] {
+                             if (box->currentIndex() >= 0)
+                                 remember(window, key, box->currentData());
+                         });
+    QObject::connect(form.direction, qOverload<int>(&QComboBox::currentIndexChanged), window,
+                     [window, &form] {
+                         const ids::Direction direction = form.chosenDirection();
+                         remember(window, ini::iniData.sourceLanguage, ids::idOf(direction.source));
+                         remember(window, ini::iniData.targetLanguage, ids::idOf(direction.target));
+                     });
     const std::pair<QCheckBox*, QString> checks[] = {{form.copyResult, ini::iniData.copyResult},
                                                      {form.closeToTray, ini::iniData.closeToTray}};
     for (const auto& [check, key] : checks)

@@ -39,14 +39,15 @@ private slots:
         recognizer::Recognition r;
         r.cause = cause;
         r.tooSmall = tooSmall;
-        r.engine = QStringLiteral("离线OCR");
-        r.reader = QStringLiteral("PP-OCR");
+        r.engine = ids::Engine::offline;
+        r.reader = ids::Reader::ppocr;
         r.seconds = tooSmall ? 0 : 0.5;
         for (const QString& w : words)
             r.lines.append(LineRecord(w, w.isEmpty() ? QRect() : QRect(1, 2, 30, 10), 0.9));
         const QJsonObject o = recognitionJson::fromRecognition(r, QStringLiteral("a.png"));
         QCOMPARE(o.value("file").toString(), QStringLiteral("a.png"));
         QCOMPARE(o.value("engine").toString(), QStringLiteral("离线OCR"));
+        QCOMPARE(o.value("engineId").toString(), QStringLiteral("offline"));
         QCOMPARE(o.value("error").toString(), error);
         QCOMPARE(o.contains("error"), !error.isEmpty());
         QCOMPARE(o.value("lines").toArray().size(), lines);

@@ -1,5 +1,6 @@
 // The command-line tool as a script runs it: a separate process, its standard
 // output, standard error and exit status.
+#include "identifiers/engine.h"
 #include "tests/fakes/fakeBaidu.h"
 #include "tests/fakes/fakeServices.h"
 #include "tests/fakes/fakeTranslator.h"
@@ -119,6 +120,7 @@ private slots:
         QTest::addColumn<QString>("engine");
         QTest::newRow("离线OCR") << "离线OCR";
         QTest::newRow("Tesseract") << "Tesseract";
+        QTest::newRow("by identifier") << "tesseract";
     }
     void photoReadTheWayItIsShown() {
         QFETCH(QString, engine);
@@ -281,6 +283,7 @@ private slots:
         const QJsonObject o = objects.front();
         QCOMPARE(o.value("file").toString(), path);
         QCOMPARE(o.value("engine").toString(), engine);
+        QCOMPARE(o.value("engineId").toString(), ids::idOf(ids::engineFromLabel(engine).value()));
         QCOMPARE(o.value("leftMachine").toBool(!leftMachine), leftMachine);
         QVERIFY(o.value("seconds").toDouble(-1) >= 0);
         QVERIFY(!o.contains("error"));
@@ -367,15 +370,21 @@ private slots:
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("error");
-        QTest::newRow("unknown engine")
-            << QStringList{"--engine", "有道OCR", "x.png"} << 2
-            << "veldra-ocr: "
-               "未知的识别引擎“有道OCR”，可选：离线OCR、Tesseract、百度OCR、搜狗OCR、腾讯OCR\n";
-        QTest::newRow("unknown language") << QStringList{"--language", "英语", "x.png"} << 2
-                                          << "veldra-ocr: 未知的识别语言“英语”";
+        QTest::newRow("unknown engine") << QStringList{"--engine", "有道OCR", "x.png"} << 2
+                                        << "veldra-ocr: "
+                                           "未知的识别引擎“有道OCR”，可选：离线OCR、Tesseract、百度"
+                                           "OCR、搜狗OCR、腾讯OCR（或标识 "
+                                           "offline、tesseract、baidu、sogou、tencent）\n";
+        QTest::newRow("unknown language") << QStringList{"--language", "阿拉伯语", "x.png"} << 2
+                                          << "veldra-ocr: 未知的识别语言“阿拉伯语”";
+        QTest::newRow("a translation-only language") << QStringList{"--language", "越南语", "x.png"}
+                                                     << 2 << "veldra-ocr: 未知的识别语言“越南语”";
         QTest::newRow("繁体中文 is for the offline engines")
             << QStringList{"--engine", "百度OCR", "--language", "繁体中文", "x.png"} << 2
             << "veldra-ocr: 未知的识别语言“繁体中文”";
+        QTest::newRow("繁体中文 by its identifier, for an online engine")
+            << QStringList{"--engine", "baidu", "--language", "zh-Hant", "x.png"} << 2
+            << "veldra-ocr: 未知的识别语言“zh-Hant”";
         QTest::newRow("no file") << QStringList{} << 2 << "veldra-ocr: 没有给出图片文件";
         QTest::newRow("unknown option") << QStringList{"--fast", "x.png"} << 2 << "fast";
         QTest::newRow("a time limit that is none")
@@ -388,8 +397,11 @@ private slots:
             << QStringList{"--language", "日语", "PICTURE"} << 1
             << "veldra-ocr: 缺少日语识别数据，请安装 tesseract-ocr-jpn（识别数据目录：TESSDATA）\n";
         QTest::newRow("translation: unknown language")
-            << QStringList{"--translate", "英文", "中文", "hello"} << 2
-            << "veldra-ocr: 未知的语言“英文”";
+            << QStringList{"--translate", "阿拉伯语", "中文", "hello"} << 2
+            << "veldra-ocr: 未知的语言“阿拉伯语”";
+        QTest::newRow("translation: 中英 is read, not translated")
+            << QStringList{"--translate", "中英", "日语", "hello"} << 2
+            << "veldra-ocr: 未知的语言“中英”";
         QTest::newRow("translation: one language only")
             << QStringList{"--translate", "英语"} << 2 << "--translate";
         QTest::newRow("translation: unknown service")
@@ -474,6 +486,14 @@ private slots:
         QTest::newRow("text argument") << QStringList{"--translate", "英语", "中文", "hello world"}
                                        << QByteArray() << "hello world"
                                        << "HELLO WORLD";
+        // Either table's name, or the identifiers, for languages and services alike.
+        QTest::newRow("英文 as recognition names it")
+            << QStringList{"--translate", "英文", "中文", "hello"} << QByteArray() << "hello"
+            << "HELLO";
+        QTest::newRow("identifiers")
+            << QStringList{"--translate", "--translator", "google", "en", "zh", "hello"}
+            << QByteArray() << "hello"
+            << "HELLO";
         QTest::newRow("standard input: wrapped lines joined, paragraphs kept")
             << QStringList{"--translate", "英语", "日语"}
             << QByteArray("first line of it\nsecond line\n\nAnother.\n")

@@ -64,7 +64,8 @@ private slots:
                                    "translate",   "result",
                                    "chordButton", "translateChordButton",
                                    "copyResult",  "closeToTray",
-                                   "history",     "about"};
+                                   "api",         "history",
+                                   "about"};
         // What takes no focus now (关闭窗口时最小化到托盘 without a tray) is skipped.
         QStringList wanted;
         for (const QString& name : expected) {

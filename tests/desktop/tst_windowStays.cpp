@@ -7,12 +7,12 @@
 #include "settings/ini.h"
 #include "tests/fakes/fakeBaidu.h"
 #include "tests/support/testMain.h"
+#include "tests/support/windowManager.h"
 #include "ui/mainPanel.h"
 
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
-#include <QRegularExpression>
 
 #include <memory>
 
@@ -20,20 +20,7 @@ using testSupport::FakeBaidu;
 
 namespace {
 
-// Window ids in a root property of the window manager, in its order.
-QList<WId> rootWindows(const char* property) {
-    QProcess xprop;
-    xprop.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QString::fromLatin1(property)});
-    if (!xprop.waitForFinished(10000))
-        return {};
-    QList<WId> ids;
-    const QString out = QString::fromLatin1(xprop.readAllStandardOutput());
-    QRegularExpressionMatchIterator it =
-        QRegularExpression(QStringLiteral("0x[0-9a-f]+")).globalMatch(out);
-    while (it.hasNext())
-        ids << it.next().captured().toULongLong(nullptr, 16);
-    return ids;
-}
+using testSupport::rootWindows;
 
 WId activeWindow() {
     const QList<WId> ids = rootWindows("_NET_ACTIVE_WINDOW");
@@ -57,7 +44,7 @@ int captures() {
 class WindowStaysTest : public QObject {
     Q_OBJECT
 
-    QProcess m_windowManager;
+    testSupport::WindowManager m_windowManager;
     std::unique_ptr<FakeBaidu> m_baidu;
     std::unique_ptr<App> m_app;
     std::unique_ptr<QLabel> m_reader; // the program the user works in
@@ -82,9 +69,7 @@ class WindowStaysTest : public QObject {
 
 private slots:
     void initTestCase() {
-        m_windowManager.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
-        QVERIFY2(m_windowManager.waitForStarted(10000), "openbox did not start");
-        QTRY_VERIFY_WITH_TIMEOUT(!rootWindows("_NET_SUPPORTING_WM_CHECK").isEmpty(), 20000);
+        QVERIFY2(m_windowManager.start(), "openbox did not start");
         m_baidu = std::make_unique<FakeBaidu>();
         m_baidu->answerLines({QStringLiteral("Hello")});
         m_baidu->useInDeployment();
@@ -102,8 +87,6 @@ private slots:
         m_app.reset();
         m_reader.reset();
         m_baidu.reset();
-        m_windowManager.kill();
-        m_windowManager.waitForFinished(5000);
     }
 
     void cleanup() {

@@ -132,8 +132,8 @@ QString readScreen(const QRect& area) {
                             ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
                             .toImage();
     try {
-        return joinLines(recognizer::recognizePicture(
-            stderrReport(), shot, offlineEngine::engineName, QStringLiteral("中文")));
+        return joinLines(recognizer::recognizePicture(stderrReport(), shot, ids::Engine::offline,
+                                                      ids::Language::zh));
     } catch (const std::exception& e) {
         return QString::fromStdString(e.what());
     }
@@ -176,7 +176,7 @@ private slots:
         if (!QTest::qWaitForWindowExposed(m_window.get()))
             return false;
         testSupport::widget<QComboBox>(m_window.get(), "engine")
-            ->setCurrentText(offlineEngine::engineName);
+            ->setCurrentText(ids::labelOf(ids::Engine::offline));
         testSupport::widget<QComboBox>(m_window.get(), "language")
             ->setCurrentText(QStringLiteral("英文"));
         testSupport::widget<QComboBox>(m_window.get(), "direction")

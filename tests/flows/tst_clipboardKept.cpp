@@ -106,7 +106,7 @@ private slots:
         m_window->move(900, 300);
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
         testSupport::widget<QComboBox>(m_window.get(), "engine")
-            ->setCurrentText(offlineEngine::engineName);
+            ->setCurrentText(ids::labelOf(ids::Engine::offline));
         testSupport::widget<QComboBox>(m_window.get(), "language")
             ->setCurrentText(QStringLiteral("英文"));
     }

@@ -163,7 +163,7 @@ private slots:
         window.placement = {false, true};
         ReportStandIn report;
         RecognitionFlow flow(gate, window, report, [] {
-            return RecognitionChoice{presets::ocrName::baiduOcr, QStringLiteral("中英"), false};
+            return RecognitionChoice{ids::Engine::baidu, ids::Language::zhEn, false};
         });
         QSignalSpy texts(&flow, &RecognitionFlow::textRecognized);
         QSignalSpy statuses(&flow, &RecognitionFlow::status);

@@ -54,10 +54,10 @@ private slots:
     void roundTripSurvivesRestart() {
         ini::init();
         ini::setValue(ini::iniData.chord, QStringLiteral("Ctrl+Alt+A"));
-        ini::setValue(QStringLiteral("engine"), QStringLiteral("百度OCR"));
+        ini::setValue(QStringLiteral("engine"), QStringLiteral("baidu"));
         ini::init(); // as a new run would
         QCOMPARE(ini::getValue(ini::iniData.chord), QStringLiteral("Ctrl+Alt+A"));
-        QCOMPARE(ini::getValue(QStringLiteral("engine")), QStringLiteral("百度OCR"));
+        QCOMPARE(ini::getValue(QStringLiteral("engine")), QStringLiteral("baidu"));
         QFile file(ini::filePath());
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(file.readAll().contains("chord=Ctrl+Alt+A"));
@@ -179,6 +179,57 @@ private slots:
     // The working copy sits beside the settings; one left by a run that
     // ended without cleaning up goes at the next start, one a running Veldra
     // holds stays.
+    // The file as the version before identifiers wrote it: labels become
+    // identifiers once, in the file too, and the direction its two languages.
+    void labelsBecomeIdentifiers_data() {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QStringList>("after"); // key=value, sorted
+        QTest::newRow("the choices of 3.82")
+            << QByteArray("[General]\nchord=Ctrl+Alt+A\ncopyResult=false\ndirection=中文→日语\n"
+                          "engine=离线OCR\nlanguage=英文\ntranslator=微软翻译\n")
+            << QStringList{"chord=Ctrl+Alt+A",    "copyResult=false",      "engine=offline",
+                           "language=en",         "translation/source=zh", "translation/target=ja",
+                           "translator=microsoft"};
+        QTest::newRow("identifiers stay")
+            << QByteArray("[General]\nengine=sogou\nlanguage=zh+en\ntranslator=auto\n"
+                          "[translation]\nsource=ko\ntarget=zh\n")
+            << QStringList{"engine=sogou", "language=zh+en", "translation/source=ko",
+                           "translation/target=zh", "translator=auto"};
+        QTest::newRow("unknown labels are left for the window to ignore")
+            << QByteArray("[General]\nengine=OCR\nlanguage=火\ndirection=x\n")
+            << QStringList{"engine=OCR", QStringLiteral("language=火")};
+    }
+    void labelsBecomeIdentifiers() {
+        QFETCH(QByteArray, before);
+        QFETCH(QStringList, after);
+        OwnConfig config;
+        QFile file(config.file());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(before);
+        file.close();
+        ini::init();
+        const auto stored = [] {
+            QStringList pairs;
+            for (const char* name : {"chord", "copyResult", "engine", "language", "direction",
+                                     "translation/source", "translation/target", "translator"}) {
+                const QString key = QLatin1String(name);
+                if (!ini::value(key).isNull())
+                    pairs << key + u'=' + ini::getValue(key);
+            }
+            pairs.sort();
+            return pairs;
+        };
+        QCOMPARE(stored(), after);
+        // Written back: the next start reads the identifiers from the file.
+        const QByteArray written = contentOf(config.file());
+        if (after.contains(QStringLiteral("engine=offline"))) {
+            QVERIFY2(written.contains("engine=offline"), written.constData());
+            QVERIFY(!written.contains("direction"));
+        }
+        ini::init();
+        QCOMPARE(stored(), after);
+    }
+
     void workingCopiesDoNotPileUp() {
         OwnConfig config;
         QDir folder(config.folder());

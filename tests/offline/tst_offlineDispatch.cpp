@@ -143,7 +143,8 @@ private slots:
             QGuiApplication::clipboard()->setImage(picture);
 
         MessageBoxWatcher watcher;
-        const LineList got = recognizer::ocr(m_report, offlineEngine::engineName, language);
+        const LineList got =
+            recognizer::ocr(m_report, ids::labelOf(ids::Engine::offline), language);
 
         QStringList shown;
         for (const auto& box : watcher.boxes()) {
@@ -160,23 +161,22 @@ private slots:
     // Tesseract alone, by its own name, for comparisons.
     void tesseractByName() {
         const QStringList mixed{QStringLiteral("打开 Settings 菜单，选择 Language 选项")};
-        QGuiApplication::clipboard()->setImage(textPicture(mixed, chineseFont, 16));
         MessageBoxWatcher watcher;
-        const recognizer::Recognition got = recognizer::recognizeCapture(
-            m_report, tesseractReader::engineName, QStringLiteral("中英"));
+        const recognizer::Recognition got =
+            recognizer::recognize(m_report, textPicture(mixed, chineseFont, 16),
+                                  ids::Engine::tesseract, ids::Language::zhEn);
         QCOMPARE(got.lines, lines(mixed));
-        QCOMPARE(got.engine, tesseractReader::engineName);
+        QCOMPARE(got.engine, ids::Engine::tesseract);
         QVERIFY(!got.leftMachine);
         QVERIFY(watcher.boxes().isEmpty());
     }
 
     void recognitionNamesTheEngine() {
-        QGuiApplication::clipboard()->setImage(
-            textPicture({QStringLiteral("Hello world")}, latinFont, 16));
-        const recognizer::Recognition got = recognizer::recognizeCapture(
-            m_report, offlineEngine::engineName, QStringLiteral("英文"));
+        const recognizer::Recognition got = recognizer::recognize(
+            m_report, textPicture({QStringLiteral("Hello world")}, latinFont, 16),
+            ids::Engine::offline, ids::Language::en);
         QCOMPARE(got.lines, lines({QStringLiteral("Hello world")}));
-        QCOMPARE(got.engine, offlineEngine::engineName);
+        QCOMPARE(got.engine, ids::Engine::offline);
         QVERIFY(got.seconds > 0);
         QVERIFY(!got.leftMachine);
     }

@@ -5,6 +5,7 @@
 #include "engines/offlineEngine.h"
 #include "engines/ppocrReader.h"
 #include "engines/tesseractReader.h"
+#include "tests/support/choiceIds.h"
 #include "tests/support/lineWords.h"
 #include "tests/support/tessdataFolder.h"
 #include "tests/support/testMain.h"
@@ -140,14 +141,15 @@ private slots:
     void readerPerLanguage() {
         QFETCH(QString, language);
         QFETCH(bool, ppocr);
-        QCOMPARE(offlineEngine::prefersPpocr(language), ppocr);
+        QCOMPARE(offlineEngine::prefersPpocr(testSupport::languageNamed(language)), ppocr);
     }
 
     void unknownLanguage() {
-        QVERIFY_EXCEPTION_THROWN(offlineEngine::prefersPpocr(QStringLiteral("火星文")),
+        // A translation language that no offline reader reads.
+        QVERIFY_EXCEPTION_THROWN(offlineEngine::prefersPpocr(ids::Language::vi),
                                  std::invalid_argument);
         QVERIFY_EXCEPTION_THROWN(
-            offlineEngine::read(textPicture(english, latinFont, 16), QStringLiteral("火星文")),
+            offlineEngine::read(textPicture(english, latinFont, 16), ids::Language::vi),
             std::invalid_argument);
     }
 
@@ -202,7 +204,7 @@ private slots:
 
         const TessdataFolder without({QStringLiteral("eng"), QStringLiteral("chi_sim")});
         without.use();
-        QCOMPARE(words(offlineEngine::read(picture, QStringLiteral("中英"))).value(0), chinese[0]);
+        QCOMPARE(words(offlineEngine::read(picture, ids::Language::zhEn)).value(0), chinese[0]);
         const QString said = language.contains(u'或')
                                  ? QStringLiteral("有的行没能识别，可能是%1")
                                  : QStringLiteral("有的行像是%1，只按中英识别了");
@@ -216,11 +218,11 @@ private slots:
             QSKIP("the language's Tesseract data is not installed");
         const TessdataFolder with({QStringLiteral("eng"), QStringLiteral("chi_sim"), tesseract});
         with.use();
-        const QStringList got = words(offlineEngine::read(picture, QStringLiteral("中英")));
+        const QStringList got = words(offlineEngine::read(picture, ids::Language::zhEn));
         QCOMPARE(got.size(), 2);
         QCOMPARE(got[0], chinese[0]);
         QVERIFY2(got[1].contains(part), qPrintable(got[1]));
-        QCOMPARE(offlineEngine::lastReader(), offlineEngine::ppocrName);
+        QCOMPARE(offlineEngine::lastReader(), ids::Reader::ppocr);
         QCOMPARE(offlineEngine::takeNotice(), QString());
     }
 
@@ -253,7 +255,7 @@ private slots:
         QFETCH(QImage, picture);
         QFETCH(QString, language);
         QFETCH(QStringList, lines);
-        QCOMPARE(words(offlineEngine::read(picture, language)), lines);
+        QCOMPARE(words(offlineEngine::read(picture, testSupport::languageNamed(language))), lines);
         QCOMPARE(offlineEngine::takeNotice(), QString());
     }
 
@@ -264,7 +266,7 @@ private slots:
             {QStringLiteral("ディレクトリが空です"), QStringLiteral("画面から色を取得します")}, 20);
         const TessdataFolder without({QStringLiteral("eng"), QStringLiteral("chi_sim")});
         without.use();
-        offlineEngine::read(picture, QStringLiteral("中英"));
+        offlineEngine::read(picture, ids::Language::zhEn);
         QCOMPARE(offlineEngine::takeNotice(),
                  QStringLiteral("有的行像是日语，只按中英识别了：请安装 tesseract-ocr-jpn-vert"
                                 "（识别数据目录：%1）")
@@ -275,7 +277,7 @@ private slots:
         const TessdataFolder with(
             {QStringLiteral("eng"), QStringLiteral("chi_sim"), QStringLiteral("jpn_vert")});
         with.use();
-        const QStringList got = words(offlineEngine::read(picture, QStringLiteral("中英")));
+        const QStringList got = words(offlineEngine::read(picture, ids::Language::zhEn));
         QCOMPARE(got.size(), 2);
         QVERIFY2(got[0].contains(QStringLiteral("ディレクトリ")), qPrintable(got[0]));
         QVERIFY2(got[1].contains(QStringLiteral("から色を")), qPrintable(got[1]));
@@ -288,8 +290,8 @@ private slots:
         QFETCH(QImage, picture);
         QFETCH(QString, language);
         QFETCH(QStringList, lines);
-        QCOMPARE(words(offlineEngine::read(picture, language)), lines);
-        QCOMPARE(offlineEngine::lastReader(), offlineEngine::ppocrName);
+        QCOMPARE(words(offlineEngine::read(picture, testSupport::languageNamed(language))), lines);
+        QCOMPARE(offlineEngine::lastReader(), ids::Reader::ppocr);
         QCOMPARE(offlineEngine::takeNotice(), QString());
     }
 
@@ -336,9 +338,12 @@ private slots:
         QFETCH(QStringList, lines);
         QFETCH(bool, tesseractToo);
         if (VELDRA_PPOCR_BUILT)
-            QCOMPARE(words(offlineEngine::read(picture, language)), lines);
+            QCOMPARE(words(offlineEngine::read(picture, testSupport::languageNamed(language))),
+                     lines);
         if (tesseractToo)
-            QCOMPARE(words(tesseractReader::ocrOffline(picture, language)), lines);
+            QCOMPARE(
+                words(tesseractReader::ocrOffline(picture, testSupport::languageNamed(language))),
+                lines);
     }
 
     // Word spaces where the recogniser tends to lose them: large fonts and
@@ -368,9 +373,8 @@ private slots:
             QSKIP(noPpocr);
         QFETCH(QImage, picture);
         QFETCH(QString, line);
-        QCOMPARE(words(offlineEngine::read(picture, QStringLiteral("中英"))), QStringList{line});
-        QCOMPARE(words(offlineEngine::read(dark(picture), QStringLiteral("中英"))),
-                 QStringList{line});
+        QCOMPARE(words(offlineEngine::read(picture, ids::Language::zhEn)), QStringList{line});
+        QCOMPARE(words(offlineEngine::read(dark(picture), ids::Language::zhEn)), QStringList{line});
     }
 
     void noTextNoLines_data() {
@@ -387,12 +391,12 @@ private slots:
         if (!VELDRA_PPOCR_BUILT)
             QSKIP(noPpocr);
         QFETCH(QImage, picture);
-        QCOMPARE(words(offlineEngine::read(picture, QStringLiteral("中英"))), QStringList());
-        QCOMPARE(offlineEngine::lastReader(), offlineEngine::ppocrName);
+        QCOMPARE(words(offlineEngine::read(picture, ids::Language::zhEn)), QStringList());
+        QCOMPARE(offlineEngine::lastReader(), ids::Reader::ppocr);
     }
 
     void nullPicture() {
-        QVERIFY_EXCEPTION_THROWN(offlineEngine::read(QImage(), QStringLiteral("中英")),
+        QVERIFY_EXCEPTION_THROWN(offlineEngine::read(QImage(), ids::Language::zhEn),
                                  std::runtime_error);
     }
 
@@ -442,37 +446,36 @@ private slots:
         notice.replace(QStringLiteral("DIR"), folder.path());
 
         const QImage picture = textPicture(english, latinFont, 16);
-        QCOMPARE(words(offlineEngine::read(picture, QStringLiteral("英文"))), english);
-        QCOMPARE(offlineEngine::lastReader(), tesseractReader::engineName);
+        QCOMPARE(words(offlineEngine::read(picture, ids::Language::en)), english);
+        QCOMPARE(offlineEngine::lastReader(), ids::Reader::tesseract);
         QCOMPARE(offlineEngine::takeNotice(), notice);
         // Said once: the next recognition falls back without a word.
-        QCOMPARE(words(offlineEngine::read(picture, QStringLiteral("英文"))), english);
+        QCOMPARE(words(offlineEngine::read(picture, ids::Language::en)), english);
         QCOMPARE(offlineEngine::takeNotice(), QString());
 
         // With the files back, PP-OCR reads again.
         qunsetenv("VELDRA_PPOCR_DIR");
-        offlineEngine::read(picture, QStringLiteral("英文"));
-        QCOMPARE(offlineEngine::lastReader(), offlineEngine::ppocrName);
+        offlineEngine::read(picture, ids::Language::en);
+        QCOMPARE(offlineEngine::lastReader(), ids::Reader::ppocr);
     }
 
     // Other languages never try PP-OCR, so nothing is said about it.
     void otherLanguagesSayNothing() {
         qputenv("VELDRA_PPOCR_DIR", m_models.path().toLocal8Bit()); // empty: no models
         try {
-            offlineEngine::read(textPicture(english, latinFont, 16), QStringLiteral("日语"));
+            offlineEngine::read(textPicture(english, latinFont, 16), ids::Language::ja);
         } catch (const tesseractReader::MissingData&) {
             // Japanese data need not be installed here.
         }
-        QCOMPARE(offlineEngine::lastReader(), tesseractReader::engineName);
+        QCOMPARE(offlineEngine::lastReader(), ids::Reader::tesseract);
         QCOMPARE(offlineEngine::takeNotice(), QString());
     }
 
     void buildWithoutPpocrSaysSo() {
         if (VELDRA_PPOCR_BUILT)
             QSKIP("this build has PP-OCR");
-        QCOMPARE(
-            words(offlineEngine::read(textPicture(english, latinFont, 16), QStringLiteral("英文"))),
-            english);
+        QCOMPARE(words(offlineEngine::read(textPicture(english, latinFont, 16), ids::Language::en)),
+                 english);
         QCOMPARE(offlineEngine::takeNotice(),
                  QStringLiteral("此版本构建时未带 PP-OCR 识别，离线OCR 改用 Tesseract 识别"));
     }
@@ -482,11 +485,11 @@ private slots:
     void recognitionWaitsForBackgroundLoad() {
         if (!VELDRA_PPOCR_BUILT)
             QSKIP(noPpocr);
-        offlineEngine::preloadInBackground(QStringLiteral("中文"));
-        QCOMPARE(words(offlineEngine::read(textPicture(chinese, chineseFont, 16),
-                                           QStringLiteral("中文"))),
-                 chinese);
-        QVERIFY(offlineEngine::isLoaded(QStringLiteral("中文")));
+        offlineEngine::preloadInBackground(ids::Language::zh);
+        QCOMPARE(
+            words(offlineEngine::read(textPicture(chinese, chineseFont, 16), ids::Language::zh)),
+            chinese);
+        QVERIFY(offlineEngine::isLoaded(ids::Language::zh));
         QThreadPool::globalInstance()->waitForDone();
     }
 };

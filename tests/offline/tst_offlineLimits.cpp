@@ -51,7 +51,7 @@ private slots:
             QPainter painter(&huge);
             painter.drawImage(200, 300, textPicture({chinese[1]}, chineseFont, 72));
         }
-        QCOMPARE(words(offlineEngine::read(huge, QStringLiteral("中英"))), QStringList{chinese[1]});
+        QCOMPARE(words(offlineEngine::read(huge, ids::Language::zhEn)), QStringList{chinese[1]});
     }
 
     // Wide and huge pictures are read whole, lines crossing the detector's
@@ -111,7 +111,7 @@ private slots:
         if (VELDRA_SANITIZED && picture.width() > 6000)
             QSKIP(tooSlowSanitized);
         QFETCH(QStringList, lines);
-        const QStringList read = words(offlineEngine::read(picture, QStringLiteral("英文")));
+        const QStringList read = words(offlineEngine::read(picture, ids::Language::en));
         QCOMPARE(read.size(), lines.size());
         // Word errors: the edit distance between the lines' words.
         int wrong = 0;
@@ -142,7 +142,8 @@ private slots:
         QTest::addColumn<QString>("reader");
         QTest::addColumn<bool>("cancel"); // else the deadline
         QTest::addColumn<int>("afterMs");
-        for (const QString& reader : {offlineEngine::ppocrName, tesseractReader::engineName}) {
+        for (const QString& reader :
+             {ids::labelOf(ids::Reader::ppocr), ids::labelOf(ids::Reader::tesseract)}) {
             const QByteArray name = reader.toUtf8();
             QTest::newRow(name + ", cancelled before") << reader << true << 0;
             QTest::newRow(name + ", cancelled while reading") << reader << true << 400;
@@ -153,15 +154,15 @@ private slots:
         QFETCH(QString, reader);
         QFETCH(bool, cancel);
         QFETCH(int, afterMs);
-        if (reader == offlineEngine::ppocrName && !VELDRA_PPOCR_BUILT)
+        if (reader == ids::labelOf(ids::Reader::ppocr) && !VELDRA_PPOCR_BUILT)
             QSKIP(noPpocr);
         // A page of text that takes either reader many seconds.
         QStringList page;
         for (int i = 0; i < 60; ++i)
             page << english[i % 2] + u' ' + english[(i + 1) % 2];
         const QImage picture = textPicture(page, latinFont, 14);
-        offlineEngine::preload(QStringLiteral("英文"));
-        tesseractReader::preload(QStringLiteral("英文"));
+        offlineEngine::preload(ids::Language::en);
+        tesseractReader::preload(ids::Language::en);
 
         std::optional<core::Stopped> failure;
         {
@@ -179,10 +180,10 @@ private slots:
                 }
             });
             try {
-                if (reader == offlineEngine::ppocrName)
-                    offlineEngine::read(picture, QStringLiteral("英文"));
+                if (reader == ids::labelOf(ids::Reader::ppocr))
+                    offlineEngine::read(picture, ids::Language::en);
                 else
-                    tesseractReader::ocrOffline(picture, QStringLiteral("英文"));
+                    tesseractReader::ocrOffline(picture, ids::Language::en);
             } catch (const core::Stopped& e) {
                 failure = e;
             }
@@ -192,9 +193,8 @@ private slots:
         QCOMPARE(failure->why(),
                  cancel ? core::Stopped::Why::cancelled : core::Stopped::Why::timedOut);
         // The reader is fit for the next recognition.
-        QCOMPARE(
-            words(offlineEngine::read(textPicture(english, latinFont, 14), QStringLiteral("英文"))),
-            english);
+        QCOMPARE(words(offlineEngine::read(textPicture(english, latinFont, 14), ids::Language::en)),
+                 english);
     }
 };
 

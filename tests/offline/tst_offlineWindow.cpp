@@ -7,6 +7,7 @@
 #include "recognizer/ocr.h"
 #include "settings/ini.h"
 #include "tests/fakes/fakeBaidu.h"
+#include "tests/support/choiceIds.h"
 #include "tests/support/codePicture.h"
 #include "tests/support/messageBoxWatcher.h"
 #include "tests/support/tessdataFolder.h"
@@ -69,7 +70,7 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&app));
         QCOMPARE(child<QComboBox>(app, "engine")->currentText(), presets::ocrName::baiduOcr);
         QTest::qWait(300);
-        QVERIFY(!offlineEngine::isLoaded(QStringLiteral("中英")));
+        QVERIFY(!offlineEngine::isLoaded(ids::Language::zhEn));
 
         recognise(app, textPicture(m_lines, chineseFont, 16));
         const QString status = app.statusBar()->currentMessage();
@@ -81,10 +82,10 @@ private slots:
                  qPrintable(status));
 
         // Choosing the offline engine loads its model, and so does another language.
-        child<QComboBox>(app, "engine")->setCurrentText(offlineEngine::engineName);
-        QTRY_VERIFY(offlineEngine::isLoaded(QStringLiteral("中英")));
+        child<QComboBox>(app, "engine")->setCurrentText(ids::labelOf(ids::Engine::offline));
+        QTRY_VERIFY(offlineEngine::isLoaded(ids::Language::zhEn));
         child<QComboBox>(app, "language")->setCurrentText(QStringLiteral("英文"));
-        QTRY_VERIFY(offlineEngine::isLoaded(QStringLiteral("英文")));
+        QTRY_VERIFY(offlineEngine::isLoaded(ids::Language::en));
         child<QComboBox>(app, "language")->setCurrentText(QStringLiteral("中英"));
         child<QComboBox>(app, "engine")->setCurrentText(presets::ocrName::baiduOcr);
     }
@@ -97,8 +98,9 @@ private slots:
         QVERIFY(!presets::deployment().hasOnlineCredentials());
         App app;
         QVERIFY(QTest::qWaitForWindowExposed(&app));
-        QCOMPARE(child<QComboBox>(app, "engine")->currentText(), offlineEngine::engineName);
-        QTRY_VERIFY(offlineEngine::isLoaded(QStringLiteral("中英")));
+        QCOMPARE(child<QComboBox>(app, "engine")->currentText(),
+                 ids::labelOf(ids::Engine::offline));
+        QTRY_VERIFY(offlineEngine::isLoaded(ids::Language::zhEn));
 
         MessageBoxWatcher boxes;
         QVERIFY(child<QCheckBox>(app, "copyResult")->isChecked());
@@ -131,7 +133,7 @@ private slots:
         setUpModules();
         App app;
         QVERIFY(QTest::qWaitForWindowExposed(&app));
-        child<QComboBox>(app, "engine")->setCurrentText(offlineEngine::engineName);
+        child<QComboBox>(app, "engine")->setCurrentText(ids::labelOf(ids::Engine::offline));
         child<QComboBox>(app, "language")->setCurrentText(QStringLiteral("日语"));
         child<QPlainTextEdit>(app, "text")->setPlainText(QStringLiteral("typed by the user"));
         MessageBoxWatcher boxes;
@@ -168,7 +170,7 @@ private slots:
             return qobject_cast<QStandardItemModel*>(language->model())
                 ->item(language->findText(name));
         };
-        engine->setCurrentText(offlineEngine::engineName);
+        engine->setCurrentText(ids::labelOf(ids::Engine::offline));
         QStringList offline = recognizer::languageDic.keys();
         offline.insert(2, QStringLiteral("繁体中文"));
         QCOMPARE(names(), offline);
@@ -187,7 +189,7 @@ private slots:
         QVERIFY(item(QStringLiteral("日语"))->isEnabled());
         QCOMPARE(item(QStringLiteral("日语"))->toolTip(), QString());
 
-        engine->setCurrentText(offlineEngine::engineName);
+        engine->setCurrentText(ids::labelOf(ids::Engine::offline));
         if (!tessdataInstalled(QStringLiteral("jpn")))
             return;
         data.add(QStringLiteral("jpn"));
@@ -204,7 +206,7 @@ private slots:
         setUpModules();
         App app;
         QVERIFY(QTest::qWaitForWindowExposed(&app));
-        child<QComboBox>(app, "engine")->setCurrentText(offlineEngine::engineName);
+        child<QComboBox>(app, "engine")->setCurrentText(ids::labelOf(ids::Engine::offline));
         MessageBoxWatcher boxes;
         const QString notice =
             QStringLiteral("；缺少 PP-OCR 模型文件 ch_PP-OCRv4_det_infer.onnx（%1），离线OCR 改用 "
@@ -243,9 +245,9 @@ private slots:
         App app;
         app.show();
         QVERIFY(QTest::qWaitForWindowExposed(&app));
-        child<QComboBox>(app, "engine")->setCurrentText(offlineEngine::engineName);
+        child<QComboBox>(app, "engine")->setCurrentText(ids::labelOf(ids::Engine::offline));
         child<QComboBox>(app, "language")->setCurrentText(language);
-        QTRY_VERIFY(offlineEngine::isLoaded(language));
+        QTRY_VERIFY(offlineEngine::isLoaded(testSupport::languageNamed(language)));
         child<QPlainTextEdit>(app, "text")->setPlainText(QStringLiteral("typed by the user"));
         QGuiApplication::clipboard()->clear();
         // A page that takes many seconds to read.
@@ -282,7 +284,7 @@ private slots:
         setUpModules();
         App app;
         QVERIFY(QTest::qWaitForWindowExposed(&app));
-        child<QComboBox>(app, "engine")->setCurrentText(offlineEngine::engineName);
+        child<QComboBox>(app, "engine")->setCurrentText(ids::labelOf(ids::Engine::offline));
         child<QComboBox>(app, "language")->setCurrentText(QStringLiteral("中英"));
         const QString address = QStringLiteral("https://example.org/a?b=1");
         const QImage code = codePicture(address, 3);
@@ -311,7 +313,7 @@ private slots:
 
     // A choice the user made wins over the first-start default.
     void storedChoiceWins() {
-        ini::setValue(ini::iniData.engine, presets::ocrName::signedReader);
+        ini::setValue(ini::iniData.engine, ids::idOf(ids::Engine::tencent));
         setUpModules();
         QVERIFY(!presets::deployment().hasOnlineCredentials());
         App app;

@@ -73,6 +73,23 @@ private slots:
         QTest::newRow("heading, columns and a caption")
             << page << QStringList{"H"} + names("L", 4) + names("R", 4) + QStringList{"C"};
 
+        // PP-OCR's boxes hold a margin beside the ink: the gutter between
+        // them is narrower than a line.
+        Layout grown;
+        grown.column("L", 10, 10, 426, 6, 22);
+        grown.column("R", 446, 12, 426, 6, 22);
+        QTest::newRow("grown boxes, a narrow gutter") << grown << names("L", 6) + names("R", 6);
+
+        // The usual gap between lines is judged within a column, even when
+        // the columns overlap and the caption lies far below.
+        Layout spread;
+        spread.add("H", QRect(12, 13, 612, 28));
+        spread.column("L", 10, 60, 426, 6, 22);
+        spread.column("R", 446, 65, 426, 6, 22);
+        spread.add("C", QRect(365, 471, 157, 20));
+        QTest::newRow("heading, columns and a caption far below")
+            << spread << QStringList{"H"} + names("L", 6) + names("R", 6) + QStringList{"C"};
+
         Layout offset;
         offset.column("L", 10, 10, 200, 5);
         offset.column("R", 260, 23, 200, 5);

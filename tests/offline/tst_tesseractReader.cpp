@@ -1,5 +1,6 @@
 // The offline engine on pictures of screen text rendered here.
 #include "engines/tesseractReader.h"
+#include "tests/support/choiceIds.h"
 #include "tests/support/lineWords.h"
 #include "tests/support/tessdataFolder.h"
 #include "tests/support/testMain.h"
@@ -56,7 +57,8 @@ private slots:
         QFETCH(int, pixelSize);
         QFETCH(QStringList, lines);
         const QString path = save(textPicture(lines, font, pixelSize), QStringLiteral("lines.png"));
-        QCOMPARE(words(tesseractReader::ocrOffline(path, language)), lines);
+        QCOMPARE(words(tesseractReader::ocrOffline(path, testSupport::languageNamed(language))),
+                 lines);
     }
 
     // Debian's Traditional Chinese data gives half-width commas after Chinese
@@ -69,16 +71,16 @@ private slots:
         const QStringList lines{QStringLiteral("設定已儲存到設定檔中，請重新啟動程式"),
                                 QStringLiteral("這個檔案無法開啟，請說明發生了什麼問題")};
         QCOMPARE(words(tesseractReader::ocrOffline(textPicture(lines, chineseFont, 16),
-                                                   QStringLiteral("繁体中文"))),
+                                                   ids::Language::zhHant)),
                  lines);
     }
 
     void readsPictureInMemory() {
         const QStringList lines{QStringLiteral("点击 OK 按钮保存设置")};
         QCOMPARE(words(tesseractReader::ocrOffline(textPicture(lines, chineseFont, 13),
-                                                   QStringLiteral("中英"))),
+                                                   ids::Language::zhEn)),
                  lines);
-        QVERIFY_EXCEPTION_THROWN(tesseractReader::ocrOffline(QImage(), QStringLiteral("中英")),
+        QVERIFY_EXCEPTION_THROWN(tesseractReader::ocrOffline(QImage(), ids::Language::zhEn),
                                  std::runtime_error);
     }
 
@@ -87,7 +89,7 @@ private slots:
         const QStringList rows{QStringLiteral("First paragraph here"), QString(), QString(),
                                QStringLiteral("Second paragraph here")};
         const QString path = save(textPicture(rows, latinFont, 16), QStringLiteral("gap.png"));
-        const QStringList got = words(tesseractReader::ocrOffline(path, QStringLiteral("英文")));
+        const QStringList got = words(tesseractReader::ocrOffline(path, ids::Language::en));
         QCOMPARE(got, (QStringList{rows[0], rows[3]}));
     }
 
@@ -95,7 +97,7 @@ private slots:
         QImage white(300, 80, QImage::Format_RGB32);
         white.fill(Qt::white);
         const QString path = save(white, QStringLiteral("white.png"));
-        QVERIFY(tesseractReader::ocrOffline(path, QStringLiteral("中英")).isEmpty());
+        QVERIFY(tesseractReader::ocrOffline(path, ids::Language::zhEn).isEmpty());
     }
 
     void joinChinese_data() {
@@ -149,7 +151,7 @@ private slots:
     void languageNames() {
         QFETCH(QString, flag);
         QFETCH(QString, tesseract);
-        QCOMPARE(tesseractReader::tesseractLanguages(flag), tesseract);
+        QCOMPARE(tesseractReader::tesseractLanguages(testSupport::languageNamed(flag)), tesseract);
     }
 
     void missingDataNamesThePackage_data() {
@@ -173,13 +175,13 @@ private slots:
         const QString path = save(textPicture({QStringLiteral("Hello")}, latinFont, 20),
                                   QStringLiteral("hello.png"));
         try {
-            tesseractReader::ocrOffline(path, language);
+            tesseractReader::ocrOffline(path, testSupport::languageNamed(language));
             QFAIL("no exception");
         } catch (const tesseractReader::MissingData& e) {
             QCOMPARE(e.message(), message);
         }
         // What is installed still works.
-        QCOMPARE(words(tesseractReader::ocrOffline(path, QStringLiteral("英文"))),
+        QCOMPARE(words(tesseractReader::ocrOffline(path, ids::Language::en)),
                  QStringList{QStringLiteral("Hello")});
     }
 
@@ -193,7 +195,7 @@ private slots:
         const QString path = save(textPicture({QStringLiteral("Hello")}, latinFont, 20),
                                   QStringLiteral("hello.png"));
         try {
-            tesseractReader::ocrOffline(path, QStringLiteral("日语"));
+            tesseractReader::ocrOffline(path, ids::Language::ja);
             QFAIL("no exception");
         } catch (const tesseractReader::MissingData& e) {
             QVERIFY2(e.message().startsWith(
@@ -205,19 +207,18 @@ private slots:
     void badInputs() {
         const QString path = save(textPicture({QStringLiteral("Hello")}, latinFont, 20),
                                   QStringLiteral("hello.png"));
-        QVERIFY_EXCEPTION_THROWN(tesseractReader::ocrOffline(path, QStringLiteral("火星文")),
+        // A translation language Tesseract has no data for.
+        QVERIFY_EXCEPTION_THROWN(tesseractReader::ocrOffline(path, ids::Language::vi),
                                  std::invalid_argument);
         QFile text(m_dir.filePath(QStringLiteral("notAPicture.png")));
         QVERIFY(text.open(QIODevice::WriteOnly));
         text.write("plain text");
         text.close();
-        QVERIFY_EXCEPTION_THROWN(
-            tesseractReader::ocrOffline(text.fileName(), QStringLiteral("英文")),
-            std::runtime_error);
-        QVERIFY_EXCEPTION_THROWN(
-            tesseractReader::ocrOffline(m_dir.filePath(QStringLiteral("gone.png")),
-                                        QStringLiteral("英文")),
-            std::runtime_error);
+        QVERIFY_EXCEPTION_THROWN(tesseractReader::ocrOffline(text.fileName(), ids::Language::en),
+                                 std::runtime_error);
+        QVERIFY_EXCEPTION_THROWN(tesseractReader::ocrOffline(
+                                     m_dir.filePath(QStringLiteral("gone.png")), ids::Language::en),
+                                 std::runtime_error);
     }
 
     // The background load and a recognition share one model: the recognition
@@ -226,10 +227,10 @@ private slots:
         const QStringList lines{QStringLiteral("设置已保存到配置文件中")};
         const QString path =
             save(textPicture(lines, chineseFont, 16), QStringLiteral("preload.png"));
-        tesseractReader::preloadInBackground(QStringLiteral("中文"));
-        QCOMPARE(words(tesseractReader::ocrOffline(path, QStringLiteral("中文"))), lines);
-        QVERIFY(tesseractReader::isLoaded(QStringLiteral("中文")));
-        QVERIFY(!tesseractReader::isLoaded(QStringLiteral("中英")));
+        tesseractReader::preloadInBackground(ids::Language::zh);
+        QCOMPARE(words(tesseractReader::ocrOffline(path, ids::Language::zh)), lines);
+        QVERIFY(tesseractReader::isLoaded(ids::Language::zh));
+        QVERIFY(!tesseractReader::isLoaded(ids::Language::zhEn));
         QThreadPool::globalInstance()->waitForDone();
     }
 };

@@ -1,13 +1,18 @@
 // The overlay for real on an X server: placed over the region, drawn in the
 // region's colour, its buttons clicked, keys pressed and the clipboard read
-// through XTest and the server, its pixels read back from the screen.
+// through XTest and the server, its pixels read back from the screen. A popup
+// that holds no input: another program keeps its keys and its clicks. Run
+// also under a window manager (VELDRA_TEST_WINDOW_MANAGER=openbox), which
+// then decides focus and stacking.
 #include "overlay/backgroundColour.h"
 #include "overlay/translationOverlay.h"
 #include "tests/chord/xInput.h"
 #include "tests/support/testMain.h"
 #include "tests/support/widgets.h"
+#include "tests/support/windowManager.h"
 
 #include <QClipboard>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
@@ -76,11 +81,55 @@ bool clickButton(TranslationOverlay* overlay, const char* name) {
     return click(button->mapToGlobal(button->rect().center()));
 }
 
-// Shown and holding the keyboard, or pinned and shown.
 bool ready(TranslationOverlay* overlay) {
-    return QTest::qWaitForWindowExposed(overlay) &&
-           QTest::qWaitFor([&] { return QWidget::keyboardGrabber() == overlay; });
+    return QTest::qWaitForWindowExposed(overlay);
 }
+
+bool xdotool(const QStringList& args) {
+    return QProcess::execute(QStringLiteral("xdotool"), args) == 0;
+}
+
+// A press at `from`, moves to `to` and a release, as a hand drags.
+bool drag(const QPoint& from, const QPoint& to) {
+    const QPoint a = devicePoint(from);
+    const QPoint b = devicePoint(to);
+    const QPoint middle = (a + b) / 2;
+    auto at = [](const QPoint& p) {
+        return QStringList{QString::number(p.x()), QString::number(p.y())};
+    };
+    return xdotool(QStringList{QStringLiteral("mousemove")} + at(a)) &&
+           xdotool({QStringLiteral("mousedown"), QStringLiteral("1")}) &&
+           xdotool(QStringList{QStringLiteral("mousemove")} + at(middle)) &&
+           xdotool(QStringList{QStringLiteral("mousemove")} + at(b)) &&
+           xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
+}
+
+QPoint centreOf(QWidget* widget) {
+    return widget->mapToGlobal(widget->rect().center());
+}
+
+// The program the user works in, beside the overlay: a field that has the
+// keyboard and a button.
+struct OtherProgram {
+    QWidget window;
+    QLineEdit* field = new QLineEdit(&window);
+    QPushButton* button = new QPushButton(QStringLiteral("press"), &window);
+
+    OtherProgram() {
+        // Clear of the overlays, on a screen of 960×540 logical pixels too.
+        window.setGeometry(750, 40, 200, 160);
+        field->setGeometry(10, 10, 180, 30);
+        button->setGeometry(10, 90, 150, 40);
+    }
+    bool showWithKeyboard() {
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window))
+            return false;
+        window.activateWindow();
+        field->setFocus();
+        return QTest::qWaitFor([&] { return field->hasFocus() && window.isActiveWindow(); });
+    }
+};
 
 TranslationOverlay* open(const QRect& region, const QColor& ground = note,
                          const QColor& ink = QColor(40, 30, 0)) {
@@ -94,7 +143,13 @@ TranslationOverlay* open(const QRect& region, const QColor& ground = note,
 class TranslationOverlayTest : public QObject {
     Q_OBJECT
 
+    testSupport::WindowManager m_windowManager;
+
 private slots:
+    void initTestCase() {
+        if (qgetenv("VELDRA_TEST_WINDOW_MANAGER") == "openbox")
+            QVERIFY2(m_windowManager.start(), "openbox did not start");
+    }
     void init() { QVERIFY(testSupport::parkPointer()); }
     void cleanup() {
         for (QWidget* widget : QApplication::topLevelWidgets())
@@ -232,21 +287,41 @@ private slots:
 
     void closing_data() {
         QTest::addColumn<QString>("action");
-        QTest::addColumn<bool>("pinned");
+        QTest::addColumn<QString>("pinning"); // "pin", "pin-unpin" or nothing
         QTest::addColumn<bool>("translated");
         QTest::addColumn<bool>("closes");
-        QTest::newRow("Esc") << "esc" << false << true << true;
-        QTest::newRow("Esc during the work cancels it") << "esc" << false << false << true;
-        QTest::newRow("right click in the box") << "right" << false << true << true;
-        QTest::newRow("click outside") << "outside" << false << true << true;
-        QTest::newRow("click outside during the work") << "outside" << false << false << true;
-        QTest::newRow("click outside, pinned") << "outside" << true << true << false;
-        QTest::newRow("right click, pinned") << "right" << true << true << true;
-        QTest::newRow("Esc after a click in it, pinned") << "click-esc" << true << true << true;
+        QTest::newRow("Esc") << "esc"
+                             << "" << true << true;
+        QTest::newRow("Esc during the work cancels it") << "esc"
+                                                        << "" << false << true;
+        QTest::newRow("×") << "close"
+                           << "" << true << true;
+        QTest::newRow("× during the work cancels it") << "close"
+                                                      << "" << false << true;
+        QTest::newRow("right click in the box") << "right"
+                                                << "" << true << true;
+        QTest::newRow("click outside") << "outside"
+                                       << "" << true << true;
+        QTest::newRow("click outside during the work") << "outside"
+                                                       << "" << false << true;
+        QTest::newRow("click in the box") << "inside"
+                                          << "" << true << false;
+        QTest::newRow("click outside, pinned") << "outside"
+                                               << "pin" << true << false;
+        QTest::newRow("Esc, pinned, never clicked") << "esc"
+                                                    << "api" << true << false;
+        QTest::newRow("click outside, pinned and unpinned") << "outside"
+                                                            << "pin-unpin" << true << true;
+        QTest::newRow("×, pinned") << "close"
+                                   << "pin" << true << true;
+        QTest::newRow("right click, pinned") << "right"
+                                             << "pin" << true << true;
+        QTest::newRow("Esc after a click in it, pinned") << "click-esc"
+                                                         << "pin" << true << true;
     }
     void closing() {
         QFETCH(QString, action);
-        QFETCH(bool, pinned);
+        QFETCH(QString, pinning);
         QFETCH(bool, translated);
         QFETCH(bool, closes);
         const QRect region(300, 300, 420, 90);
@@ -257,18 +332,30 @@ private slots:
         if (translated)
             overlay->setTranslation({QStringLiteral("你好")});
         QVERIFY(ready(overlay));
-        if (pinned) {
+        auto* pin = testSupport::widget<QPushButton>(overlay, "pin");
+        if (pinning == QLatin1String("api"))
+            overlay->pin();
+        if (pinning.startsWith(QLatin1String("pin"))) {
             QVERIFY(clickButton(overlay, "pin"));
             QTRY_VERIFY(overlay->isPinned());
-            QTRY_VERIFY(QWidget::keyboardGrabber() != overlay);
+            QVERIFY(pin->isChecked());
+        }
+        if (pinning == QLatin1String("pin-unpin")) {
+            QVERIFY(clickButton(overlay, "pin"));
+            QTRY_VERIFY(!overlay->isPinned());
+            QVERIFY(!pin->isChecked());
         }
 
         if (action == QLatin1String("esc")) {
             QVERIFY(testSupport::pressKeys({QStringLiteral("Escape")}));
+        } else if (action == QLatin1String("close")) {
+            QVERIFY(clickButton(overlay, "close"));
         } else if (action == QLatin1String("right")) {
             QVERIFY(click(region.center(), 3));
         } else if (action == QLatin1String("outside")) {
             QVERIFY(click(region.bottomRight() + QPoint(200, 200)));
+        } else if (action == QLatin1String("inside")) {
+            QVERIFY(click(region.center()));
         } else {
             QVERIFY(click(region.center()));
             QTRY_VERIFY(overlay->isActiveWindow());
@@ -280,9 +367,129 @@ private slots:
             QCOMPARE(closed.count(), 1);
             QCOMPARE(cancelled.count(), translated ? 0 : 1);
         } else {
-            QTest::qWait(300); // no event to wait for: the click must change nothing
+            QTest::qWait(300); // no event to wait for: the input must change nothing
             QVERIFY(overlay && overlay->isVisible());
         }
+    }
+
+    // The program beneath keeps its keys while the overlay is open, and a
+    // click on it is its own: it closes an overlay that is not pinned, and
+    // still presses what it was aimed at.
+    void otherProgramKeepsItsInput_data() {
+        QTest::addColumn<bool>("pinned");
+        QTest::newRow("not pinned") << false;
+        QTest::newRow("pinned") << true;
+    }
+    void otherProgramKeepsItsInput() {
+        QFETCH(bool, pinned);
+        OtherProgram other;
+        QVERIFY(other.showWithKeyboard());
+        QSignalSpy pressed(other.button, &QPushButton::clicked);
+        QPointer<TranslationOverlay> overlay = open(QRect(300, 300, 420, 90));
+        overlay->setTranslation({QStringLiteral("你好")});
+        if (pinned)
+            overlay->pin();
+        QVERIFY(ready(overlay));
+
+        QVERIFY(testSupport::pressKeys({QStringLiteral("a"), QStringLiteral("b")}));
+        QTRY_COMPARE(other.field->text(), QStringLiteral("ab"));
+        QVERIFY(overlay && overlay->isVisible());
+
+        QVERIFY(click(centreOf(other.button)));
+        QTRY_COMPARE(pressed.count(), 1);
+        if (pinned) {
+            QTest::qWait(300); // no event to wait for: the click must change nothing
+            QVERIFY(overlay && overlay->isVisible());
+        } else {
+            QTRY_VERIFY(!overlay);
+        }
+    }
+
+    // A drag on the grip or the box's edge moves box and bar together, and
+    // the place holds when the translation comes in.
+    void moves() {
+        const QRect region(300, 300, 420, 90);
+        QPointer<TranslationOverlay> overlay = open(region);
+        overlay->setOriginal({QStringLiteral("Hello")});
+        QVERIFY(ready(overlay));
+        auto* bar = testSupport::widget<QWidget>(overlay, "overlayBar");
+        auto* grip = testSupport::widget<QWidget>(overlay, "grip");
+        const QPoint barBefore = bar->mapToGlobal(QPoint());
+        const QPoint by(100, 60); // the bar stays on a screen of 960×540 logical pixels
+        QVERIFY(drag(centreOf(grip), centreOf(grip) + by));
+        QTRY_COMPARE(overlay->boxGeometry(), region.translated(by));
+        QTRY_COMPARE(bar->mapToGlobal(QPoint()), barBefore + by);
+
+        // The box's left edge, then the translation.
+        const QPoint edge = overlay->boxGeometry().topLeft() + QPoint(1, 45);
+        QVERIFY(drag(edge, edge - by));
+        QTRY_COMPARE(overlay->boxGeometry(), region);
+        overlay->setTranslation({QStringLiteral("你好")});
+        QCOMPARE(overlay->boxGeometry(), region);
+        QVERIFY(overlay->isVisible());
+
+        // Never off the screen.
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        QVERIFY(drag(centreOf(grip), QPoint(screen.right(), screen.bottom())));
+        QTRY_VERIFY(overlay->boxGeometry().left() > region.left());
+        QVERIFY(screen.contains(overlay->boxGeometry()));
+        QVERIFY(screen.contains(QRect(bar->mapToGlobal(QPoint()), bar->size())));
+    }
+
+    // The text is selected by dragging over it or by a double click, and
+    // Ctrl+C copies the selection.
+    void selects() {
+        const QRect region(300, 300, 600, 90);
+        QPointer<TranslationOverlay> overlay = open(region);
+        overlay->setOriginal({QStringLiteral("Hello")});
+        overlay->setTranslation({QStringLiteral("The quick brown fox")});
+        QVERIFY(ready(overlay));
+        const QRect box = overlay->boxGeometry();
+        const int line = box.center().y();
+        QVERIFY(drag(QPoint(box.left() + 12, line), QPoint(box.right() - 4, line)));
+        QTRY_COMPARE(overlay->selectedText(), QStringLiteral("The quick brown fox"));
+        QVERIFY(testSupport::pressKeys({QStringLiteral("ctrl+c")}));
+        QTRY_COMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("The quick brown fox"));
+
+        // A word in the middle: "quick" or "brown", whichever the font puts there.
+        const QPoint middle = devicePoint(QPoint(box.center().x(), line));
+        QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(middle.x()),
+                         QString::number(middle.y()), QStringLiteral("click"),
+                         QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("1")}));
+        QTRY_VERIFY(overlay->selectedText() == QLatin1String("quick") ||
+                    overlay->selectedText() == QLatin1String("brown"));
+        // Another text shown: the selection went with the old one.
+        overlay->showOriginalText(true);
+        QCOMPARE(overlay->selectedText(), QString());
+    }
+
+    // The buttons keep their places while their labels change.
+    void barKeepsItsPlaces() {
+        QPointer<TranslationOverlay> overlay = open(QRect(300, 300, 420, 90));
+        overlay->setOriginal({QStringLiteral("Hello")});
+        overlay->setTranslation({QStringLiteral("你好")});
+        QVERIFY(ready(overlay));
+        auto* bar = testSupport::widget<QWidget>(overlay, "overlayBar");
+        auto places = [&] {
+            QList<QRect> out{QRect(bar->mapToGlobal(QPoint()), bar->size())};
+            for (const char* name :
+                 {"copyTranslation", "copyOriginal", "toggleText", "pin", "close"})
+                out << testSupport::widget<QPushButton>(overlay, name)->geometry();
+            return out;
+        };
+        const QList<QRect> before = places();
+        auto* copy = testSupport::widget<QPushButton>(overlay, "copyTranslation");
+        QVERIFY(clickButton(overlay, "copyTranslation"));
+        QTRY_COMPARE(copy->text(), QStringLiteral("已复制"));
+        QCOMPARE(places(), before);
+        QVERIFY(clickButton(overlay, "toggleText"));
+        QTRY_VERIFY(overlay->showsOriginal());
+        QCOMPARE(places(), before);
+        QVERIFY(clickButton(overlay, "pin"));
+        QTRY_VERIFY(overlay->isPinned());
+        QCOMPARE(places(), before);
+        QTRY_COMPARE_WITH_TIMEOUT(copy->text(), QStringLiteral("复制译文"), 10000);
+        QCOMPARE(places(), before);
     }
 
     // Pinned overlays stay while others come and go.
@@ -297,7 +504,7 @@ private slots:
         QPointer<TranslationOverlay> first = open(QRect(700, 100, 300, 60));
         QVERIFY(ready(first));
         QPointer<TranslationOverlay> second = open(QRect(700, 400, 300, 60));
-        QTRY_VERIFY(!first); // one overlay holds the pointer at a time
+        QTRY_VERIFY(!first); // one overlay at a time closes on the next click
         QVERIFY(ready(second));
         TranslationOverlay::closeTransient();
         QTRY_VERIFY(!second);

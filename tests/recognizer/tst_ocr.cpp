@@ -6,6 +6,7 @@
 #include "recognizer/ocr.h"
 #include "recognizer/screenshot.h"
 #include "tests/fakes/fakeBaidu.h"
+#include "tests/support/choiceIds.h"
 #include "tests/support/messageBoxWatcher.h"
 #include "tests/support/testMain.h"
 #include "ui/failureBoxes.h"
@@ -162,13 +163,10 @@ class OcrTest : public QObject {
     std::unique_ptr<testSupport::MessageBoxWatcher> m_boxes;
     QWidget m_window;
     FailureBoxes m_report{&m_window};
-    recognizer::Recognition m_last;
-
     LineList recognise(const QString& picture, const QString& engine,
                        const QString& language = QStringLiteral("中英")) {
         qputenv("VELDRA_FAKE_PICTURE", picture.toLatin1());
-        m_last = recognizer::recognizeCapture(m_report, engine, language);
-        return recognizer::lineList(m_last);
+        return recognizer::ocr(m_report, engine, language);
     }
 
     QStringList boxes() const {
@@ -388,9 +386,18 @@ private slots:
         older.fill(Qt::gray);
         QGuiApplication::clipboard()->setImage(older);
         QCOMPARE(recognise(QString(), baidu), emptyResult());
-        QVERIFY(m_last.cancelled);
         QCOMPARE(servicesAsked(), 0);
         QVERIFY(boxes().isEmpty());
+    }
+
+    // ocr() takes the window's capture: the picture passes through the
+    // clipboard, and what the user had there comes back.
+    void userClipboardComesBack() {
+        QGuiApplication::clipboard()->setText(QStringLiteral("the user's own text"));
+        QCOMPARE(recognise(QStringLiteral("200x60"), baidu).size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::clipboard()->text(),
+                                  QStringLiteral("the user's own text"), 5000);
+        QVERIFY(!QGuiApplication::clipboard()->mimeData()->hasImage());
     }
 
     void savedFileIsWhatEnginesGet() {
@@ -557,7 +564,7 @@ private slots:
         QFETCH(int, chosen);
         QFETCH(int, seconds);
         recognizer::setTimeLimit(std::chrono::seconds(chosen));
-        QCOMPARE(recognizer::limitFor(size, engine).count(), seconds);
+        QCOMPARE(recognizer::limitFor(size, testSupport::engineNamed(engine)).count(), seconds);
         recognizer::setTimeLimit(std::chrono::seconds(0));
     }
 };

@@ -110,15 +110,20 @@ private slots:
         QFETCH(int, position);
         QFETCH(QString, source);
         QFETCH(QString, target);
-        const auto names = lingoRelay::directionLanguages(lingoRelay::tranSetup.at(position));
-        QCOMPARE(tongueTable::language[names.first], source);
-        QCOMPARE(tongueTable::language[names.second], target);
+        const ids::Direction d = lingoRelay::offeredDirections().at(position);
+        QCOMPARE(ids::labelOf(d), lingoRelay::tranSetup.at(position));
+        QVERIFY(ids::directionFromLabel(lingoRelay::tranSetup.at(position)) == d);
+        QCOMPARE(tongueTable::language[ids::translationLabel(d.source)], source);
+        QCOMPARE(tongueTable::language[ids::translationLabel(d.target)], target);
+        QVERIFY(ids::directionFromId(ids::idOf(d)) == d);
     }
 
     void labelWithoutArrowNamesNoLanguage() {
-        const auto names = lingoRelay::directionLanguages(QStringLiteral("英文-中文"));
-        QVERIFY(!tongueTable::language.contains(names.first) ||
-                !tongueTable::language.contains(names.second));
+        QVERIFY(!ids::directionFromLabel(QStringLiteral("英文-中文")));
+        QVERIFY(!ids::directionFromLabel(QStringLiteral("英文→中文→日语")));
+        // 中英 is read, never translated.
+        QVERIFY(!ids::directionFromLabel(QStringLiteral("中英→日语")));
+        QVERIFY(!ids::directionFromId(QStringLiteral("en>xx")));
     }
 
     void translates_data() {
@@ -313,7 +318,7 @@ private slots:
         const core::OperationScope scope(&operation);
 
         const lingoRelay::Outcome outcome =
-            lingoRelay::translate(text, QStringLiteral("英语"), QStringLiteral("中文"));
+            lingoRelay::translate(text, ids::Language::en, ids::Language::zh);
 
         QVERIFY(!outcome.ok);
         QVERIFY2(outcome.cause.contains(QStringLiteral("测试的 2.5 秒")),
@@ -326,8 +331,8 @@ private slots:
         core::Operation operation;
         operation.cancel();
         const core::OperationScope scope(&operation);
-        const lingoRelay::Outcome outcome = lingoRelay::translate(
-            QStringLiteral("hello"), QStringLiteral("英语"), QStringLiteral("中文"));
+        const lingoRelay::Outcome outcome =
+            lingoRelay::translate(QStringLiteral("hello"), ids::Language::en, ids::Language::zh);
         QVERIFY(outcome.cancelled);
         QVERIFY(m_fake->requests().isEmpty());
     }

@@ -14,6 +14,7 @@
 
 #include <QClipboard>
 #include <QComboBox>
+#include <QFile>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
@@ -313,7 +314,7 @@ private slots:
         QVERIFY2(
             status.startsWith(QStringLiteral("翻译完成：") + answered + QStringLiteral("，用时 ")),
             qPrintable(status));
-        const bool automatic = choice == lingoRelay::autoService;
+        const bool automatic = choice == ids::labelOf(ids::TranslationService::automatic);
         QCOMPARE(m_fake->requests().size(), automatic ? 1 : 0);
         QCOMPARE(services.requests(FakeServices::Service::Transmart).size(), automatic ? 0 : 1);
     }
@@ -323,12 +324,40 @@ private slots:
         QStringList names;
         for (int i = 0; i < chooser->count(); ++i)
             names << chooser->itemText(i);
-        QCOMPARE(names, lingoRelay::serviceChoices());
+        QStringList labels;
+        for (const ids::TranslationService service : ids::allServices())
+            labels << ids::labelOf(service);
+        QCOMPARE(names, labels);
         chooser->setCurrentIndex(chooser->findText(QStringLiteral("DeepL")));
         m_app.reset();
         ini::init();
         m_app = std::make_unique<App>();
         QCOMPARE(widget<QComboBox>("translator")->currentText(), QStringLiteral("DeepL"));
+        QCOMPARE(ini::getValue(ini::iniData.translator), QStringLiteral("deepl"));
+    }
+
+    // The direction is kept as its two languages, and what the version
+    // before identifiers stored (labels) comes back as the same choices.
+    void choicesOfTheVersionBeforeComeBack() {
+        auto* direction = widget<QComboBox>("direction");
+        direction->setCurrentIndex(direction->findText(QStringLiteral("韩语→中文")));
+        QCOMPARE(ini::getValue(ini::iniData.sourceLanguage), QStringLiteral("ko"));
+        QCOMPARE(ini::getValue(ini::iniData.targetLanguage), QStringLiteral("zh"));
+        m_app.reset();
+        QFile file(ini::filePath());
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("[General]\ndirection=中文→日语\nengine=离线OCR\nlanguage=英文\n"
+                   "translator=微软翻译\n");
+        file.close();
+        ini::init();
+        m_app = std::make_unique<App>();
+        QCOMPARE(widget<QComboBox>("direction")->currentText(), QStringLiteral("中文→日语"));
+        QCOMPARE(widget<QComboBox>("engine")->currentText(), QStringLiteral("离线OCR"));
+        QCOMPARE(widget<QComboBox>("language")->currentText(), QStringLiteral("英文"));
+        QCOMPARE(widget<QComboBox>("translator")->currentText(), QStringLiteral("微软翻译"));
+        QCOMPARE(ini::getValue(ini::iniData.engine), QStringLiteral("offline"));
+        // Back to what the other tests expect.
+        widget<QComboBox>("direction")->setCurrentIndex(0);
     }
 
     // A new translation replaces the old one as one edit: Ctrl+Z brings it back.

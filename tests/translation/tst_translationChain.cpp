@@ -59,9 +59,9 @@ Service serviceOf(const QString& name) {
     qFatal("no such service");
 }
 
-lingoRelay::Outcome translateHello(const QString& service = lingoRelay::autoService) {
-    return lingoRelay::translate(QStringLiteral("hello"), QStringLiteral("英语"),
-                                 QStringLiteral("中文"), service);
+lingoRelay::Outcome translateHello(const QString& service = QStringLiteral("自动")) {
+    return lingoRelay::translate(QStringLiteral("hello"), ids::Language::en, ids::Language::zh,
+                                 ids::serviceFromLabel(service).value());
 }
 
 } // namespace
@@ -241,7 +241,7 @@ private slots:
     void paragraphsInParagraphsOut() {
         const lingoRelay::Outcome outcome = lingoRelay::translateParagraphs(
             {QStringLiteral("first paragraph"), QString(), QStringLiteral("third one")},
-            QStringLiteral("英语"), QStringLiteral("中文"));
+            ids::Language::en, ids::Language::zh);
         QVERIFY(outcome.ok);
         QCOMPARE(outcome.paragraphs, QStringList({"FIRST PARAGRAPH", "", "THIRD ONE"}));
         QCOMPARE(outcome.text, QStringLiteral("FIRST PARAGRAPH\n\nTHIRD ONE"));
@@ -254,7 +254,7 @@ private slots:
         const QString text = QStringLiteral("Recognised lines are joined before\r\n"
                                             "they go to the service\n\n\nA second one.\n");
         const lingoRelay::Outcome outcome =
-            lingoRelay::translate(text, QStringLiteral("英语"), QStringLiteral("中文"));
+            lingoRelay::translate(text, ids::Language::en, ids::Language::zh);
         QVERIFY(outcome.ok);
         QCOMPARE(outcome.text, QStringLiteral("RECOGNISED LINES ARE JOINED BEFORE THEY GO TO THE "
                                               "SERVICE\n\n\nA SECOND ONE.\n"));

@@ -9,6 +9,8 @@
 #include "tests/support/closedServices.h"
 #include "tests/support/testMain.h"
 #include "translation/chain.h"
+#include "translation/languageCodes.h"
+#include "translation/lingoRelay.h"
 #include "translation/textPieces.h"
 #include "translation/translator.h"
 
@@ -21,6 +23,8 @@ using Mode = FakeServices::Mode;
 
 Q_DECLARE_METATYPE(FakeServices::Service)
 Q_DECLARE_METATYPE(FakeServices::Mode)
+Q_DECLARE_METATYPE(ids::TranslationService)
+Q_DECLARE_METATYPE(ids::Language)
 
 namespace {
 
@@ -44,8 +48,8 @@ struct Caught {
 Caught translateExpectingFailure(const QString& name) {
     Caught c;
     try {
-        translation::makeByName(name)->translate({QStringLiteral("Hello")}, QStringLiteral("英语"),
-                                                 QStringLiteral("中文"));
+        translation::make(ids::serviceFromLabel(name).value())
+            ->translate({QStringLiteral("Hello")}, ids::Language::en, ids::Language::zh);
     } catch (const http::Failure& f) {
         c.thrown = true;
         c.kind = f.kind();
@@ -79,25 +83,53 @@ private slots:
     }
     void cleanup() { m_fake.reset(); }
 
-    // Each service's table names only languages of the table, and every one
-    // takes the languages of the window's directions.
-    void codeTablesBuiltFromTheLanguageTable() {
-        const std::vector<const translation::CodeTable*> tables{
-            &translation::googleCodes(),      &translation::microsoftCodes(),
-            &translation::transmartCodes(),   &translation::baiduCodes(),
-            &translation::deeplSourceCodes(), &translation::deeplTargetCodes(),
-            &translation::libreCodes()};
-        for (const auto* table : tables) {
-            QStringList names;
-            for (const auto& row : *table) {
-                QVERIFY2(tongueTable::language.contains(row.first), qPrintable(row.first));
-                QVERIFY(!row.second.isEmpty());
-                names << row.first;
+    // One table of codes: every service takes the languages of the window's
+    // directions, Google every language of the translation table, and the
+    // services' own names and gaps are theirs alone.
+    void languageCodes() {
+        for (const ids::TranslationService service : ids::allServices()) {
+            if (service == ids::TranslationService::automatic)
+                continue;
+            for (const ids::Direction d : lingoRelay::offeredDirections()) {
+                QVERIFY(translation::languageCode(service, d.source));
+                QVERIFY(translation::languageCode(service, d.target, translation::Side::target));
             }
-            for (const char* needed : {"英语", "中文", "日语", "韩语"})
-                QVERIFY(names.contains(QString::fromUtf8(needed)));
         }
-        QCOMPARE(int(translation::googleCodes().size()), tongueTable::language.size());
+        QCOMPARE(ids::translationLanguages().size(), tongueTable::language.size());
+        for (const ids::Language language : ids::translationLanguages())
+            QCOMPARE(translation::languageCode(ids::TranslationService::google, language).value(),
+                     tongueTable::language[ids::translationLabel(language)]);
+        // Recognition's 中英 is no language to translate from.
+        QVERIFY(!translation::languageCode(ids::TranslationService::google, ids::Language::zhEn));
+    }
+    void serviceExceptions_data() {
+        QTest::addColumn<ids::TranslationService>("service");
+        QTest::addColumn<ids::Language>("language");
+        QTest::addColumn<bool>("target");
+        QTest::addColumn<QString>("code"); // empty: the service lacks it
+        using S = ids::TranslationService;
+        using L = ids::Language;
+        QTest::newRow("微软 挪威语") << S::microsoft << L::no << false << "nb";
+        QTest::newRow("微软 壮语") << S::microsoft << L::za << false << "";
+        QTest::newRow("腾讯 藏语") << S::transmart << L::bo << false << "";
+        QTest::newRow("百度 日语") << S::baidu << L::ja << false << "jp";
+        QTest::newRow("百度 越南语") << S::baidu << L::vi << false << "vie";
+        QTest::newRow("DeepL 英语 source") << S::deepl << L::en << false << "EN";
+        QTest::newRow("DeepL 英语 target") << S::deepl << L::en << true << "EN-US";
+        QTest::newRow("DeepL 挪威语 target") << S::deepl << L::no << true << "NB";
+        QTest::newRow("DeepL 泰语") << S::deepl << L::th << false << "";
+        QTest::newRow("Libre 中文") << S::libre << L::zh << false << "zh";
+    }
+    void serviceExceptions() {
+        QFETCH(ids::TranslationService, service);
+        QFETCH(ids::Language, language);
+        QFETCH(bool, target);
+        QFETCH(QString, code);
+        QCOMPARE(translation::languageCode(service, language,
+                                           target ? translation::Side::target
+                                                  : translation::Side::source)
+                     .value_or(QString()),
+                 code);
     }
 
     void everyServiceTranslates_data() {
@@ -157,7 +189,7 @@ private slots:
         QFETCH(QString, source);
         QFETCH(QString, target);
         useWith(name, plainHttp);
-        const auto translator = translation::makeByName(name);
+        const auto translator = translation::make(ids::serviceFromLabel(name).value());
         QVERIFY(translator);
         QCOMPARE(translator->name(), name);
 
@@ -165,7 +197,7 @@ private slots:
                                 QStringLiteral(" good  morning, 朋友们 & 100% "),
                                 QStringLiteral("a+b=c?")};
         const QStringList result =
-            translator->translate(texts, QStringLiteral("英语"), QStringLiteral("中文"));
+            translator->translate(texts, ids::Language::en, ids::Language::zh);
 
         QCOMPARE(result,
                  QStringList({"HELLO WORLD", "  ", " GOOD  MORNING, 朋友们 & 100% ", "A+B=C?"}));
@@ -294,8 +326,8 @@ private slots:
         order.push_back(translation::makeMicrosoft());
         order.push_back(translation::makeTransmart());
         const translation::ChainResult result =
-            translation::runChain(order, {QStringLiteral("Hello"), QString()},
-                                  QStringLiteral("英语"), QStringLiteral("中文"), nullptr);
+            translation::runChain(order, {QStringLiteral("Hello"), QString()}, ids::Language::en,
+                                  ids::Language::zh, nullptr);
         QVERIFY(result.ok);
         QCOMPARE(result.service, QStringLiteral("腾讯交互翻译"));
         QCOMPARE(result.causes, QStringList{QStringLiteral("微软翻译：返回了空的译文")});
@@ -350,8 +382,8 @@ private slots:
     void languageAServiceLacks() {
         m_fake->use();
         try {
-            translation::makeByName(QStringLiteral("腾讯交互翻译"))
-                ->translate({QStringLiteral("hi")}, QStringLiteral("英语"), QStringLiteral("藏语"));
+            translation::make(ids::TranslationService::transmart)
+                ->translate({QStringLiteral("hi")}, ids::Language::en, ids::Language::bo);
             QFAIL("translated into a language the service lacks");
         } catch (const http::Failure& f) {
             QCOMPARE(f.kind(), http::Failure::Kind::Setup);
@@ -466,9 +498,8 @@ private slots:
         QString text;
         while (text.size() < 2000)
             text += QStringLiteral("一段很长的中文，");
-        const QStringList result =
-            translation::makeByName(QStringLiteral("谷歌翻译"))
-                ->translate({text}, QStringLiteral("中文"), QStringLiteral("英语"));
+        const QStringList result = translation::make(ids::TranslationService::google)
+                                       ->translate({text}, ids::Language::zh, ids::Language::en);
         QCOMPARE(result, QStringList{text});
         const auto requests = m_fake->requests(Service::GoogleDict);
         QVERIFY(requests.size() > 5);
@@ -482,9 +513,9 @@ private slots:
         gtx.use();
         m_fake->setMode(Service::GoogleDict, Mode::RateLimited);
         const QStringList result =
-            translation::makeByName(QStringLiteral("谷歌翻译"))
+            translation::make(ids::TranslationService::google)
                 ->translate({QStringLiteral("first one"), QStringLiteral("second")},
-                            QStringLiteral("英语"), QStringLiteral("中文"));
+                            ids::Language::en, ids::Language::zh);
         QCOMPARE(result, QStringList({"FIRST ONE", "SECOND"}));
         QCOMPARE(m_fake->requests(Service::GoogleDict).size(), 1);
         QCOMPARE(gtx.requests().size(), 1); // both lines in one request

@@ -336,7 +336,7 @@ private slots:
     // says why. The file size limit stands in for a full disk, which a test
     // cannot make without privileges.
     void unwritablePictureIsNamed() {
-        child<QComboBox>("engine")->setCurrentText(offlineEngine::engineName);
+        child<QComboBox>("engine")->setCurrentText(ids::labelOf(ids::Engine::offline));
         QGuiApplication::clipboard()->setImage(picture());
         testSupport::MessageBoxWatcher boxes;
 

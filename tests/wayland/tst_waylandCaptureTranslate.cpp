@@ -34,10 +34,12 @@ const QString chinese = QStringLiteral("敏捷的棕色狐狸跳过了懒狗。"
 // In the output's device pixels, as the wallpaper has them.
 const QSize outputSize(1280, 800);
 const QColor wallpaperColour(90, 110, 130);
-const QRect textArea(100, 100, 640, 120); // where the English is
-const QRect dragged(110, 110, 600, 100);  // the region dragged over
+const QRect textArea(100, 100, 900, 120); // where the English is
+const QRect dragged(110, 110, 860, 100);  // the region dragged over
 const QPoint plainSpot(60, 700);          // nothing but wallpaper
-const QPoint besideBar(650, 225);         // wallpaper right of the overlay's bar
+// Wallpaper right of the overlay's bar, under the box (the bar is narrower
+// than the box also at scale 2).
+const QPoint besideBar(930, 225);
 
 QImage wallpaper() {
     QImage picture(outputSize, QImage::Format_RGB32);
@@ -128,7 +130,7 @@ class WaylandCaptureTranslateTest : public QObject {
     // What our own offline reader reads in the region.
     static QString readBack(const QImage& shot) {
         try {
-            return joinLines(offlineEngine::read(shot.copy(dragged), QStringLiteral("中文")));
+            return joinLines(offlineEngine::read(shot.copy(dragged), ids::Language::zh));
         } catch (const std::exception& e) {
             return QString::fromStdString(e.what());
         }
@@ -143,7 +145,7 @@ private slots:
                      tool);
         m_translator = std::make_unique<FakeTranslator>();
         m_translator->answerWith(chinese);
-        offlineEngine::preload(QStringLiteral("中文"));
+        offlineEngine::preload(ids::Language::zh);
     }
     void cleanupTestCase() { m_translator.reset(); }
 
@@ -186,7 +188,7 @@ private slots:
         {
             QSettings settings(session.home() + QStringLiteral("/.config/veldra/data.bin"),
                                QSettings::IniFormat);
-            settings.setValue(QStringLiteral("engine"), offlineEngine::engineName);
+            settings.setValue(QStringLiteral("engine"), ids::labelOf(ids::Engine::offline));
             settings.setValue(QStringLiteral("language"), QStringLiteral("英文"));
             settings.setValue(QStringLiteral("direction"), QStringLiteral("英文→中文"));
         }

@@ -1,7 +1,8 @@
 // The translation overlay in a real Wayland session (headless sway, XWayland,
 // the screenshot portal): over the region on a full-screen window with the
 // desktop beneath it (Qt on wayland), or placed as an X window (Qt on xcb),
-// read back from the compositor's own screenshot; Esc closes it.
+// read back from the compositor's own screenshot; Esc or a click outside
+// closes it.
 #include "tests/support/testMain.h"
 #include "tests/wayland/waylandSession.h"
 
@@ -26,19 +27,29 @@ private slots:
     void overlay_data() {
         QTest::addColumn<QString>("platform");
         QTest::addColumn<int>("scale");
-        QTest::addColumn<QString>("escape"); // the command that presses Esc
+        QTest::addColumn<QString>("closing"); // the command that closes it ("%1": the bin folder)
+        const QString clickOutside =
+            QStringLiteral("%1/virtualPointer 1280 800 move 1000 600 down up");
         QTest::newRow("wayland") << "wayland" << 1 << "wtype -s 200 -k Escape";
         QTest::newRow("wayland, output scale 2") << "wayland" << 2 << "wtype -s 200 -k Escape";
         QTest::newRow("xcb on XWayland") << "xcb" << 1 << "xdotool key Escape";
+        QTest::newRow("wayland, a click outside") << "wayland" << 1 << clickOutside;
+        // A click on the desktop's own windows never reaches the X server:
+        // the overlay learns of it by losing the focus a click in it gave.
+        QTest::newRow("xcb on XWayland, a click in it, then outside")
+            << "xcb" << 1
+            << QStringLiteral("%1/virtualPointer 1280 800 move 300 165 down up sleep 500 "
+                              "move 1000 600 down up");
     }
     void overlay() {
         QFETCH(QString, platform);
         QFETCH(int, scale);
-        QFETCH(QString, escape);
+        QFETCH(QString, closing);
 
         waylandSession::Folder folder;
         QVERIFY(folder.isValid());
         QVERIFY(folder.installInBin(binaries + QStringLiteral("/overlayDriver")));
+        QVERIFY(folder.installInBin(binaries + QStringLiteral("/virtualPointer")));
         const QString driverPath = folder.bin() + QStringLiteral("/overlayDriver");
         QImage plain(1280, 800, QImage::Format_RGB32);
         plain.fill(wallpaperColour);
@@ -66,7 +77,8 @@ private slots:
                 },
                 30000);
         };
-        QVERIFY2(driverSaid("shown"), driver.readAllStandardError().constData());
+        QVERIFY2(driverSaid("shown"),
+                 (driver.readAllStandardOutput() + driver.readAllStandardError()).constData());
 
         const QImage shot = session.screenshot();
         QCOMPARE(shot.size(), QSize(1280, 800));
@@ -87,7 +99,9 @@ private slots:
         const QColor around = shot.pixelColor(1000, 600);
         QVERIFY2(distance(around, wallpaperColour) <= 40, qPrintable(around.name()));
 
-        QCOMPARE(session.run(escape.split(QLatin1Char(' '))), 0);
+        QCOMPARE(
+            session.run(closing.replace(QLatin1String("%1"), folder.bin()).split(QLatin1Char(' '))),
+            0);
         QVERIFY(driverSaid("closed"));
         QVERIFY(driver.waitForFinished(10000));
         QCOMPARE(driver.exitCode(), 0);

@@ -1,4 +1,4 @@
-#include "recognizer/baiduClient.h"
+#include "engines/baiduClient.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -7,8 +7,6 @@
 
 #include <algorithm>
 #include <utility>
-
-namespace recognizer {
 
 namespace {
 
@@ -138,5 +136,3 @@ LineList BaiduClient::generalBasic(const QByteArray& picture, const http::Fields
         }
     }
 }
-
-} // namespace recognizer

@@ -1,8 +1,8 @@
 // The Baidu OCR client against a fake HTTPS Baidu service: token handling,
 // what is sent, and which answers are failures.
+#include "engines/baiduClient.h"
 #include "platform/httpClient.h"
 #include "presets/presets.h"
-#include "recognizer/baiduClient.h"
 #include "tests/fakes/fakeBaidu.h"
 #include "tests/support/testMain.h"
 
@@ -47,7 +47,7 @@ class BaiduClientTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<FakeBaidu> m_fake;
-    std::unique_ptr<recognizer::BaiduClient> m_client;
+    std::unique_ptr<BaiduClient> m_client;
 
     void checkNoSecretIn(const QString& reason) {
         QVERIFY2(!reason.contains(FakeBaidu::apiKey), qPrintable(reason));
@@ -60,9 +60,9 @@ private slots:
     void init() {
         m_fake = std::make_unique<FakeBaidu>();
         m_fake->useInDeployment();
-        m_client = std::make_unique<recognizer::BaiduClient>(presets::appId(), presets::apiKey(),
-                                                             presets::secretKey(),
-                                                             presets::deployment().baiduHost);
+        m_client =
+            std::make_unique<BaiduClient>(presets::appId(), presets::apiKey(), presets::secretKey(),
+                                          presets::deployment().baiduHost);
     }
     void cleanup() {
         m_client.reset();
@@ -162,8 +162,8 @@ private slots:
     }
 
     void badCredentialsFail() {
-        m_client = std::make_unique<recognizer::BaiduClient>(
-            QStringLiteral("1"), FakeBaidu::apiKey, QStringLiteral("wrong-secret"), m_fake->host());
+        m_client = std::make_unique<BaiduClient>(QStringLiteral("1"), FakeBaidu::apiKey,
+                                                 QStringLiteral("wrong-secret"), m_fake->host());
         bool threw = false;
         const QString reason =
             failureOf([&] { m_client->generalBasic(picture, defaultOptions()); }, &threw);
@@ -175,8 +175,7 @@ private slots:
     }
 
     void missingKeysFailWithoutAsking() {
-        m_client = std::make_unique<recognizer::BaiduClient>(QString(), QString(), QString(),
-                                                             m_fake->host());
+        m_client = std::make_unique<BaiduClient>(QString(), QString(), QString(), m_fake->host());
         bool threw = false;
         failureOf([&] { m_client->generalBasic(picture, defaultOptions()); }, &threw);
         QVERIFY(threw);

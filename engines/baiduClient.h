@@ -8,9 +8,7 @@
 
 #include <chrono>
 
-namespace recognizer {
-
-// Our client of Baidu's OCR REST service: general text recognition, basic
+// The Baidu engine's client of Baidu's OCR REST service: general text recognition, basic
 // edition. It fetches the access token itself and keeps it until shortly
 // before it runs out. The token and the keys never appear in a failure reason.
 class BaiduClient {
@@ -39,5 +37,3 @@ private:
     QString m_token;
     std::chrono::steady_clock::time_point m_renewAt;
 };
-
-} // namespace recognizer

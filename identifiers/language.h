@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QString>
+#include <QVector>
+
+#include <optional>
+
+// Languages, for recognition and for translation alike, by ISO-like codes:
+// "zh" (简体), "zh-Hant" (繁体), "en", "ja"…, and "zh+en" for 中英, the
+// mixed text the Chinese readers read. Recognition and translation label
+// English differently ("英文" against "英语"); both are display only. See
+// engine.h for the other kinds.
+namespace ids {
+
+enum class Language {
+    zhEn,   // 中英: Chinese and English together (recognition only)
+    zh,     // Chinese, simplified
+    zhHant, // Chinese, traditional (recognition, offline engines only)
+    en,
+    pt,
+    fr,
+    de,
+    it,
+    es,
+    ru,
+    ja,
+    ko,
+    vi,
+    no,
+    bo,
+    ug,
+    za,
+    th,
+    uk,
+    fi,
+};
+
+QString idOf(Language language);
+// Its name in the recognition-language chooser ("英文"); empty when it is none.
+QString recognitionLabel(Language language);
+// Its name in the translation table ("英语"); empty when it is none.
+QString translationLabel(Language language);
+// The recognition label, else the translation label: for messages.
+QString nameOf(Language language);
+
+// Case-insensitive: "zh-hant" is zhHant.
+std::optional<Language> languageFromId(const QString& id);
+// Exact comparison with the labels of one table.
+std::optional<Language> recognitionLanguageFromLabel(const QString& label);
+std::optional<Language> translationLanguageFromLabel(const QString& label);
+// An id or a label of either table ("en", "英文", "英语").
+std::optional<Language> languageFromName(const QString& name);
+
+// In chooser order: 中英, 中文, 繁体中文, 英文, … (12).
+const QVector<Language>& recognitionLanguages();
+// In the translation table's order: 英语, 中文, 日语, … (18).
+const QVector<Language>& translationLanguages();
+
+} // namespace ids

@@ -1,0 +1,179 @@
+#include "remote/dbusService.h"
+
+#include "remote/remoteRequests.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusReply>
+#include <QJsonDocument>
+#include <QTimer>
+
+const QString DbusService::serviceName = QStringLiteral("io.github.veldra.Veldra");
+const QString DbusService::objectPath = QStringLiteral("/io/github/veldra/Veldra");
+
+namespace {
+
+using Reply = RemoteRequests::Reply;
+using Outcome = Reply::Outcome;
+
+const QString busyError = QStringLiteral("io.github.veldra.Veldra.Error.Busy");
+const QString timedOutError = QStringLiteral("io.github.veldra.Veldra.Error.TimedOut");
+const QString cancelledError = QStringLiteral("io.github.veldra.Veldra.Error.Cancelled");
+const QString failedError = QStringLiteral("io.github.veldra.Veldra.Error.Failed");
+const QString invalidArgs = QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs");
+
+QString compact(const QJsonObject& json) {
+    return QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact));
+}
+
+QString errorName(Outcome outcome) {
+    switch (outcome) {
+    case Outcome::refused:
+        return invalidArgs;
+    case Outcome::busy:
+        return busyError;
+    case Outcome::timedOut:
+        return timedOutError;
+    case Outcome::cancelled:
+        return cancelledError;
+    case Outcome::done:
+    case Outcome::failed:
+        break;
+    }
+    return failedError;
+}
+
+// A recognition's answer is its JSON, a failed one included; a request that
+// never reached an engine's verdict is an error reply.
+QDBusMessage recognitionReply(const QDBusMessage& call, const Reply& reply) {
+    const bool recognition = reply.json.contains(QStringLiteral("lines"));
+    if (recognition && reply.outcome != Outcome::cancelled)
+        return call.createReply(compact(reply.json));
+    return call.createErrorReply(errorName(reply.outcome), reply.message);
+}
+
+} // namespace
+
+DbusService::DbusService(RemoteRequests& requests, Window window, QObject* parent)
+    : QObject(parent)
+    , m_requests(requests)
+    , m_window(std::move(window)) {
+    connect(&requests, &RemoteRequests::recognized, this, &DbusService::announceRecognition);
+    connect(&requests, &RemoteRequests::translated, this, &DbusService::announceTranslation);
+}
+
+DbusService::~DbusService() {
+    if (!m_registered)
+        return;
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    bus.unregisterService(serviceName);
+    bus.unregisterObject(objectPath);
+}
+
+QString DbusService::registerOnSessionBus() {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return QStringLiteral("没有会话总线（%1）").arg(bus.lastError().message());
+    if (!bus.registerObject(objectPath, this,
+                            QDBusConnection::ExportScriptableSlots |
+                                QDBusConnection::ExportScriptableSignals))
+        return QStringLiteral("无法注册对象 %1").arg(objectPath);
+    // Never queued behind another owner: one Veldra answers, or none.
+    const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> taken =
+        bus.interface()->registerService(serviceName, QDBusConnectionInterface::DontQueueService,
+                                         QDBusConnectionInterface::DontAllowReplacement);
+    if (!taken.isValid() || taken.value() != QDBusConnectionInterface::ServiceRegistered) {
+        bus.unregisterObject(objectPath);
+        return taken.isValid() ? QStringLiteral("名称 %1 已被其他程序占用").arg(serviceName)
+                               : taken.error().message();
+    }
+    m_registered = true;
+    return QString();
+}
+
+void DbusService::announceRecognition(const QJsonObject& json) {
+    emit Recognized(compact(json));
+}
+
+void DbusService::announceTranslation(const QJsonObject& json) {
+    emit Translated(compact(json));
+}
+
+void DbusService::command(const QString& name) {
+    switch (m_window.runCommand(name)) {
+    case CommandTable::Outcome::started:
+        return;
+    case CommandTable::Outcome::declined:
+        sendErrorReply(
+            busyError,
+            QStringLiteral("Veldra 正忙（正在识别、设置快捷键或有对话框打开），没有执行“%1”")
+                .arg(name));
+        return;
+    case CommandTable::Outcome::unknown:
+        break;
+    }
+    sendErrorReply(QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"), name);
+}
+
+void DbusService::Capture() {
+    command(QStringLiteral("capture"));
+}
+void DbusService::CaptureTranslate() {
+    command(QStringLiteral("capture-translate"));
+}
+void DbusService::Recapture() {
+    command(QStringLiteral("recapture"));
+}
+void DbusService::RecognizeClipboard() {
+    command(QStringLiteral("clipboard"));
+}
+
+QString DbusService::RecognizeFile(const QString& path, const QVariantMap& options) {
+    setDelayedReply(true);
+    const QDBusMessage call = message();
+    QDBusConnection bus = connection();
+    m_requests.recognizeFile(path, options, QStringLiteral("D-Bus"),
+                             [call, bus](const Reply& r) { bus.send(recognitionReply(call, r)); });
+    return QString();
+}
+
+QString DbusService::RecognizeImage(const QByteArray& bytes, const QVariantMap& options) {
+    setDelayedReply(true);
+    const QDBusMessage call = message();
+    QDBusConnection bus = connection();
+    m_requests.recognizeBytes(bytes, QString(), options, QStringLiteral("D-Bus"),
+                              [call, bus](const Reply& r) { bus.send(recognitionReply(call, r)); });
+    return QString();
+}
+
+QString DbusService::Translate(const QString& text, const QString& from, const QString& to,
+                               const QString& service, QString& answeredBy) {
+    requestOptions::Translation request;
+    try {
+        request = requestOptions::translation(text, from, to, service);
+    } catch (const requestOptions::Refused& e) {
+        sendErrorReply(invalidArgs, e.message());
+        return QString();
+    }
+    setDelayedReply(true);
+    const QDBusMessage call = message();
+    QDBusConnection bus = connection();
+    m_requests.translate(request, QStringLiteral("D-Bus"), [call, bus](const Reply& r) {
+        bus.send(r.outcome == Outcome::done
+                     ? call.createReply({r.json.value(QStringLiteral("text")).toString(),
+                                         r.json.value(QStringLiteral("service")).toString()})
+                     : call.createErrorReply(errorName(r.outcome), r.message));
+    });
+    answeredBy.clear();
+    return QString();
+}
+
+void DbusService::Show() {
+    m_window.show();
+}
+
+void DbusService::Quit() {
+    // After the reply has gone out.
+    QTimer::singleShot(0, this, [this] { m_window.quit(); });
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "remote/remoteRequests.h"
+
+#include <QByteArray>
+#include <QStringList>
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+// What the HTTP threads share with the GUI thread: the token, the allowed
+// origins and the port, read under a lock, and the way a request reaches
+// RemoteRequests (on the GUI thread) and its answer comes back. Once halted
+// it hands nothing more to the GUI and every waiting request is answered
+// "closing", so the GUI thread never waits for an HTTP thread nor the other
+// way round.
+class HttpGateway {
+public:
+    using Submit = std::function<RemoteRequests::Id(RemoteRequests&, RemoteRequests::Answer)>;
+
+    HttpGateway(RemoteRequests& requests, QByteArray token, QStringList origins, quint16 port);
+    HttpGateway(const HttpGateway&) = delete;
+    HttpGateway& operator=(const HttpGateway&) = delete;
+
+    QByteArray token() const;
+    void setToken(const QByteArray& token);
+    QStringList origins() const;
+    void setOrigins(const QStringList& origins);
+    quint16 port() const;
+    void setPort(quint16 port);
+
+    // A place among the requests at work, or false when all are taken.
+    bool enter();
+    void leave();
+
+    // Runs `submit` on the GUI thread and waits for its answer; answers
+    // `closing` at once when halted or on halting.
+    RemoteRequests::Reply ask(Submit submit);
+
+    // From the GUI thread: no more requests; those waiting are answered and
+    // their work in RemoteRequests abandoned.
+    void halt();
+
+    static RemoteRequests::Reply closing();
+
+private:
+    struct Pending;
+
+    RemoteRequests& m_requests;
+    mutable std::mutex m_lock;
+    QByteArray m_token;
+    QStringList m_origins;
+    quint16 m_port;
+    bool m_halted = false;
+    std::vector<std::shared_ptr<Pending>> m_pending;
+    std::atomic<int> m_atWork{0};
+};

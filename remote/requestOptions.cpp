@@ -1,0 +1,85 @@
+#include "remote/requestOptions.h"
+
+#include "recognizer/ocr.h"
+#include "translation/lingoRelay.h"
+
+#include <QStringList>
+
+namespace requestOptions {
+
+namespace {
+
+const QString engineKey = QStringLiteral("engine");
+const QString languageKey = QStringLiteral("language");
+
+template <typename Id>
+QString joined(const QVector<Id>& choices, QString (*label)(Id)) {
+    QStringList labels;
+    for (const Id id : choices)
+        labels << label(id);
+    return labels.join(QStringLiteral("、"));
+}
+
+QString textOption(const QVariantMap& options, const QString& key, const QString& fallback) {
+    const auto found = options.constFind(key);
+    if (found == options.constEnd())
+        return fallback;
+    if (found->userType() != QMetaType::QString)
+        throw Refused(QStringLiteral("选项 %1 应为文字").arg(key));
+    return found->toString();
+}
+
+} // namespace
+
+Recognition recognition(const QVariantMap& options, const Recognition& defaults) {
+    for (auto it = options.constBegin(); it != options.constEnd(); ++it)
+        if (it.key() != engineKey && it.key() != languageKey)
+            throw Refused(QStringLiteral("未知的选项“%1”，可用：%2、%3")
+                              .arg(it.key(), engineKey, languageKey));
+    Recognition chosen;
+    const QString engine = textOption(options, engineKey, ids::idOf(defaults.engine));
+    const std::optional<ids::Engine> knownEngine = ids::engineFromName(engine);
+    if (!knownEngine)
+        throw Refused(QStringLiteral("未知的识别引擎“%1”，可选：%2")
+                          .arg(engine, joined(ids::allEngines(), ids::labelOf)));
+    chosen.engine = *knownEngine;
+    const QVector<ids::Language> languages = recognizer::languagesFor(chosen.engine);
+    // The window's language may be one the engine asked for does not read.
+    const ids::Language fallback =
+        languages.contains(defaults.language) ? defaults.language : ids::Language::zhEn;
+    const QString language = textOption(options, languageKey, ids::idOf(fallback));
+    const std::optional<ids::Language> knownLanguage = ids::languageFromName(language);
+    if (!knownLanguage || !languages.contains(*knownLanguage))
+        throw Refused(QStringLiteral("%1 不认识识别语言“%2”，可选：%3")
+                          .arg(ids::labelOf(chosen.engine), language,
+                               joined(languages, ids::recognitionLabel)));
+    chosen.language = *knownLanguage;
+    return chosen;
+}
+
+Translation translation(const QString& text, const QString& from, const QString& to,
+                        const QString& service) {
+    if (text.trimmed().isEmpty())
+        throw Refused(QStringLiteral("没有要翻译的文字"));
+    if (text.size() > lingoRelay::maximumLength)
+        throw Refused(QStringLiteral("文字太长：%1 个字符，最多 %2 个")
+                          .arg(text.size())
+                          .arg(lingoRelay::maximumLength));
+    QVector<ids::Language> languages;
+    for (const QString& name : {from, to}) {
+        const std::optional<ids::Language> language = ids::languageFromName(name);
+        if (!language || !ids::translationLanguages().contains(*language))
+            throw Refused(
+                QStringLiteral("未知的语言“%1”，可选：%2")
+                    .arg(name, joined(ids::translationLanguages(), ids::translationLabel)));
+        languages << *language;
+    }
+    const std::optional<ids::TranslationService> chosen =
+        service.isEmpty() ? ids::TranslationService::automatic : ids::serviceFromName(service);
+    if (!chosen)
+        throw Refused(QStringLiteral("未知的翻译服务“%1”，可选：%2")
+                          .arg(service, joined(ids::allServices(), ids::labelOf)));
+    return {text, languages[0], languages[1], *chosen};
+}
+
+} // namespace requestOptions

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "identifiers/engine.h"
+#include "identifiers/language.h"
+#include "identifiers/translationService.h"
+
+#include <QString>
+#include <QVariantMap>
+
+#include <stdexcept>
+
+// What another program asks for, checked before anything runs: the engine and
+// language of a recognition, the languages and service of a translation. A
+// value outside the choices is refused with a message that names it and the
+// choices. Choices are named by their labels or their identifiers alike.
+namespace requestOptions {
+
+class Refused : public std::runtime_error {
+public:
+    explicit Refused(const QString& message)
+        : std::runtime_error(message.toStdString()) {}
+    QString message() const { return QString::fromStdString(what()); }
+};
+
+struct Recognition {
+    ids::Engine engine = ids::Engine::offline;
+    ids::Language language = ids::Language::zhEn; // a recognition language of that engine
+};
+
+// "engine" and "language" of `options`, each where given, else `defaults`.
+// Unknown keys and values that are no text are refused too, so a mistyped
+// option is not silently ignored.
+Recognition recognition(const QVariantMap& options, const Recognition& defaults);
+
+struct Translation {
+    QString text;
+    ids::Language from = ids::Language::en; // translation languages
+    ids::Language to = ids::Language::zh;
+    ids::TranslationService service = ids::TranslationService::automatic;
+};
+
+// The request as given, with an empty service meaning the automatic choice.
+Translation translation(const QString& text, const QString& from, const QString& to,
+                        const QString& service);
+
+} // namespace requestOptions

@@ -87,12 +87,18 @@ struct Picture {
 // A case's language code (cases.txt) as a recognition language: "zh" is 中英.
 ids::Language languageOf(const QString& code) {
     static const QHash<QString, ids::Language> languages{
-        {QStringLiteral("en"), ids::Language::en},    {QStringLiteral("zh"), ids::Language::zhEn},
-        {QStringLiteral("zh_CN"), ids::Language::zh}, {QStringLiteral("zh_TW"), ids::Language::zhHant},
-        {QStringLiteral("ja"), ids::Language::ja},    {QStringLiteral("ko"), ids::Language::ko},
-        {QStringLiteral("fr"), ids::Language::fr},    {QStringLiteral("de"), ids::Language::de},
-        {QStringLiteral("it"), ids::Language::it},    {QStringLiteral("es"), ids::Language::es},
-        {QStringLiteral("pt"), ids::Language::pt},    {QStringLiteral("ru"), ids::Language::ru},
+        {QStringLiteral("en"), ids::Language::en},
+        {QStringLiteral("zh"), ids::Language::zhEn},
+        {QStringLiteral("zh_CN"), ids::Language::zh},
+        {QStringLiteral("zh_TW"), ids::Language::zhHant},
+        {QStringLiteral("ja"), ids::Language::ja},
+        {QStringLiteral("ko"), ids::Language::ko},
+        {QStringLiteral("fr"), ids::Language::fr},
+        {QStringLiteral("de"), ids::Language::de},
+        {QStringLiteral("it"), ids::Language::it},
+        {QStringLiteral("es"), ids::Language::es},
+        {QStringLiteral("pt"), ids::Language::pt},
+        {QStringLiteral("ru"), ids::Language::ru},
     };
     return languages.value(code, ids::Language::zhEn);
 }

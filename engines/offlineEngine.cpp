@@ -1,6 +1,5 @@
 #include "engines/offlineEngine.h"
 
-
 #include "engines/otherScripts.h"
 #include "engines/ppocrReader.h"
 #include "engines/tesseractReader.h"

@@ -80,8 +80,7 @@ QStringList missingFor(Script script, bool vertical) {
 
 } // namespace
 
-QString reread(const QImage& picture, ids::Language language,
-               QVector<ppocrText::Line>& lines) {
+QString reread(const QImage& picture, ids::Language language, QVector<ppocrText::Line>& lines) {
     QStringList guessed;    // scripts of lines kept as PP-OCR read them
     QStringList unreadable; // scripts tried on boxes left unread
     QStringList packages;

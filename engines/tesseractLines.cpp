@@ -71,14 +71,17 @@ QVector<LineRecord> textLines(tesseract::TessBaseAPI& api) {
         for (const QVector<int>& row : block.rows) {
             LineRecord line;
             double sureness = 0;
+            int characters = 0; // the words' own, without the spaces between them
             for (const int i : row) {
                 line.words +=
                     (line.words.isEmpty() ? QString() : QStringLiteral(" ")) + found[i].words;
                 line.box |= found[i].box;
                 line.cells.append({found[i].words, found[i].box});
                 sureness += found[i].confidence;
+                characters += int(std::count_if(found[i].words.begin(), found[i].words.end(),
+                                                [](QChar c) { return !c.isSpace(); }));
             }
-            line.confidence = line.words.isEmpty() ? 0 : sureness / line.words.size();
+            line.confidence = characters == 0 ? 0 : sureness / characters;
             line.block = blocks;
             out << line;
         }

@@ -24,7 +24,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/bin)
 # Qt's own Chinese texts.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "libqt5sql5-sqlite, tesseract-ocr-eng, tesseract-ocr-chi-sim, ca-certificates, qttranslations5-l10n")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-wqy-microhei | fonts-noto-cjk, qtwayland5")
+# Tesseract reads turned pictures the right way up with its orientation data.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+    "fonts-wqy-microhei | fonts-noto-cjk, qtwayland5, tesseract-ocr-osd")
 # Every other recognition language is the user's choice; the window greys out
 # those whose data is not installed and names the package.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS

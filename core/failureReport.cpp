@@ -32,3 +32,23 @@ FailureReport& stderrReport() {
     static StderrReport report;
     return report;
 }
+
+void HeldFailures::report(Kind kind, const QString& caption, const QString& text) {
+    const QMutexLocker lock(&m_mutex);
+    m_held.append({kind, caption, text});
+}
+
+void HeldFailures::tellTo(FailureReport& to) {
+    QList<Held> held;
+    {
+        const QMutexLocker lock(&m_mutex);
+        held.swap(m_held);
+    }
+    for (const Held& failure : held)
+        to.report(failure.kind, failure.caption, failure.text);
+}
+
+QString HeldFailures::lastText() const {
+    const QMutexLocker lock(&m_mutex);
+    return m_held.isEmpty() ? QString() : m_held.last().text;
+}

@@ -16,10 +16,11 @@ class QImage;
 // models are loaded once and every call is serialised on them.
 namespace ppocrReader {
 
-// The model files, in the order they are loaded.
-inline const QStringList modelFiles{QStringLiteral("ch_PP-OCRv4_det_infer.onnx"),
-                                    QStringLiteral("ch_PP-OCRv4_rec_infer.onnx"),
-                                    QStringLiteral("ppocr_keys_v1.txt")};
+// The model files: the detector, the recogniser, its characters and the
+// text-direction classifier.
+inline const QStringList modelFiles{
+    QStringLiteral("ch_PP-OCRv4_det_infer.onnx"), QStringLiteral("ch_PP-OCRv4_rec_infer.onnx"),
+    QStringLiteral("ppocr_keys_v1.txt"), QStringLiteral("ch_ppocr_mobile_v2.0_cls_infer.onnx")};
 
 // The reader cannot be used: a model file is missing or unreadable, or this
 // build has no PP-OCR. The message says which, in words for the user.
@@ -41,12 +42,12 @@ void load();
 bool isLoaded();
 
 // The lines of a picture as found, each with its box in picture pixels and
-// its confidence, columns read turned to lie as rows, and the boxes the
-// recogniser could not read that look like text (`unread`); loads the
-// models first. The detector reads large pictures
-// in overlapping tiles; the lines are read from the picture itself. Stops
-// within a fraction of a second when the core::Operation bound to this thread
-// is cancelled or runs out of time, throwing its core::Stopped. Throws
+// its confidence, columns read turned to lie as rows; loads the models
+// first. The detector reads large pictures in overlapping tiles; the lines
+// are read from the picture itself, and lines read unsurely once more upside
+// down when the direction classifier takes them to be. Stops within a
+// fraction of a second when the core::Operation bound to this thread is
+// cancelled or runs out of time, throwing its core::Stopped. Throws
 // Unavailable, or std::invalid_argument for a null picture.
 QVector<ppocrText::Line> readLines(const QImage& picture);
 
@@ -55,10 +56,12 @@ QVector<ppocrText::Line> readLines(const QImage& picture);
 using Reread = std::function<void(const QImage& picture, QVector<ppocrText::Line>& lines)>;
 
 // readLines() in reading order, the pieces of a row joined into one line,
-// columns in bands right to left; a picture that reads weakly is tried turned
-// on its side and upside down. `reread`, when given, sees the lines of the
-// reading kept (in the picture as turned for it) before they are ordered;
-// lines still unread are dropped.
+// columns in bands right to left. A picture mostly read upside down is
+// ordered as it reads; one that reads unsurely with its lines standing is
+// read once more, turned the way the classifier takes them to read.
+// `reread`, when given, sees the lines of the reading kept, with the boxes
+// the recogniser found but could not read (`unread`), in the picture as
+// turned for it, before they are ordered; lines still unread are dropped.
 QVector<ppocrText::Line> read(const QImage& picture, const Reread& reread = {});
 
 // Where the last read() on this thread spent its time, in nanoseconds.
@@ -66,8 +69,10 @@ struct Timing {
     qint64 load = 0;
     qint64 detect = 0;
     qint64 recognise = 0;
-    int lines = 0;  // lines given to the recogniser
-    int reread = 0; // of them, read again at another width
+    int lines = 0;      // lines given to the recogniser
+    int reread = 0;     // pieces read again at another width or upside down
+    int classified = 0; // lines given to the direction classifier
+    int turns = 0;      // readings of the picture turned
 };
 Timing lastTiming();
 

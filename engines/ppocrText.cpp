@@ -365,6 +365,35 @@ int rereadWidth(int width, double latinSpacing) {
     return std::max(8, int(std::lround(width * wantedSpacing / latinSpacing)));
 }
 
+QVector<QVector<int>> sizeGroups(const QVector<int>& heights) {
+    QVector<int> order(heights.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return heights[a] < heights[b]; });
+    QVector<QVector<int>> groups;
+    for (const int i : order) {
+        if (groups.isEmpty() || heights[i] > heights[groups.back().front()] * sizeSpread)
+            groups.append(QVector<int>());
+        groups.back().append(i);
+    }
+    return groups;
+}
+
+double widthFactor(const QVector<double>& spacings) {
+    std::vector<double> factors;
+    for (const double spacing : spacings) {
+        if (spacing <= 0)
+            continue;
+        const bool inBand = spacing >= crampedSpacing && spacing <= spaceKeptSpacing;
+        factors.push_back(inBand ? 1.0 : wantedSpacing / spacing);
+    }
+    if (factors.empty() || 2 * factors.size() < size_t(spacings.size()))
+        return 1;
+    std::sort(factors.begin(), factors.end());
+    const size_t n = factors.size();
+    return n % 2 ? factors[n / 2] : (factors[n / 2 - 1] + factors[n / 2]) / 2;
+}
+
 QVector<Line> inReadingOrder(QVector<Line> lines, double tilt) {
     // Each box as it lies in the picture turned level: its centre turned
     // back, its size the tilted box's own (the bounds solved for it).

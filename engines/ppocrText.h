@@ -115,6 +115,20 @@ Reading ctcRead(const float* scores, int steps, int classes, const QStringList& 
 // spacing read there; 0 when the spacing is inside the band (or unknown).
 int rereadWidth(int width, double latinSpacing);
 
+// Lines of one size (heights within sizeSpread of the group's smallest) share
+// a font as a rule, and with it the width they want to be read at: a few of
+// them are read first and the rest at the width those asked for, rather than
+// every line twice.
+constexpr double sizeSpread = 1.15;
+// Indices of `heights` in such groups, smallest heights first.
+QVector<QVector<int>> sizeGroups(const QVector<int>& heights);
+
+// The factor by which lines of a group want their width changed, from the
+// Latin spacing read in some of them at their natural width: the median of
+// what rereadWidth() asks (1 inside the band); 1 unless at least half of them
+// had Latin spacing to measure.
+double widthFactor(const QVector<double>& spacings);
+
 // One line read, where it was found.
 struct Line {
     QRect box;

@@ -68,6 +68,19 @@ QImage padded(const QImage& picture, int margin) {
     return out;
 }
 
+QVector<bool> blankColumns(const QImage& picture) {
+    const QImage grey = picture.convertToFormat(QImage::Format_Grayscale8);
+    const int background = greyInk::background(grey);
+    QVector<bool> blank(grey.width(), true);
+    for (int y = 0; y < grey.height(); ++y) {
+        const uchar* row = grey.constScanLine(y);
+        for (int x = 0; x < grey.width(); ++x)
+            if (greyInk::isInk(row[x], background))
+                blank[x] = false;
+    }
+    return blank;
+}
+
 bool hasInk(const QImage& picture) {
     const QImage grey = picture.convertToFormat(QImage::Format_Grayscale8);
     const int background = greyInk::background(grey);

@@ -25,6 +25,10 @@ QColor edgeColour(const QImage& picture);
 // that text touching the edge lies inside the picture as a detector expects.
 QImage padded(const QImage& picture, int margin);
 
+// Which columns of the picture carry no ink: none of their pixels stands out
+// from its most common grey (the background).
+QVector<bool> blankColumns(const QImage& picture);
+
 // Whether anything is drawn on the picture: a pixel that stands out from its
 // most common grey.
 bool hasInk(const QImage& picture);

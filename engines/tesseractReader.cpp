@@ -3,6 +3,7 @@
 #include "engines/greyInk.h"
 #include "engines/readerPicture.h"
 #include "engines/tesseractLines.h"
+#include "engines/tesseractOrientation.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -10,6 +11,7 @@
 #include <QImageReader>
 #include <QRegularExpression>
 #include <QThreadPool>
+#include <QTransform>
 
 #include "core/operation.h"
 
@@ -63,6 +65,8 @@ constexpr double pixelLimit = 16e6;
 // read at 1 % CER (English) and 30 % (Chinese) unpadded, without an error
 // padded by 5, 10 or 20 px in their background.
 constexpr int margin = 10;
+// A reading less sure than this may be of a turned picture.
+constexpr double turnedBelow = 0.7;
 
 // The median height of the bands of rows that carry ink, the ink being what
 // differs clearly from the most common grey (the background). 0 without text.
@@ -287,6 +291,38 @@ bool stopAsked(void* operation, int) {
     return isOver(*static_cast<const core::Operation*>(operation));
 }
 
+// The lines' confidence weighted by their characters; 0 for no text.
+double sureness(const QVector<LineRecord>& lines) {
+    double sum = 0;
+    int characters = 0;
+    for (const LineRecord& line : lines) {
+        sum += line.confidence * line.words.size();
+        characters += int(line.words.size());
+    }
+    return characters ? sum / characters : 0;
+}
+
+// `grey` scaled so that its lines are about lineHeight high, and the scale.
+std::pair<QImage, double> scaledForReading(const QImage& grey, int textHeight) {
+    double scale = 1;
+    if (textHeight > 0) {
+        const double pixels = double(grey.width()) * grey.height();
+        scale = std::clamp(lineHeight / textHeight, minimumScale, maximumScale);
+        scale = std::min(scale, std::max(1.0, std::sqrt(pixelLimit / pixels)));
+    }
+    if (std::abs(scale - 1) <= 0.1)
+        return {grey, 1.0};
+    return {grey.scaled((QSizeF(grey.size()) * scale).toSize(), Qt::IgnoreAspectRatio,
+                        Qt::SmoothTransformation)
+                .convertToFormat(QImage::Format_Grayscale8),
+            scale};
+}
+
+QImage turned(const QImage& picture, int degrees) {
+    return picture.transformed(
+        QImage::trueMatrix(QTransform().rotate(degrees), picture.width(), picture.height()));
+}
+
 LineList recognise(QImage picture, const Request& request, const QElapsedTimer& clock) {
     const QString& tesseract = request.languages;
     // Tesseract sets Chinese and Japanese characters apart with spaces.
@@ -295,22 +331,8 @@ LineList recognise(QImage picture, const Request& request, const QElapsedTimer& 
     if (picture.isNull())
         throw std::runtime_error("empty picture");
     const QSize original = picture.size();
-    picture = readerPicture::padded(readerPicture::opaque(picture), margin)
-                  .convertToFormat(QImage::Format_Grayscale8);
-    double scale = 1;
-    if (const int height = typicalLineHeight(picture)) {
-        const double pixels = double(picture.width()) * picture.height();
-        scale = std::clamp(lineHeight / height, minimumScale, maximumScale);
-        scale = std::min(scale, std::max(1.0, std::sqrt(pixelLimit / pixels)));
-    }
-    if (std::abs(scale - 1) > 0.1) {
-        picture = picture
-                      .scaled((QSizeF(picture.size()) * scale).toSize(), Qt::IgnoreAspectRatio,
-                              Qt::SmoothTransformation)
-                      .convertToFormat(QImage::Format_Grayscale8);
-    } else {
-        scale = 1;
-    }
+    const QImage grey = readerPicture::padded(readerPicture::opaque(picture), margin)
+                            .convertToFormat(QImage::Format_Grayscale8);
 
     core::Operation* operation = core::currentOperation();
     tesseract::ETEXT_DESC monitor;
@@ -321,35 +343,75 @@ LineList recognise(QImage picture, const Request& request, const QElapsedTimer& 
         if (left > 0)
             monitor.set_deadline_msecs(int(std::min<long long>(left, INT32_MAX)));
     }
-    // Tesseract's text lines with their boxes in the scaled picture.
-    QVector<LineRecord> found;
-    bool answered = false;
-    {
-        Model& m = model();
-        std::lock_guard<std::mutex> guard(m.lock);
-        const qint64 beforeLoad = clock.nsecsElapsed();
-        tesseract::TessBaseAPI& api = loadLocked(m, request);
-        limitThreads();
-        // Screen regions are one block of lines (automatic layout analysis
-        // lost whole lines of Chinese screen text), columns one block of them.
-        api.SetPageSegMode(request.layout);
-        const qint64 beforeTesseract = clock.nsecsElapsed();
-        lastCall.load = beforeTesseract - beforeLoad;
-        api.SetImage(picture.constBits(), picture.width(), picture.height(), 1,
-                     int(picture.bytesPerLine()));
-        api.SetSourceResolution(int(96 * scale));
-        if (api.Recognize(&monitor) == 0 && !(operation && isOver(*operation))) {
-            answered = true;
-            found = tesseractLines::textLines(api);
+    // Tesseract's text lines of `upright` (`grey` or a turn of it), their
+    // boxes in its own pixels.
+    const auto readOnce = [&](const QImage& upright) {
+        const auto [scaled, scale] = scaledForReading(upright, typicalLineHeight(upright));
+        QVector<LineRecord> found;
+        bool answered = false;
+        {
+            Model& m = model();
+            std::lock_guard<std::mutex> guard(m.lock);
+            const qint64 beforeLoad = clock.nsecsElapsed();
+            tesseract::TessBaseAPI& api = loadLocked(m, request);
+            limitThreads();
+            // Screen regions are one block of lines (automatic layout analysis
+            // lost whole lines of Chinese screen text), columns one block of them.
+            api.SetPageSegMode(request.layout);
+            const qint64 beforeTesseract = clock.nsecsElapsed();
+            lastCall.load += beforeTesseract - beforeLoad;
+            api.SetImage(scaled.constBits(), scaled.width(), scaled.height(), 1,
+                         int(scaled.bytesPerLine()));
+            api.SetSourceResolution(int(96 * scale));
+            if (api.Recognize(&monitor) == 0 && !(operation && isOver(*operation))) {
+                answered = true;
+                found = tesseractLines::textLines(api);
+            }
+            api.Clear();
+            lastCall.tesseract += clock.nsecsElapsed() - beforeTesseract;
         }
-        api.Clear();
-        lastCall.tesseract = clock.nsecsElapsed() - beforeTesseract;
+        // A cancel or the deadline ends the recognition with the operation's own failure.
+        if (operation && isOver(*operation))
+            operation->check();
+        if (!answered)
+            throw std::runtime_error("Tesseract gave no text");
+        const auto unscaled = [scale = scale](const QRect& r) {
+            return QRectF(QPointF(r.topLeft()) / scale, QSizeF(r.size()) / scale).toAlignedRect();
+        };
+        for (LineRecord& line : found) {
+            line.box = unscaled(line.box);
+            for (TextCell& cell : line.cells)
+                cell.box = unscaled(cell.box);
+        }
+        return found;
+    };
+    QVector<LineRecord> found = readOnce(grey);
+    // A turned picture reads as unsure garbage. Its lines, standing, show as
+    // one tall band of rows: they are measured across the other way too.
+    // Turned the way the orientation detection says, it is read once more,
+    // and the surer reading stays.
+    if (request.layout == tesseract::PSM_SINGLE_BLOCK && sureness(found) < turnedBelow) {
+        int textHeight = typicalLineHeight(grey);
+        if (const int across = typicalLineHeight(turned(grey, 90)))
+            textHeight = textHeight ? std::min(textHeight, across) : across;
+        if (const int turn =
+                tesseractOrientation::uprightTurn(scaledForReading(grey, textHeight).first)) {
+            const QImage upright = turned(grey, turn);
+            QVector<LineRecord> again = readOnce(upright);
+            lastCall.turned = true;
+            if (sureness(again) > sureness(found)) {
+                const QTransform back =
+                    QImage::trueMatrix(QTransform().rotate(turn), grey.width(), grey.height())
+                        .inverted();
+                for (LineRecord& line : again) {
+                    line.box = back.mapRect(line.box);
+                    for (TextCell& cell : line.cells)
+                        cell.box = back.mapRect(cell.box);
+                }
+                found = again;
+            }
+        }
     }
-    // A cancel or the deadline ends the recognition with the operation's own failure.
-    if (operation && isOver(*operation))
-        operation->check();
-    if (!answered)
-        throw std::runtime_error("Tesseract gave no text");
 
     const QRect whole(QPoint(0, 0), original);
     const auto cleaned = [&](QString text) {
@@ -359,11 +421,7 @@ LineList recognise(QImage picture, const Request& request, const QElapsedTimer& 
             text.chop(1);
         return text;
     };
-    const auto unscaled = [&](const QRect& r) {
-        const QRectF box(QPointF(r.topLeft()) / scale - QPointF(margin, margin),
-                         QSizeF(r.size()) / scale);
-        return box.toAlignedRect() & whole;
-    };
+    const auto unpadded = [&](const QRect& r) { return r.translated(-margin, -margin) & whole; };
     LineList lines;
     int lastBlock = -1;
     int blocks = 0;
@@ -371,11 +429,11 @@ LineList recognise(QImage picture, const Request& request, const QElapsedTimer& 
         line.words = cleaned(line.words);
         if (line.words.trimmed().isEmpty())
             continue;
-        line.box = unscaled(line.box);
+        line.box = unpadded(line.box);
         QVector<TextCell> cells;
         for (const TextCell& cell : line.cells)
             if (const QString text = cleaned(cell.text); !text.trimmed().isEmpty())
-                cells.append({text, unscaled(cell.box)});
+                cells.append({text, unpadded(cell.box)});
         line.cells = cells;
         // Blocks renumbered over those that kept a line.
         if (line.block != lastBlock) {

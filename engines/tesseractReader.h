@@ -55,10 +55,12 @@ QStringList missingColumnPackages(ids::Language language);
 QString joinChinese(const QString& line);
 
 // The picture file's text lines in reading order: blank lines dropped,
-// trailing white space trimmed. Loads the model first unless it is loaded.
-// Stops between words when the core::Operation bound to this thread is
-// cancelled or out of time, throwing its core::Stopped. Throws MissingData,
-// std::invalid_argument (a language it lacks) or std::runtime_error (the
+// trailing white space trimmed. A picture that reads unsurely is read once
+// more turned the way Tesseract's orientation detection takes it to read.
+// Loads the model first unless it is loaded. Stops between words when the
+// core::Operation bound to this thread is cancelled or out of time, throwing
+// its core::Stopped. Throws MissingData, std::invalid_argument (a language it
+// lacks) or std::runtime_error (the
 // picture cannot be read).
 LineList ocrOffline(const QString& path, ids::Language language);
 
@@ -89,6 +91,7 @@ struct Timing {
     qint64 total = 0;     // the whole call
     qint64 load = 0;      // waiting for and loading the model
     qint64 tesseract = 0; // Tesseract's recognition alone
+    bool turned = false;  // read once more turned the right way up
 };
 Timing lastTiming();
 

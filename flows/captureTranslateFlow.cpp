@@ -1,12 +1,11 @@
 #include "flows/captureTranslateFlow.h"
 
 #include "core/failureReport.h"
-#include "core/operation.h"
+#include "core/offThread.h"
 #include "flows/operationGate.h"
 #include "flows/translationFailure.h"
 #include "overlay/screenRegion.h"
 #include "overlay/translationOverlay.h"
-#include "platform/offThread.h"
 #include "recognizer/ocr.h"
 #include "recognizer/recognitionJson.h"
 #include "recognizer/regionCapture.h"
@@ -14,12 +13,10 @@
 #include "translation/paragraphs.h"
 
 #include <QCursor>
-#include <QEventLoop>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
 
-#include <mutex>
 #include <optional>
 
 namespace {
@@ -27,23 +24,6 @@ namespace {
 // As for a recognition: the desktop repaints where the window was before
 // the dialog freezes it.
 constexpr int getOutOfTheWayMs = 250;
-
-// The overlay tells what went wrong; nothing else may show a box meanwhile.
-class KeptFailures : public FailureReport {
-public:
-    void report(Kind, const QString&, const QString& text) override {
-        const std::lock_guard<std::mutex> hold(m_lock);
-        m_last = text;
-    }
-    QString last() const {
-        const std::lock_guard<std::mutex> hold(m_lock);
-        return m_last;
-    }
-
-private:
-    mutable std::mutex m_lock;
-    QString m_last;
-};
 
 } // namespace
 
@@ -53,7 +33,8 @@ CaptureTranslateFlow::CaptureTranslateFlow(OperationGate& gate, StepAside& windo
     : QObject(parent)
     , m_gate(gate)
     , m_window(window)
-    , m_choice(std::move(choice)) {}
+    , m_choice(std::move(choice))
+    , m_work(new OffThread(this)) {}
 
 CaptureTranslateFlow::~CaptureTranslateFlow() = default;
 
@@ -62,7 +43,16 @@ void CaptureTranslateFlow::start() {
         return;
     // An overlay left open would lie in the picture of the screen.
     overlay::TranslationOverlay::closeTransient();
-    const std::optional<Region> region = chooseRegion();
+    StepAside::Placement was = m_window.stepAside();
+    // The translation shows over the program the user reads there, never
+    // over our window.
+    was.toFront = false;
+    // A timer, not a wait: the window's event loop goes on meanwhile.
+    QTimer::singleShot(getOutOfTheWayMs, this, [this, was] { captureAside(was); });
+}
+
+void CaptureTranslateFlow::captureAside(const StepAside::Placement& was) {
+    const std::optional<Region> region = chooseRegion(was);
     if (!region) {
         m_gate.end();
         return;
@@ -72,18 +62,15 @@ void CaptureTranslateFlow::start() {
     connect(m_overlay, &overlay::TranslationOverlay::cancelRequested, &m_gate,
             &OperationGate::cancel);
     m_overlay->present();
-    recogniseAndTranslate(region->picture);
+    recognise(region->picture);
 }
 
-std::optional<CaptureTranslateFlow::Region> CaptureTranslateFlow::chooseRegion() {
-    StepAside::Placement was = m_window.stepAside();
-    // The translation shows over the program the user reads there, never
-    // over our window.
-    was.toFront = false;
-    {
-        QEventLoop settle;
-        QTimer::singleShot(getOutOfTheWayMs, &settle, &QEventLoop::quit);
-        settle.exec(QEventLoop::ExcludeUserInputEvents);
+std::optional<CaptureTranslateFlow::Region>
+CaptureTranslateFlow::chooseRegion(const StepAside::Placement& was) {
+    if (m_gate.isCancelled()) {
+        m_window.comeBack(was);
+        emit status(QStringLiteral("已取消截图翻译"));
+        return std::nullopt;
     }
     const recognizer::ChosenRegion chosen =
         recognizer::chooseRegion([&] { m_window.comeBack(was); });
@@ -111,15 +98,28 @@ std::optional<CaptureTranslateFlow::Region> CaptureTranslateFlow::chooseRegion()
     return Region{*picture, QRect(QCursor::pos(), picture->size() / ratio)};
 }
 
-void CaptureTranslateFlow::recogniseAndTranslate(const QImage& picture) {
+void CaptureTranslateFlow::recognise(const QImage& picture) {
     const CaptureTranslateChoice choice = m_choice();
     emit status(QStringLiteral("正在识别……"));
-    KeptFailures failures;
-    recognizer::Recognition recognition;
-    {
-        const core::OperationScope scope(m_gate.operation());
-        recognition = recognizer::recognize(failures, picture, choice.engine, choice.language);
-    }
+    // The overlay tells what went wrong: no box is shown meanwhile.
+    auto failures = std::make_shared<HeldFailures>();
+    auto recognition = std::make_shared<recognizer::Recognition>();
+    m_work->start(
+        m_gate.operation(),
+        [=] {
+            *recognition =
+                recognizer::recognize(*failures, picture, choice.engine, choice.language);
+        },
+        [this, choice, failures, recognition](std::exception_ptr failure) {
+            if (failure)
+                return fail(QStringLiteral("识别失败：") + failureText(failure));
+            recognised(choice, *recognition, failures->lastText());
+        });
+}
+
+void CaptureTranslateFlow::recognised(const CaptureTranslateChoice& choice,
+                                      const recognizer::Recognition& recognition,
+                                      const QString& lastFailure) {
     if (recognition.cancelled || m_gate.isCancelled())
         return stop();
     if (!recognition.hasLines()) {
@@ -127,7 +127,7 @@ void CaptureTranslateFlow::recogniseAndTranslate(const QImage& picture) {
         if (recognition.tooSmall)
             cause = QStringLiteral("截图范围太小");
         else if (cause.isEmpty())
-            cause = failures.last().isEmpty() ? QStringLiteral("没有识别到文字") : failures.last();
+            cause = lastFailure.isEmpty() ? QStringLiteral("没有识别到文字") : lastFailure;
         return fail(QStringLiteral("识别失败：") + cause);
     }
     const LineList lines = recognizer::lineList(recognition);
@@ -149,14 +149,22 @@ void CaptureTranslateFlow::recogniseAndTranslate(const QImage& picture) {
     if (m_overlay)
         m_overlay->setOriginal(paragraphs);
     emit status(QStringLiteral("正在翻译……"));
-    lingoRelay::Outcome translation;
-    {
-        const core::OperationScope scope(m_gate.operation());
-        runOffThread([&] {
-            translation = lingoRelay::translateParagraphs(paragraphs, choice.direction.source,
-                                                          choice.direction.target, choice.service);
+    auto translation = std::make_shared<lingoRelay::Outcome>();
+    m_work->start(
+        m_gate.operation(),
+        [=] {
+            *translation = lingoRelay::translateParagraphs(paragraphs, choice.direction.source,
+                                                           choice.direction.target, choice.service);
+        },
+        [this, text, translation](std::exception_ptr failure) {
+            if (failure)
+                translation->causes << failureText(failure);
+            showTranslation(text, *translation);
         });
-    }
+}
+
+void CaptureTranslateFlow::showTranslation(const QString& text,
+                                           const lingoRelay::Outcome& translation) {
     if (translation.cancelled || m_gate.isCancelled())
         return stop();
     // The service and the time, as 翻译 tells them.

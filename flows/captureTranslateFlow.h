@@ -16,7 +16,14 @@
 #include <functional>
 #include <optional>
 
+class OffThread;
 class OperationGate;
+namespace lingoRelay {
+struct Outcome;
+}
+namespace recognizer {
+struct Recognition;
+}
 namespace overlay {
 class TranslationOverlay;
 }
@@ -60,8 +67,15 @@ private:
         QImage picture;
         QRect place;
     };
-    std::optional<Region> chooseRegion();
-    void recogniseAndTranslate(const QImage& picture);
+    // Each step goes on from the last once it is done: the screen settled,
+    // the region chosen, the recognition and the translation off the GUI
+    // thread.
+    void captureAside(const StepAside::Placement& was);
+    std::optional<Region> chooseRegion(const StepAside::Placement& was);
+    void recognise(const QImage& picture);
+    void recognised(const CaptureTranslateChoice& choice,
+                    const recognizer::Recognition& recognition, const QString& lastFailure);
+    void showTranslation(const QString& text, const lingoRelay::Outcome& translation);
     void fail(const QString& cause);
     void stop();
 
@@ -69,4 +83,5 @@ private:
     StepAside& m_window;
     std::function<CaptureTranslateChoice()> m_choice;
     QPointer<overlay::TranslationOverlay> m_overlay;
+    OffThread* m_work;
 };

@@ -13,7 +13,7 @@ bool OperationGate::begin(const QString& status) {
     if (m_busy)
         return false;
     m_busy = true;
-    m_operation = std::make_unique<core::Operation>();
+    m_operation = std::make_shared<core::Operation>();
     emit busyChanged(true);
     emit this->status(status);
     return true;

@@ -10,9 +10,10 @@ class Operation;
 }
 
 // The one recognition or translation that may run at a time: every start
-// asks begin(), which refuses while one runs (message boxes and waits run
-// event loops, so a click, the chord or a command can arrive meanwhile). It
-// also holds a close that came during an operation until the operation ends.
+// asks begin(), which refuses while one runs (the work runs in the background
+// and message boxes run event loops, so a click, the chord or a command can
+// arrive meanwhile). It also holds a close that came during an operation
+// until the operation ends.
 class OperationGate : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY(OperationGate)
@@ -31,8 +32,9 @@ public:
 
     bool busy() const { return m_busy; }
     bool isCancelled() const;
-    // The running operation's handle for the HTTP layer; null when idle.
-    core::Operation* operation() const { return m_operation.get(); }
+    // The running operation's cancel flag and deadline, for the work to bind
+    // (shared: work still ending may outlive the gate); null when idle.
+    const std::shared_ptr<core::Operation>& operation() const { return m_operation; }
 
     // A close while busy cancels the operation and waits for its end: true
     // then. When idle it forgets any earlier request and answers false.
@@ -49,5 +51,5 @@ signals:
 private:
     bool m_busy = false;
     bool m_closeRequested = false;
-    std::unique_ptr<core::Operation> m_operation;
+    std::shared_ptr<core::Operation> m_operation;
 };

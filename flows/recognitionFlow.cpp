@@ -1,7 +1,7 @@
 #include "flows/recognitionFlow.h"
 
 #include "core/failureReport.h"
-#include "core/operation.h"
+#include "core/offThread.h"
 #include "engines/codeReader.h"
 #include "engines/offlineEngine.h"
 #include "flows/operationGate.h"
@@ -12,7 +12,6 @@
 #include "recognizer/regionCapture.h"
 
 #include <QClipboard>
-#include <QEventLoop>
 #include <QGuiApplication>
 #include <QTimer>
 
@@ -26,12 +25,6 @@ namespace {
 constexpr int getOutOfTheWayMs = 250;
 
 const QString recaptureTitle = QStringLiteral("重新识别上次区域");
-
-void letScreenSettle() {
-    QEventLoop settle;
-    QTimer::singleShot(getOutOfTheWayMs, &settle, &QEventLoop::quit);
-    settle.exec(QEventLoop::ExcludeUserInputEvents);
-}
 
 QString hostOf(ids::Engine engine) {
     const presets::Deployment& d = presets::deployment();
@@ -72,7 +65,8 @@ RecognitionFlow::RecognitionFlow(OperationGate& gate, StepAside& window, Failure
     , m_gate(gate)
     , m_window(window)
     , m_report(report)
-    , m_choice(std::move(choice)) {}
+    , m_choice(std::move(choice))
+    , m_work(new OffThread(this)) {}
 
 RecognitionFlow::~RecognitionFlow() = default;
 
@@ -82,16 +76,26 @@ void RecognitionFlow::prepare() {
         offlineEngine::preloadInBackground(choice.language);
 }
 
-StepAside::Placement RecognitionFlow::stepAside() {
+void RecognitionFlow::stepAside(std::function<void(StepAside::Placement)> then) {
     const StepAside::Placement was = m_window.stepAside();
-    letScreenSettle();
-    return was;
+    // A timer, not a wait: the window's event loop goes on meanwhile.
+    QTimer::singleShot(getOutOfTheWayMs, this, [then, was] { then(was); });
 }
 
 void RecognitionFlow::capture() {
     if (!m_gate.begin(QStringLiteral("正在截图……")))
         return;
-    const StepAside::Placement was = stepAside();
+    stepAside([this](StepAside::Placement was) { captureAside(was); });
+}
+
+void RecognitionFlow::captureAside(StepAside::Placement was) {
+    // A close or a cancel while the screen settled: no dialog any more.
+    if (m_gate.isCancelled()) {
+        m_window.comeBack(was);
+        emit status(QStringLiteral("已取消识别，文本框保持原样"));
+        m_gate.end();
+        return;
+    }
     // The user's clipboard is back before anything is copied.
     const recognizer::ChosenRegion region =
         recognizer::chooseRegion([&] { m_window.comeBack(was); });
@@ -127,8 +131,17 @@ void RecognitionFlow::recapture() {
         return;
     }
     m_gate.begin(QStringLiteral("正在截图……"));
-    const StepAside::Placement was = stepAside();
-    const recognizer::RegionShot shot = recognizer::grabRegion(*region);
+    stepAside([this, region = *region](StepAside::Placement was) { recaptureAside(was, region); });
+}
+
+void RecognitionFlow::recaptureAside(StepAside::Placement was, const QRect& region) {
+    if (m_gate.isCancelled()) {
+        m_window.comeBack(was);
+        emit status(QStringLiteral("已取消识别，文本框保持原样"));
+        m_gate.end();
+        return;
+    }
+    const recognizer::RegionShot shot = recognizer::grabRegion(region);
     m_window.comeBack(was);
     if (m_gate.isCancelled()) {
         emit status(QStringLiteral("已取消识别，文本框保持原样"));
@@ -160,13 +173,23 @@ void RecognitionFlow::refuse(const QString& message) {
 
 void RecognitionFlow::recognizeNow(const QImage& picture) {
     emit status(QStringLiteral("正在识别……"));
-    recognizer::Recognition recognition;
-    {
-        const RecognitionChoice choice = m_choice();
-        const core::OperationScope scope(m_gate.operation());
-        recognition = recognizer::recognize(m_report, picture, choice.engine, choice.language);
-    }
-    tell(recognition, m_choice());
+    const RecognitionChoice choice = m_choice();
+    auto held = std::make_shared<HeldFailures>();
+    auto recognition = std::make_shared<recognizer::Recognition>();
+    m_work->start(
+        m_gate.operation(),
+        [=] {
+            *recognition = recognizer::recognize(*held, picture, choice.engine, choice.language);
+        },
+        [this, held, recognition](std::exception_ptr failure) {
+            if (failure) {
+                recognition->lines.clear();
+                recognition->cause = failureText(failure);
+            }
+            // Told as they came, before the answer: the window's boxes.
+            held->tellTo(m_report);
+            tell(*recognition, m_choice());
+        });
 }
 
 void RecognitionFlow::tell(const recognizer::Recognition& r, const RecognitionChoice& choice) {

@@ -11,8 +11,10 @@
 #include <functional>
 
 class FailureReport;
+class OffThread;
 class OperationGate;
 class QImage;
+class QRect;
 
 namespace recognizer {
 struct Recognition;
@@ -26,8 +28,9 @@ struct RecognitionChoice {
 };
 
 // One recognition at a time, through the gate: a region chosen in the capture
-// dialog, the last region again, or a picture handed over. Tells the text,
-// the status and, unless cancelled, the finished report.
+// dialog, the last region again, or a picture handed over. Each start returns
+// at once; the text, the status and, unless cancelled, the finished report
+// come by signal once the recognition, off the GUI thread, is done.
 class RecognitionFlow : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY(RecognitionFlow)
@@ -55,7 +58,10 @@ signals:
     void unseenProblem(const QString& title, const QString& text);
 
 private:
-    StepAside::Placement stepAside();
+    // Steps the window aside and, once the screen has settled, goes on.
+    void stepAside(std::function<void(StepAside::Placement)> then);
+    void captureAside(StepAside::Placement was);
+    void recaptureAside(StepAside::Placement was, const QRect& region);
     void recognizeNow(const QImage& picture);
     void tell(const recognizer::Recognition& recognition, const RecognitionChoice& choice);
 
@@ -63,4 +69,5 @@ private:
     StepAside& m_window;
     FailureReport& m_report;
     std::function<RecognitionChoice()> m_choice;
+    OffThread* m_work;
 };

@@ -1,16 +1,16 @@
 #include "flows/translationFlow.h"
 
 #include "core/failureReport.h"
-#include "core/operation.h"
+#include "core/offThread.h"
 #include "flows/operationGate.h"
 #include "flows/translationFailure.h"
-#include "platform/offThread.h"
 #include "translation/lingoRelay.h"
 
 TranslationFlow::TranslationFlow(OperationGate& gate, FailureReport& report, QObject* parent)
     : QObject(parent)
     , m_gate(gate)
-    , m_report(report) {}
+    , m_report(report)
+    , m_work(new OffThread(this)) {}
 
 TranslationFlow::~TranslationFlow() = default;
 
@@ -24,14 +24,20 @@ void TranslationFlow::translate(const QString& text, ids::Direction direction,
     }
 
     m_gate.begin(QStringLiteral("正在翻译……"));
-    lingoRelay::Outcome outcome;
-    {
-        const core::OperationScope scope(m_gate.operation());
-        runOffThread([&] {
-            outcome = lingoRelay::translate(text, direction.source, direction.target, service);
+    auto outcome = std::make_shared<lingoRelay::Outcome>();
+    m_work->start(
+        m_gate.operation(),
+        [=] {
+            *outcome = lingoRelay::translate(text, direction.source, direction.target, service);
+        },
+        [this, text, outcome](std::exception_ptr failure) {
+            if (failure)
+                outcome->causes << failureText(failure);
+            tell(text, *outcome);
         });
-    }
+}
 
+void TranslationFlow::tell(const QString& text, const lingoRelay::Outcome& outcome) {
     if (outcome.ok) {
         // Which service answered matters when 自动 went past some of them.
         emit status(QStringLiteral("翻译完成：%1，用时 %2 秒")

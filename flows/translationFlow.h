@@ -7,10 +7,15 @@
 #include <QString>
 
 class FailureReport;
+class OffThread;
 class OperationGate;
+namespace lingoRelay {
+struct Outcome;
+}
 
-// One translation at a time, through the gate, off the GUI thread. A failure
-// keeps the previous translation: the cause goes to the status and the report.
+// One translation at a time, through the gate, off the GUI thread: translate()
+// returns at once and the answer comes by signal. A failure keeps the previous
+// translation: the cause goes to the status and the report.
 class TranslationFlow : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY(TranslationFlow)
@@ -26,6 +31,9 @@ signals:
     void status(const QString& text, int timeout = 0);
 
 private:
+    void tell(const QString& text, const lingoRelay::Outcome& outcome);
+
     OperationGate& m_gate;
     FailureReport& m_report;
+    OffThread* m_work;
 };

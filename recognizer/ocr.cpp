@@ -9,7 +9,6 @@
 #include "engines/tesseractReader.h"
 #include "engines/uploadReader.h"
 #include "platform/httpClient.h"
-#include "platform/offThread.h"
 #include "presets/presets.h"
 #include "recognizer/pictureInput.h"
 #include "recognizer/regionCapture.h"
@@ -203,8 +202,7 @@ void setUp() {
 
 namespace {
 
-// The steps after the capture, on a worker thread; failures are reported
-// through the GUI thread's boxes. Every exit fills `result`.
+// The steps after the capture. Every exit fills `result`.
 void recognizeShown(FailureReport& report, std::optional<ids::Engine> engine,
                     std::optional<ids::Language> language, Recognition& result) {
     Screenshot shot;
@@ -341,7 +339,7 @@ Recognition recognizeWith(FailureReport& report, const QImage& picture,
     clock.start();
     {
         const RecognitionClock limit(limitFor(picture.size(), engine.value_or(ids::Engine::baidu)));
-        runOffThread([&] { recognizeShown(report, engine, language, result); });
+        recognizeShown(report, engine, language, result);
     }
     result.seconds = double(clock.nsecsElapsed()) / 1e9;
     return result;

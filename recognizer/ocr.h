@@ -79,10 +79,10 @@ LineList ocr(FailureReport& self, const QString& ocrFlag, const QString& languag
 // The steps of ocr() after the capture, for a picture the user
 // chose: saves it to the temporary file, applies the size rule (online
 // engines only) and sends it to `engine`; `language` matters for Baidu and
-// the offline engines. The work runs off the calling thread while its event
-// loop keeps running, within recognitionLimit, under the thread's
-// core::Operation when one is bound (so it can be cancelled). Failures go to
-// `report` as warnings naming the cause.
+// the offline engines. Runs on the calling thread, within recognitionLimit,
+// under the thread's core::Operation when one is bound (so it can be
+// cancelled); the window runs it off the GUI thread (core/offThread.h) with a
+// HeldFailures. Failures go to `report` as warnings naming the cause.
 Recognition recognize(FailureReport& report, const QImage& picture, ids::Engine engine,
                       ids::Language language);
 

@@ -251,13 +251,28 @@ void RemoteRequests::recognize(const QImage& picture) {
         finish(errorReply(Outcome::cancelled, QStringLiteral("识别已取消")));
         return;
     }
+    // Off the GUI thread too: the window goes on meanwhile.
     const requestOptions::Recognition chosen = m_running->recognition;
-    Unshown unshown;
-    recognizer::Recognition result;
-    {
-        const core::OperationScope scope(m_operation.get());
-        result = recognizer::recognize(unshown, picture, chosen.engine, chosen.language);
-    }
+    const std::shared_ptr<core::Operation> operation = m_operation;
+    QPointer<RemoteRequests> self(this);
+    m_workers->start([self, picture, chosen, operation] {
+        Unshown unshown;
+        recognizer::Recognition result;
+        {
+            const core::OperationScope scope(operation.get());
+            result = recognizer::recognize(unshown, picture, chosen.engine, chosen.language);
+        }
+        QMetaObject::invokeMethod(
+            self,
+            [self, result] {
+                if (self)
+                    self->answerRecognition(result);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void RemoteRequests::answerRecognition(const recognizer::Recognition& result) {
     const QJsonObject json = recognitionJson::fromRecognition(result, m_running->name);
     if (result.cancelled) {
         finish({Outcome::cancelled, json, result.cause});

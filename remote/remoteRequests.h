@@ -19,6 +19,9 @@ class QThreadPool;
 namespace core {
 class Operation;
 }
+namespace recognizer {
+struct Recognition;
+}
 
 // The work other programs ask of the running Veldra, over D-Bus or the local
 // HTTP API: recognising a picture they hand over or name, and translating a
@@ -91,6 +94,7 @@ private:
     void run(std::unique_ptr<Job> job);
     void readPicture();
     void recognize(const QImage& picture);
+    void answerRecognition(const recognizer::Recognition& result);
     void startTranslation();
     void finish(const Reply& reply);
     void answerNow(Answer& answer, const Reply& reply);

@@ -43,6 +43,7 @@ if [ -e "$dir/lib/veldra/libonnxruntime.so.1" ]; then
     for f in /usr/lib/veldra/libonnxruntime.so.1 /usr/share/veldra/ppocr/LICENSE \
         /usr/share/veldra/ppocr/ch_PP-OCRv4_det_infer.onnx \
         /usr/share/veldra/ppocr/ch_PP-OCRv4_rec_infer.onnx /usr/share/veldra/ppocr/ppocr_keys_v1.txt \
+        /usr/share/veldra/ppocr/ch_ppocr_mobile_v2.0_cls_infer.onnx \
         /usr/share/doc/veldra/onnxruntime.LICENSE; do
         [ -e "$f" ] || { echo "debCheck: $f is missing" >&2; exit 1; }
     done

@@ -11,6 +11,8 @@ packages=(
     libcurl4-openssl-dev libssl-dev ca-certificates openssl
     libx11-dev libxtst-dev libxext-dev
     libtesseract-dev libleptonica-dev tesseract-ocr tesseract-ocr-eng tesseract-ocr-chi-sim
+    # Which way up a turned picture reads.
+    tesseract-ocr-osd
     # Tesseract's data for every other recognition language, and its models
     # for vertical Chinese and Japanese columns.
     tesseract-ocr-chi-tra tesseract-ocr-jpn tesseract-ocr-kor tesseract-ocr-fra

@@ -6,8 +6,8 @@
 #include <QWidget>
 
 // Failures as message boxes: a warning over the owner window, an error in a
-// box of its own with the error icon. From a worker thread the box is shown
-// by the GUI thread, which the worker waits for.
+// box of its own with the error icon. For the GUI thread: work off it holds
+// its failures (HeldFailures) and they are told here once it is done.
 class FailureBoxes final : public FailureReport {
 public:
     explicit FailureBoxes(QWidget* owner = nullptr)

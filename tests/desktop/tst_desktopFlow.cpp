@@ -12,6 +12,7 @@
 #include "tests/support/messageBoxWatcher.h"
 #include "tests/support/privateBus.h"
 #include "tests/support/testMain.h"
+#include "tests/support/widgets.h"
 #include "ui/historyWindow.h"
 #include "ui/mainPanel.h"
 #include "ui/trayIcon.h"
@@ -125,6 +126,7 @@ private slots:
         history::Log::setEnabled(false);
         prepare(QStringLiteral("200x60"));
         child<QPushButton>(m_app.get(), "recognize")->click();
+        QVERIFY(testSupport::windowIdle(m_app.get()));
         QCOMPARE(child<QPlainTextEdit>(m_app.get(), "text")->toPlainText(),
                  QStringLiteral("第一行\nsecond line"));
         QVERIFY(!QFileInfo::exists(history::defaultPath()));
@@ -134,6 +136,7 @@ private slots:
     void recognitionAndTranslationKept() {
         prepare(QStringLiteral("300x80"));
         child<QPushButton>(m_app.get(), "recognize")->click();
+        QVERIFY(testSupport::windowIdle(m_app.get()));
         const QList<history::Entry> entries = stored();
         QVERIFY2(!entries.isEmpty(), "nothing was written");
         const history::Entry& e = entries.first();
@@ -152,6 +155,7 @@ private slots:
             m_baidu->answerLines({line});
             prepare(QStringLiteral("120x40"));
             child<QPushButton>(m_app.get(), "recognize")->click();
+            QVERIFY(testSupport::windowIdle(m_app.get()));
         }
         m_baidu->answerLines({QStringLiteral("第一行"), QStringLiteral("second line")});
         triggerTray("trayHistory");
@@ -207,6 +211,7 @@ private slots:
         qputenv("VELDRA_FAKE_REGION", "660,330,80,40");
         prepare(QStringLiteral("80x40"));
         child<QPushButton>(m_app.get(), "recognize")->click();
+        QVERIFY(testSupport::windowIdle(m_app.get()));
         qunsetenv("VELDRA_FAKE_REGION");
         QCOMPARE(ini::getValue(QStringLiteral("capture/lastRegion")),
                  QStringLiteral("660,330,80,40"));
@@ -218,6 +223,7 @@ private slots:
         before = captures();
         m_baidu->answerLines({QStringLiteral("again")});
         child<QPushButton>(m_app.get(), "recapture")->click();
+        QVERIFY(testSupport::windowIdle(m_app.get()));
         m_baidu->answerLines({QStringLiteral("第一行"), QStringLiteral("second line")});
         QCOMPARE(captures(), before); // no dialog
         QCOMPARE(child<QPlainTextEdit>(m_app.get(), "text")->toPlainText(),
@@ -290,7 +296,7 @@ private slots:
         prepare(QStringLiteral("200x60"));
         int before = captures();
         emit m_app->chordPressed(); // as the global chord does
-        QCOMPARE(captures(), before + 1);
+        waitForCapture(before);
         QVERIFY(!m_app->isVisible()); // stays in the tray
         QStringList seen;
         QTRY_VERIFY((seen += notices()).size() >= 1);

@@ -91,8 +91,12 @@ FakeBaidu::FakeBaidu() {
                 res.set_content(body.toStdString(), "application/json;charset=utf-8");
             }
         }
-        if (hang)
+        if (hang) {
             m_service.hang();
+            res.status = 500;
+            res.set_content(R"({"error_code":282000,"error_msg":"internal error"})",
+                            "application/json;charset=utf-8");
+        }
     });
     m_service.start();
 }
@@ -145,6 +149,14 @@ void FakeBaidu::answerStatus(int status) {
 void FakeBaidu::hangRecognitions() {
     std::lock_guard<std::mutex> guard(m_lock);
     m_hang = true;
+}
+
+void FakeBaidu::releaseRecognitions() {
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_hang = false;
+    }
+    m_service.release();
 }
 
 QList<FakeBaidu::TokenRequest> FakeBaidu::tokenRequests() const {

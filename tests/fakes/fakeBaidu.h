@@ -50,6 +50,8 @@ public:
     void expireTokens();             // tokens issued so far answer 111 from now on
     void refuseEveryToken(int code); // every recognition answers this error_code
     void hangRecognitions();
+    // Recognitions hung so far answer an internal error; later ones answer again.
+    void releaseRecognitions();
     // Recognitions answer with this HTTP status (and the body as set).
     void answerStatus(int status);
 

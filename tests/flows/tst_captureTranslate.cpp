@@ -156,12 +156,14 @@ class CaptureTranslateTest : public QObject {
     std::unique_ptr<QWidget> m_page;
     std::unique_ptr<App> m_window;
 
-    // Drags over the English with the main window's 截图翻译, which returns
-    // when the work has ended; the overlay then. `during` acts meanwhile.
+    // Drags over the English with the main window's 截图翻译 and waits for
+    // the work to end; the overlay then. `during` acts meanwhile.
     QPointer<TranslationOverlay> captureTranslate(std::unique_ptr<Poller> during = nullptr) {
         {
             DragPlayer player(dragScript(dragged));
             testSupport::widget<QPushButton>(m_window.get(), "captureTranslate")->click();
+            if (!testSupport::windowIdle(m_window.get(), 120000))
+                return nullptr;
         }
         during.reset();
         return findOverlay();
@@ -251,10 +253,16 @@ private slots:
         QCOMPARE(overlay->boxGeometry(), dragged);
         QCOMPARE(overlay->state(), TranslationOverlay::State::translated);
 
-        // The translation is on the screen, where the English was.
-        QTest::qWait(200); // the frame that shows it
-        const QString seen = readScreen(dragged);
-        QVERIFY2(share(chinese, seen) >= 0.8, qPrintable(seen));
+        // The translation is on the screen, where the English was, once the
+        // frame that shows it is drawn.
+        QString seen;
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         seen = readScreen(dragged);
+                         return share(chinese, seen) >= 0.8;
+                     },
+                     30000),
+                 qPrintable(seen));
         QVERIFY(!readScreen(dragged).contains(QStringLiteral("fox")));
 
         // The window's text areas have both, as after 翻译; no box came up.
@@ -296,9 +304,13 @@ private slots:
         QCOMPARE(overlay->state(), TranslationOverlay::State::failed);
         const QString said = m_window->statusBar()->currentMessage();
         QVERIFY2(said.startsWith(QStringLiteral("翻译失败：")), qPrintable(said));
-        QTest::qWait(200);
-        const QString seen = readScreen(dragged);
-        QVERIFY2(share(said, seen) >= 0.6 && seen.contains(QLatin1String("503")),
+        QString seen;
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         seen = readScreen(dragged);
+                         return share(said, seen) >= 0.6 && seen.contains(QLatin1String("503"));
+                     },
+                     30000),
                  qPrintable(seen + QStringLiteral(" / ") + said));
         QVERIFY(boxes.boxes().isEmpty());
     }
@@ -326,7 +338,7 @@ private slots:
         QCOMPARE(result->toPlainText(), QString());
         result->undo();
         QCOMPARE(result->toPlainText(), QStringLiteral("earlier"));
-        QTest::qWait(300);
+        QTest::qWait(300); // nothing to wait for: no further request may come
         QCOMPARE(m_translator->requests(), before + 1);
     }
 

@@ -9,11 +9,18 @@
 #include "platform/httpClient.h"
 #include "presets/presets.h"
 #include "tests/fakes/fakeBaidu.h"
+#include "tests/support/messageBoxWatcher.h"
 #include "tests/support/testMain.h"
+#include "ui/failureBoxes.h"
 
 #include <QSignalSpy>
+#include <QTimer>
 
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 using testSupport::FakeBaidu;
 
@@ -172,6 +179,8 @@ private slots:
                 [&](const RecognitionReport& r) { engines << r.engine + '|' + r.failure; });
 
         flow.capture();
+        QVERIFY(gate.busy()); // the answer comes by signal
+        QTRY_VERIFY_WITH_TIMEOUT(!gate.busy(), 60000);
         QCOMPARE(window.events, QStringList({"aside after 0 captures", "back after 1 captures"}));
         QVERIFY(!window.cameBackAs.shown);
         QVERIFY(window.cameBackAs.minimized);
@@ -185,6 +194,61 @@ private slots:
         QVERIFY(engines.first().startsWith(presets::ocrName::baiduOcr + '|'));
         QVERIFY(!gate.busy());
         m_baidu->answerStatus(200);
+    }
+
+    // A quit (退出, a signal, the session's end) while the recognition's
+    // failure is still on its way: the event loop ends at once, and the flow
+    // going away ends its work, with no box. The failure then arrives while
+    // the GUI thread waits for the work: a worker that waited for the GUI
+    // thread to show its box would never end.
+    void quitWhileAFailureIsOnItsWay() {
+        m_baidu->hangRecognitions();
+        qputenv("VELDRA_FAKE_PICTURE", "200x60");
+        OperationGate gate;
+        WindowStandIn window;
+        FailureBoxes boxes; // the window's own report
+        auto flow = std::make_unique<RecognitionFlow>(gate, window, boxes, [] {
+            return RecognitionChoice{ids::Engine::baidu, ids::Language::zhEn, false};
+        });
+        testSupport::MessageBoxWatcher shown;
+
+        std::mutex lock;
+        std::condition_variable wake;
+        bool over = false;
+        std::thread watchdog([&] {
+            std::unique_lock<std::mutex> guard(lock);
+            if (!wake.wait_for(guard, std::chrono::seconds(60), [&] { return over; }))
+                qFatal("deadlock: the quit never ended the recognition");
+        });
+        std::thread failure;
+        const int sent = m_baidu->recognitions().size();
+        QTimer::singleShot(0, flow.get(), [&] { flow->capture(); });
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            if (m_baidu->recognitions().size() == sent)
+                return;
+            poll.stop();
+            QCoreApplication::exit(0);
+            // The failure comes once the GUI thread has left its event loops.
+            failure = std::thread([this] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                m_baidu->releaseRecognitions();
+            });
+        });
+        poll.start(5);
+        QCOMPARE(QCoreApplication::exec(), 0);
+        QVERIFY(gate.busy());
+        flow.reset();
+        failure.join();
+        {
+            const std::lock_guard<std::mutex> guard(lock);
+            over = true;
+        }
+        wake.notify_all();
+        watchdog.join();
+        QVERIFY(gate.isCancelled());
+        QVERIFY(shown.boxes().isEmpty());
+        gate.end();
     }
 
     // Nothing starts while the gate is taken: no grab, no dialog.

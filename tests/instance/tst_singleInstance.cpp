@@ -8,6 +8,7 @@
 #include "chord/setupUI.h"
 #include "settings/ini.h"
 #include "tests/support/testMain.h"
+#include "tests/support/widgets.h"
 #include "ui/mainPanel.h"
 
 #include <QDeadlineTimer>
@@ -213,14 +214,17 @@ private slots:
     }
 
     void refusedWhileRecognising() {
-        // Inside the recognition's own event loops, as a hand-over arrives.
+        // While the recognition runs, as a hand-over arrives.
         QList<App::CommandOutcome> outcomes;
         QTimer again;
-        connect(&again, &QTimer::timeout, m_app.get(),
-                [&] { outcomes << m_app->runCommand(QStringLiteral("capture")); });
+        connect(&again, &QTimer::timeout, m_app.get(), [&] {
+            if (!testSupport::widget<QPushButton>(m_app.get(), "recognize")->isEnabled())
+                outcomes << m_app->runCommand(QStringLiteral("capture"));
+        });
         const int before = captures();
-        QTimer::singleShot(0, m_app.get(), [&] { again.start(10); });
+        again.start(10);
         m_app->startRecognition();
+        QVERIFY(testSupport::windowIdle(m_app.get()));
         again.stop();
         QVERIFY(!outcomes.isEmpty());
         QVERIFY(!outcomes.contains(App::CommandOutcome::started));

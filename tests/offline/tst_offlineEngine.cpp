@@ -62,6 +62,25 @@ QImage onTransparent(const QStringList& lines, const QString& font, QColor ink) 
     return picture;
 }
 
+// Pictures one above the other on white, left-aligned.
+QImage stacked(const QVector<QImage>& pictures) {
+    int width = 0;
+    int height = 0;
+    for (const QImage& picture : pictures) {
+        width = std::max(width, picture.width());
+        height += picture.height();
+    }
+    QImage out(width, height, QImage::Format_RGB32);
+    out.fill(Qt::white);
+    QPainter painter(&out);
+    int y = 0;
+    for (const QImage& picture : pictures) {
+        painter.drawImage(0, y, picture);
+        y += picture.height();
+    }
+    return out;
+}
+
 // The picture turned by `degrees` clockwise on white, as in a photo of a screen.
 QImage tilted(const QImage& picture, double degrees) {
     const QTransform turn = QTransform().rotate(degrees);
@@ -322,9 +341,21 @@ private slots:
         QTest::newRow("paragraph tilted by -1 degree")
             << tilted(textPicture(english, latinFont, 14), -1) << "英文" << english << false;
         QTest::newRow("paragraph upside down")
-            << tilted(textPicture(english, latinFont, 16), 180) << "英文" << english << false;
+            << tilted(textPicture(english, latinFont, 16), 180) << "英文" << english << true;
+        // Two short lines are too little for Tesseract's orientation detection.
         QTest::newRow("Chinese turned on its side")
             << tilted(textPicture(chinese, chineseFont, 16), 90) << "中英" << chinese << false;
+        QTest::newRow("English turned on its other side")
+            << tilted(textPicture(english + english, latinFont, 15), 270) << "英文"
+            << english + english << true;
+        QTest::newRow("one line upside down between upright ones")
+            << stacked({textPicture({english[0]}, latinFont, 16),
+                        tilted(textPicture({chinese[1]}, chineseFont, 16), 180),
+                        textPicture({english[1]}, latinFont, 16)})
+            << "中英" << QStringList{english[0], chinese[1], english[1]} << false;
+        QTest::newRow("a single line upside down, cropped to the ink")
+            << tilted(inkCrop(textPicture({english[1]}, latinFont, 16), 0), 180) << "英文"
+            << QStringList{english[1]} << false;
         QTest::newRow("line tilted by 8 degrees")
             << tilted(textPicture({english[1]}, latinFont, 16), 8) << "英文"
             << QStringList{english[1]} << false;
@@ -344,6 +375,33 @@ private slots:
             QCOMPARE(
                 words(tesseractReader::ocrOffline(picture, testSupport::languageNamed(language))),
                 lines);
+    }
+
+    // What a turned picture costs: one more reading at most, none for one
+    // upside down (its lines are turned one by one), and sure readings never
+    // go to the direction classifier or the orientation detection.
+    void turnsCostOneReading_data() {
+        QTest::addColumn<QImage>("picture");
+        QTest::addColumn<int>("ppocrTurns");
+        QTest::addColumn<bool>("classified");
+        QTest::addColumn<bool>("tesseractTurned");
+        const QImage paragraph = textPicture(english, latinFont, 16);
+        QTest::newRow("upright") << paragraph << 0 << false << false;
+        QTest::newRow("upside down") << tilted(paragraph, 180) << 0 << true << true;
+        QTest::newRow("on its side") << tilted(paragraph, 90) << 1 << true << true;
+    }
+    void turnsCostOneReading() {
+        QFETCH(QImage, picture);
+        QFETCH(int, ppocrTurns);
+        QFETCH(bool, classified);
+        QFETCH(bool, tesseractTurned);
+        if (VELDRA_PPOCR_BUILT) {
+            QCOMPARE(words(offlineEngine::read(picture, ids::Language::en)), english);
+            QCOMPARE(ppocrReader::lastTiming().turns, ppocrTurns);
+            QCOMPARE(ppocrReader::lastTiming().classified > 0, classified);
+        }
+        QCOMPARE(words(tesseractReader::ocrOffline(picture, ids::Language::en)), english);
+        QCOMPARE(tesseractReader::lastTiming().turned, tesseractTurned);
     }
 
     // Word spaces where the recogniser tends to lose them: large fonts and
@@ -423,6 +481,9 @@ private slots:
             << "PP-OCR 模型文件 DIR/ch_PP-OCRv4_rec_infer.onnx 无法加载，可能已损坏" + fallback;
         QTest::newRow("character list empty")
             << 2 << Damage::Empty << "PP-OCR 字符表 DIR/ppocr_keys_v1.txt 是空的" + fallback;
+        QTest::newRow("direction classifier missing")
+            << 3 << Damage::Missing
+            << "缺少 PP-OCR 模型文件 ch_ppocr_mobile_v2.0_cls_infer.onnx（DIR）" + fallback;
     }
     void fallsBackToTesseract() {
         if (!VELDRA_PPOCR_BUILT)

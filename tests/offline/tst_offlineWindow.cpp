@@ -47,6 +47,7 @@ void recognise(App& app, const QImage& picture) {
     qputenv("VELDRA_FAKE_CAPTURE_ANSWER", "1");
     QGuiApplication::clipboard()->setImage(picture);
     child<QPushButton>(app, "recognize")->click();
+    QVERIFY(testSupport::windowIdle(&app));
 }
 
 } // namespace

@@ -219,6 +219,44 @@ private slots:
         QCOMPARE(ppocrText::rereadWidth(300, spacing), width);
     }
 
+    // Lines of one size read at the width their first few asked for.
+    void widthFactor_data() {
+        QTest::addColumn<QVector<double>>("spacings");
+        QTest::addColumn<double>("factor");
+        QTest::newRow("inside the band: as they are") << QVector<double>{2.0, 2.3, 2.5} << 1.0;
+        QTest::newRow("too wide: the median squeeze")
+            << QVector<double>{3.0, 3.1, 2.94, 2.98} << (2.3 / 3.0 + 2.3 / 2.98) / 2;
+        QTest::newRow("cramped: widened") << QVector<double>{1.5, 1.5, 2.0} << 2.3 / 1.5;
+        QTest::newRow("Chinese, no Latin spacing: as they are")
+            << QVector<double>{0, 0, 0, 3.0} << 1.0;
+        QTest::newRow("half with spacing is enough")
+            << QVector<double>{0, 3.0, 0, 3.0} << 2.3 / 3.0;
+        QTest::newRow("none read") << QVector<double>{} << 1.0;
+    }
+    void widthFactor() {
+        QFETCH(QVector<double>, spacings);
+        QFETCH(double, factor);
+        QVERIFY2(std::abs(ppocrText::widthFactor(spacings) - factor) < 1e-9,
+                 qPrintable(QString::number(ppocrText::widthFactor(spacings))));
+    }
+
+    void sizeGroups_data() {
+        QTest::addColumn<QVector<int>>("heights");
+        QTest::addColumn<QVector<QVector<int>>>("groups");
+        QTest::newRow("one size") << QVector<int>{24, 25, 26, 27}
+                                  << QVector<QVector<int>>{{0, 1, 2, 3}};
+        QTest::newRow("body and headings, smallest first")
+            << QVector<int>{40, 20, 21, 41, 22} << QVector<QVector<int>>{{1, 2, 4}, {0, 3}};
+        QTest::newRow("a slow rise starts a new group past 15 %")
+            << QVector<int>{20, 22, 23, 24} << QVector<QVector<int>>{{0, 1, 2}, {3}};
+        QTest::newRow("nothing") << QVector<int>{} << QVector<QVector<int>>{};
+    }
+    void sizeGroups() {
+        QFETCH(QVector<int>, heights);
+        QFETCH(QVector<QVector<int>>, groups);
+        QCOMPARE(ppocrText::sizeGroups(heights), groups);
+    }
+
     void readingOrder_data() {
         QTest::addColumn<QVector<Line>>("lines");
         QTest::addColumn<QStringList>("text");

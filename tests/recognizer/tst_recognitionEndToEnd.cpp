@@ -8,6 +8,7 @@
 #include "tests/support/dragPlayer.h"
 #include "tests/support/messageBoxWatcher.h"
 #include "tests/support/testMain.h"
+#include "tests/support/widgets.h"
 #include "ui/mainPanel.h"
 
 #include <QComboBox>
@@ -78,6 +79,7 @@ private slots:
             DragPlayer player(QStringLiteral(
                 "mousemove 200 200 mousedown 1 mousemove 300 250 mousemove 399 299 mouseup 1"));
             recognize->click();
+            QVERIFY(testSupport::windowIdle(&window));
             played = player.played();
         }
 

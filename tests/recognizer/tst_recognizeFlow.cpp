@@ -38,6 +38,7 @@ class RecognizeFlowTest : public QObject {
         qputenv("VELDRA_FAKE_PICTURE", picture.toLatin1());
         qputenv("VELDRA_FAKE_CAPTURE_SAW", "-1");
         child<QPushButton>("recognize")->click();
+        QVERIFY(testSupport::windowIdle(m_app.get()));
     }
 
 private slots:
@@ -131,11 +132,13 @@ private slots:
     void noSecondRecognitionWhileOneRuns() {
         const int calls = qEnvironmentVariableIntValue("VELDRA_FAKE_CAPTURE_CALLS");
         const int sent = m_baidu->recognitions().size();
-        // Fires inside the first recognition's own event loops, as a second
-        // click or the global chord would.
+        // Fires while the first recognition runs, as a second click or the
+        // global chord would.
         int attempts = 0;
         QTimer again;
         connect(&again, &QTimer::timeout, m_app.get(), [&] {
+            if (child<QPushButton>("recognize")->isEnabled())
+                return; // not yet started, or over
             ++attempts;
             m_app->startRecognition();
         });

@@ -81,7 +81,16 @@ QString FakeService::host() const {
 
 void FakeService::hang() {
     std::unique_lock<std::mutex> guard(m_lock);
-    m_wake.wait(guard, [this] { return m_stopping; });
+    const int releases = m_releases;
+    m_wake.wait(guard, [&] { return m_stopping || m_releases != releases; });
+}
+
+void FakeService::release() {
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        ++m_releases;
+    }
+    m_wake.notify_all();
 }
 
 QString FakeService::caBundlePath() {

@@ -29,9 +29,11 @@ public:
     int port() const { return m_port; }
     QString host() const; // "127.0.0.1:PORT"
 
-    // Called inside a handler: blocks until the service stops, like a service
-    // that never answers.
+    // Called inside a handler: blocks until the service stops or release()
+    // is called, like a service that does not answer.
     void hang();
+    // Lets every handler hung so far go on.
+    void release();
 
     // A PEM file with the certificate of every HTTPS fake; made once per process.
     static QString caBundlePath();
@@ -43,6 +45,7 @@ private:
     std::mutex m_lock;
     std::condition_variable m_wake;
     bool m_stopping = false;
+    int m_releases = 0;
 };
 
 } // namespace testSupport

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QObject>
+#include <QPushButton>
 #include <QString>
+#include <QTest>
 #include <QtGlobal>
 
 namespace testSupport {
@@ -15,6 +17,14 @@ T* widget(const QObject* root, const char* name) {
     if (!found)
         qFatal("no widget %s", name);
     return found;
+}
+
+// Waits, with the event loop running, until the window's work has ended: a
+// recognition or a translation reports back by signal, and the window's
+// buttons come back once it has (false when they have not within the limit).
+inline bool windowIdle(const QObject* window, int timeoutMs = 60000) {
+    const auto* recognize = widget<QPushButton>(window, "recognize");
+    return QTest::qWaitFor([&] { return recognize->isEnabled(); }, timeoutMs);
 }
 
 } // namespace testSupport

@@ -80,6 +80,7 @@ class TranslateFlowTest : public QObject {
         chooser->setCurrentIndex(chooser->findText(direction));
         QCOMPARE(chooser->currentText(), direction);
         QTest::mouseClick(widget<QPushButton>("translate"), Qt::LeftButton);
+        QVERIFY(testSupport::windowIdle(m_app.get()));
     }
 
 private slots:
@@ -209,6 +210,7 @@ private slots:
         testSupport::MessageBoxWatcher boxes;
 
         QTest::mouseClick(widget<QPushButton>("translate"), Qt::LeftButton);
+        QVERIFY(testSupport::windowIdle(m_app.get()));
 
         QCOMPARE(widget<QPlainTextEdit>("result")->toPlainText(), QStringLiteral("PREVIOUS"));
         QCOMPARE(boxes.boxes().size(), 1);

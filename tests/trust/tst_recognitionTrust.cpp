@@ -128,6 +128,7 @@ private slots:
         const int before = sent();
 
         child<QPushButton>("recognize")->click();
+        QVERIFY(testSupport::windowIdle(m_app.get()));
 
         QCOMPARE(sent(), before);
         QCOMPARE(text(), typed);
@@ -219,6 +220,7 @@ private slots:
         const int before = sent();
 
         m_app->recognizeFile(file);
+        QVERIFY(testSupport::windowIdle(m_app.get()));
 
         QCOMPARE(sent(), before);
         QCOMPARE(text(), typed);
@@ -256,6 +258,7 @@ private slots:
         });
 
         child<QPushButton>("recognizeClipboard")->click();
+        QVERIFY(testSupport::windowIdle(m_app.get()));
 
         QVERIFY(progressShown);
         QVERIFY(windowShown);
@@ -321,6 +324,7 @@ private slots:
         testSupport::MessageBoxWatcher boxes;
 
         child<QPushButton>("recognizeClipboard")->click();
+        QVERIFY(testSupport::windowIdle(m_app.get()));
         http::setTimeLimits({});
 
         QCOMPARE(text(), typed);
@@ -346,6 +350,7 @@ private slots:
         const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
         QVERIFY(setrlimit(RLIMIT_FSIZE, &tiny) == 0);
         child<QPushButton>("recognizeClipboard")->click();
+        QVERIFY(testSupport::windowIdle(m_app.get()));
         setrlimit(RLIMIT_FSIZE, &before);
         std::signal(SIGXFSZ, oldHandler);
 

@@ -1,4 +1,4 @@
-#include "platform/errorBox.h"
+#include "desktop/errorBox.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -9,7 +9,8 @@
 
 namespace {
 
-// Runs `show` on the GUI thread and waits for it.
+// Runs `show` on the GUI thread: at once there, queued from any other thread,
+// which must never wait for the GUI (a quit would wait for it in turn).
 template <typename Show>
 void onGuiThread(const QString& caption, const QString& text, Show show) {
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
@@ -20,13 +21,13 @@ void onGuiThread(const QString& caption, const QString& text, Show show) {
     if (QThread::currentThread() == app->thread())
         show();
     else
-        QMetaObject::invokeMethod(app, show, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(app, show, Qt::QueuedConnection);
 }
 
 } // namespace
 
 void showErrorBox(const QString& caption, const QString& text) {
-    onGuiThread(caption, text, [&] {
+    onGuiThread(caption, text, [caption, text] {
         QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok, nullptr);
         box.exec();
     });
@@ -34,5 +35,6 @@ void showErrorBox(const QString& caption, const QString& text) {
 
 void showWarningBox(QWidget* parent, const QString& caption, const QString& text) {
     const QPointer<QWidget> owner(parent);
-    onGuiThread(caption, text, [&] { QMessageBox::warning(owner.data(), caption, text); });
+    onGuiThread(caption, text,
+                [owner, caption, text] { QMessageBox::warning(owner.data(), caption, text); });
 }

@@ -297,11 +297,9 @@ void turnBack(QVector<ppocrText::Line>& lines, const QTransform& back, const QRe
 }
 
 // Rows in reading order (ppocrText::inReadingOrder) and columns in bands,
-// right to left (left to right for a picture turned anticlockwise), the pieces
-// of a column joined top to bottom; a band beside or above the rows (a title)
-// before them.
-QVector<ppocrText::Line> inOrder(const QVector<ppocrText::Line>& lines, double tilt,
-                                 bool leftToRight) {
+// right to left, the pieces of a column joined top to bottom; a band beside
+// or above the rows (a title) before them.
+QVector<ppocrText::Line> inOrder(const QVector<ppocrText::Line>& lines, double tilt) {
     QVector<ppocrText::Line> rows;
     QVector<ppocrText::Line> columns;
     for (const ppocrText::Line& line : lines)
@@ -326,10 +324,7 @@ QVector<ppocrText::Line> inOrder(const QVector<ppocrText::Line>& lines, double t
     QVector<QRect> rowBoxes;
     for (const ppocrText::Line& row : rows)
         rowBoxes.append(row.box);
-    QVector<verticalText::Band> bands = verticalText::bands(columnBoxes);
-    if (leftToRight)
-        for (verticalText::Band& band : bands)
-            std::reverse(band.columns.begin(), band.columns.end());
+    const QVector<verticalText::Band> bands = verticalText::bands(columnBoxes);
     const QVector<bool> first = verticalText::readFirst(bands, rowBoxes);
     QVector<ppocrText::Line> out;
     for (const bool before : {true, false}) {
@@ -368,15 +363,21 @@ QVector<ppocrText::Line> inOrder(const QVector<ppocrText::Line>& lines, double t
 // `degrees` (the way it reads), their boxes in the picture's own pixels.
 QVector<ppocrText::Line> ordered(Pass pass, const QSize& picture, int degrees) {
     // Columns mostly read upside down are the lines of a picture turned a
-    // quarter anticlockwise: they read left to right.
-    const bool leftToRight = 2 * pass.turnedColumnCharacters > pass.columnCharacters;
+    // quarter anticlockwise: they are ordered as rows of it turned upright.
+    if (degrees == 0 && 2 * pass.turnedColumnCharacters > pass.columnCharacters) {
+        for (ppocrText::Line& line : pass.lines)
+            line.vertical = false;
+        pass.columnCharacters = 0;
+        pass.turnedColumnCharacters = 0;
+        return ordered(std::move(pass), picture, 90);
+    }
     if (degrees == 0)
-        return inOrder(pass.lines, pass.tilt, leftToRight);
+        return inOrder(pass.lines, pass.tilt);
     const QTransform turn =
         QImage::trueMatrix(QTransform().rotate(degrees), picture.width(), picture.height());
     for (ppocrText::Line& line : pass.lines)
         line.box = turn.mapRect(line.box);
-    QVector<ppocrText::Line> lines = inOrder(pass.lines, pass.tilt, leftToRight);
+    QVector<ppocrText::Line> lines = inOrder(pass.lines, pass.tilt);
     turnBack(lines, turn.inverted(), QRect(QPoint(0, 0), picture));
     return lines;
 }

@@ -388,7 +388,10 @@ private slots:
         const QImage paragraph = textPicture(english, latinFont, 16);
         QTest::newRow("upright") << paragraph << 0 << false << false;
         QTest::newRow("upside down") << tilted(paragraph, 180) << 0 << true << true;
-        QTest::newRow("on its side") << tilted(paragraph, 90) << 1 << true << true;
+        // Lines standing are read where they stand, turned to lie as rows
+        // (as columns are): the picture is not read a second time.
+        QTest::newRow("on its side") << tilted(paragraph, 90) << 0 << false << true;
+        QTest::newRow("on its other side") << tilted(paragraph, 270) << 0 << true << true;
     }
     void turnsCostOneReading() {
         QFETCH(QImage, picture);

@@ -221,11 +221,9 @@ Status translate(const QStringList& arguments, const QString& translator) {
             text.chop(1);
     }
     const lingoRelay::Outcome outcome =
-        lingoRelay::translate(text, languages[0], languages[1], *service);
-    if (!outcome.ok) {
-        lingoRelay::reportFailure(stderrReport(), outcome);
+        lingoRelay::translateReported(text, languages[0], languages[1], stderrReport(), *service);
+    if (!outcome.ok)
         return failed;
-    }
     if (!outcome.service.isEmpty())
         complain(QStringLiteral("翻译服务：%1，用时 %2 秒")
                      .arg(outcome.service)

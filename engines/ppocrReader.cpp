@@ -22,6 +22,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
+#include <shared_mutex>
 #include <vector>
 
 namespace ppocrReader {
@@ -238,12 +240,11 @@ Pass readPass(const QImage& picture) {
     clock.start();
     const QImage rgb = readerPicture::opaque(picture).convertToFormat(QImage::Format_RGB888);
     Model& m = ppocrModel::model();
-    std::lock_guard<std::mutex> guard(m.lock);
-    ppocrModel::loadLocked(m);
+    const std::shared_lock<std::shared_mutex> guard = ppocrModel::readyToRead(m);
     lastCall.load = clock.nsecsElapsed();
     RunControl control(core::currentOperation());
     const struct Release {
-        ~Release() { ppocrNetwork::releaseMemory(); }
+        ~Release() { ppocrNetwork::releaseMemory(ppocrModel::giveBack); }
     } release;
     // The lines read from `padded`, back in the picture's own pixels.
     const auto unpadded = [&](Pass pass, int margin) {
@@ -275,7 +276,11 @@ Pass readPass(const QImage& picture) {
 
     const qint64 beforeDetection = clock.nsecsElapsed();
     const QImage padded = readerPicture::padded(rgb, detectionMargin);
-    const QVector<ppocrText::LineBox> found = ppocrDetection::detect(m, padded, control);
+    QVector<ppocrText::LineBox> found;
+    {
+        const std::lock_guard<std::mutex> turn(ppocrModel::detectionTurn());
+        found = ppocrDetection::detect(m, padded, control);
+    }
     Pass pass;
     pass.tilt = commonTilt(found);
     const QVector<ppocrText::LineBox> boxes = splitAtGutters(padded, found);
@@ -435,12 +440,18 @@ QString modelFolder() {
 
 void load() {
     Model& m = ppocrModel::model();
-    std::lock_guard<std::mutex> guard(m.lock);
+    {
+        // Every read asks first: a loaded reader must not wait for the others.
+        const std::shared_lock<std::shared_mutex> shared(m.lock);
+        if (ppocrModel::isLoadedLocked(m))
+            return;
+    }
+    std::lock_guard<std::shared_mutex> guard(m.lock);
     const bool loaded = ppocrModel::isLoadedLocked(m);
     ppocrModel::loadLocked(m);
     if (!loaded) {
         const struct Release {
-            ~Release() { ppocrNetwork::releaseMemory(); }
+            ~Release() { ppocrNetwork::releaseMemory(ppocrModel::giveBack); }
         } release;
         warmUp(m);
     }
@@ -448,7 +459,7 @@ void load() {
 
 bool isLoaded() {
     Model& m = ppocrModel::model();
-    std::lock_guard<std::mutex> guard(m.lock);
+    const std::shared_lock<std::shared_mutex> guard(m.lock);
     return ppocrModel::isLoadedLocked(m);
 }
 
@@ -491,7 +502,7 @@ QVector<ppocrText::Line> read(const QImage& picture, const Reread& reread) {
         for (const QImage& line : first.standingLines)
             lying.append(turned(line, 90));
         Model& m = ppocrModel::model();
-        std::lock_guard<std::mutex> guard(m.lock);
+        const std::shared_lock<std::shared_mutex> guard = ppocrModel::readyToRead(m);
         RunControl control(core::currentOperation());
         double sum = 0;
         for (const float p : ppocrDirection::upsideDown(m, lying, control))

@@ -1,6 +1,9 @@
 #include "batch/batchFormat.h"
 
+#include "layout/layoutText.h"
 #include "recognizer/recognitionJson.h"
+
+#include <QJsonArray>
 
 #include <QJsonDocument>
 
@@ -42,7 +45,7 @@ QString suffix(Format format) {
     return QStringLiteral(".txt");
 }
 
-QJsonObject json(const batchRun::Result& result) {
+QJsonObject json(const batchRun::Result& result, ids::Layout layout) {
     recognitionJson::Facts facts;
     facts.file = result.item.name;
     facts.engine = result.engine;
@@ -53,6 +56,14 @@ QJsonObject json(const batchRun::Result& result) {
     facts.reader = result.reader;
     facts.leftMachine = result.leftMachine;
     QJsonObject object = recognitionJson::compose(facts);
+    object[QStringLiteral("layout")] = ids::idOf(layout);
+    object[QStringLiteral("text")] = layoutText::text(facts.lines, layout);
+    if (layout == ids::Layout::table) {
+        QJsonArray rows;
+        for (const QStringList& row : layoutText::table(facts.lines))
+            rows.append(QJsonArray::fromStringList(row));
+        object[QStringLiteral("table")] = rows;
+    }
     if (result.item.isPdfPage())
         object[QStringLiteral("page")] = result.item.page + 1;
     if (result.textLayer)
@@ -64,21 +75,20 @@ QString tsvHeader() {
     return QStringLiteral("file\tpage\tline\tx\ty\twidth\theight\tconfidence\ttext\n");
 }
 
-QString formatted(const batchRun::Result& result, Format format) {
+QString formatted(const batchRun::Result& result, Format format, ids::Layout layout) {
     QString out;
     if (format == Format::json)
-        return QString::fromUtf8(QJsonDocument(json(result)).toJson(QJsonDocument::Compact)) +
+        return QString::fromUtf8(
+                   QJsonDocument(json(result, layout)).toJson(QJsonDocument::Compact)) +
                u'\n';
     if (!result.ok())
         return out;
+    if (format == Format::text)
+        return layoutText::text(result.lines, layout) + u'\n';
     const QString page =
         result.item.isPdfPage() ? QString::number(result.item.page + 1) : QString();
     for (int i = 0; i < result.lines.size(); ++i) {
         const LineRecord& line = result.lines[i];
-        if (format == Format::text) {
-            out += line.words + u'\n';
-            continue;
-        }
         QStringList row{field(result.item.name), page, QString::number(i + 1)};
         if (line.box.isNull())
             row << QString() << QString() << QString() << QString();

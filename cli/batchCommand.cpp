@@ -87,7 +87,7 @@ private:
                 m_pdf.reset();
             }
         }
-        const QString text = batchFormat::formatted(result, m_options.format);
+        const QString text = batchFormat::formatted(result, m_options.format, m_options.layout);
         if (m_options.beside && !result.item.nativePath.isEmpty()) {
             if (m_besideItem.nativePath != result.item.nativePath)
                 flushBeside();

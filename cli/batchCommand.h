@@ -3,6 +3,7 @@
 #include "batch/batchFormat.h"
 #include "identifiers/engine.h"
 #include "identifiers/language.h"
+#include "identifiers/layout.h"
 
 #include <QByteArray>
 #include <QList>
@@ -18,6 +19,7 @@ struct Options {
     QStringList patterns;        // folder filter (--glob); empty for every picture and PDF
     ids::Engine engine = ids::Engine::offline;
     ids::Language language = ids::Language::zhEn;
+    ids::Layout layout = ids::Layout::automatic; // of the text, and the text in JSON
     batchFormat::Format format = batchFormat::Format::text;
     bool beside = false;    // each result into a file beside its picture
     bool overwrite = false; // such files, and the PDF, may replace what is there

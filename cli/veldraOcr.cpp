@@ -10,6 +10,7 @@
 #include "engines/tesseractReader.h"
 #include "identifiers/engine.h"
 #include "identifiers/language.h"
+#include "identifiers/layout.h"
 #include "identifiers/translationService.h"
 #include "presets/presets.h"
 #include "recognizer/ocr.h"
@@ -187,7 +188,8 @@ int main(int argc, char** argv) {
     const QCommandLineOption jsonOption(
         QStringLiteral("json"),
         QStringLiteral("每张图片输出一行 JSON：各行的文字、位置（图片像素，引擎不提供时为 "
-                       "null）、置信度（同上）和是否来自二维码/条码，以及引擎、用时和图片是否"
+                       "null）、置信度（同上）、是否来自二维码/条码、所在的块和各个单元格，"
+                       "按排版得到的全文（表格排版另有各行单元格），以及引擎、用时和图片是否"
                        "离开本机；失败时带 error"));
     const QCommandLineOption translatorOption(
         QStringLiteral("translator"),
@@ -197,6 +199,14 @@ int main(int argc, char** argv) {
     const QCommandLineOption timeoutOption(QStringLiteral("timeout"),
                                            QStringLiteral("每张图片的识别限时（秒，正整数）"),
                                            QStringLiteral("秒"));
+    QStringList layouts;
+    for (const ids::Layout layout : ids::allLayouts())
+        layouts << ids::labelOf(layout) + QStringLiteral(" (") + ids::idOf(layout) + u')';
+    const QCommandLineOption layoutOption(
+        QStringLiteral("layout"),
+        QStringLiteral("离线引擎的排版：%1（默认 自动）；在线引擎的结果按服务给出的行输出")
+            .arg(layouts.join(QStringLiteral("、"))),
+        QStringLiteral("排版"), ids::labelOf(ids::Layout::automatic));
     const QCommandLineOption formatOption(
         QStringLiteral("format"),
         QStringLiteral("输出格式：text（各行文字，默认）、json（同 --json）、tsv（每行一条："
@@ -219,9 +229,9 @@ int main(int argc, char** argv) {
         QStringLiteral("jobs"), QStringLiteral("同时识别几张图片（默认按引擎和处理器核数）"),
         QStringLiteral("数"));
     const QList<QCommandLineOption> options{
-        helpOption,       versionOption, engineOption, languageOption, translateOption,
-        translatorOption, jsonOption,    formatOption, globOption,     besideOption,
-        overwriteOption,  pdfOption,     jobsOption,   timeoutOption};
+        helpOption,      versionOption,    engineOption, languageOption, layoutOption,
+        translateOption, translatorOption, jsonOption,   formatOption,   globOption,
+        besideOption,    overwriteOption,  pdfOption,    jobsOption,     timeoutOption};
     parser.addOptions(options);
     parser.addPositionalArgument(QStringLiteral("图片"),
                                  QStringLiteral("要识别的图片、文件夹、PDF，或 - 表示标准输入"),
@@ -271,6 +281,12 @@ int main(int argc, char** argv) {
                      .arg(parser.value(languageOption), recognitionChoices(*engine)));
         return usage;
     }
+    const std::optional<ids::Layout> layout = ids::layoutFromName(parser.value(layoutOption));
+    if (!layout) {
+        complain(QStringLiteral("未知的排版“%1”，可选：%2")
+                     .arg(parser.value(layoutOption), layouts.join(QStringLiteral("、"))));
+        return usage;
+    }
     const QStringList files = parser.positionalArguments();
     if (files.isEmpty()) {
         complain(QStringLiteral("没有给出图片文件（--help 查看用法）"));
@@ -281,6 +297,7 @@ int main(int argc, char** argv) {
     batch.patterns = parser.values(globOption);
     batch.engine = *engine;
     batch.language = *language;
+    batch.layout = *layout;
     batch.beside = parser.isSet(besideOption);
     batch.overwrite = parser.isSet(overwriteOption);
     batch.pdf = parser.value(pdfOption);

@@ -40,6 +40,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QProcess>
+#include <QScreen>
 #include <QTest>
 #include <QTextStream>
 #include <QTimer>
@@ -212,6 +213,9 @@ public:
     explicit PatternWindow(bool pattern)
         : m_pattern(pattern) {}
 
+    // Paints made while the window covered its whole screen.
+    int fullScreenPaints() const { return m_fullScreenPaints; }
+
 protected:
     void paintEvent(QPaintEvent*) override {
         if (!m_pattern)
@@ -221,10 +225,13 @@ protected:
         QImage picture = capturePattern::picture(size);
         picture.setDevicePixelRatio(ratio);
         QPainter(this).drawImage(0, 0, picture);
+        if (screen() && this->size() == screen()->geometry().size())
+            ++m_fullScreenPaints;
     }
 
 private:
     bool m_pattern;
+    int m_fullScreenPaints = 0;
 };
 
 } // namespace
@@ -290,10 +297,19 @@ int main(int argc, char** argv) {
             err << "the main window never became active\n";
             return 4;
         }
-        // Painted and shown full screen by the compositor before the picture
-        // is taken.
-        if (parser.isSet(patternWindowOption))
-            QTest::qWait(700);
+        // Painted full screen and shown by the compositor before the picture
+        // is taken: Qt paints again only once the compositor has said it
+        // showed the frame before (Wayland's frame callback).
+        if (parser.isSet(patternWindowOption)) {
+            const bool shown =
+                QTest::qWaitFor([&] { return mainWindow.fullScreenPaints() >= 1; }, 20000) &&
+                (mainWindow.update(),
+                 QTest::qWaitFor([&] { return mainWindow.fullScreenPaints() >= 2; }, 20000));
+            if (!shown) {
+                err << "the compositor never showed the main window full screen\n";
+                return 4;
+            }
+        }
     }
 
     testSupport::MessageBoxWatcher boxes;

@@ -70,7 +70,7 @@ private slots:
         App app;
         QVERIFY(QTest::qWaitForWindowExposed(&app));
         QCOMPARE(child<QComboBox>(app, "engine")->currentText(), presets::ocrName::baiduOcr);
-        QTest::qWait(300);
+        QTest::qWait(300); // nothing to wait for: the model must not load for Baidu
         QVERIFY(!offlineEngine::isLoaded(ids::Language::zhEn));
 
         recognise(app, textPicture(m_lines, chineseFont, 16));

@@ -189,6 +189,8 @@ QVector<QRect> oneLine(const QImage& picture, int maximumHeight, double partGap)
 
 namespace {
 
+constexpr size_t maximumSample = 100000;
+
 // Sum of the squared ink counts of rows one pixel high along `angle`: the
 // larger, the better the ink lines up with them.
 double rowSharpness(const std::vector<QPointF>& ink, double angle, double* across) {
@@ -223,6 +225,14 @@ Tilt inkTilt(const QImage& picture, const QRect& part) {
                 ink.push_back(QPointF(x - within.left(), y - within.top()));
     }
     Tilt tilt;
+    // A page's worth of ink says no more than a sample of it.
+    if (ink.size() > maximumSample) {
+        const size_t step = ink.size() / maximumSample + 1;
+        std::vector<QPointF> sample;
+        for (size_t i = 0; i < ink.size(); i += step)
+            sample.push_back(ink[i]);
+        ink.swap(sample);
+    }
     if (ink.size() < 16)
         return tilt;
     const double level = rowSharpness(ink, 0, &tilt.across);

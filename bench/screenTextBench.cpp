@@ -14,6 +14,7 @@
 #include "engines/offlineEngine.h"
 #include "engines/ppocrReader.h"
 #include "engines/tesseractReader.h"
+#include "layout/layoutText.h"
 #include "textScore.h"
 
 #include <QDir>
@@ -164,17 +165,29 @@ QString readCommand(const Picture& p) {
     return lines.join(u'\n');
 }
 
-QString readWith(const QString& reader, const Picture& p, const QImage& image) {
-    if (reader == commandName)
-        return readCommand(p);
+// What a reader gave: the text in 自动 and, for the offline readers, in 表格
+// (the command's text is all it gives, for both).
+struct Reading {
+    QString text;
+    QString table;
+};
+
+Reading readWith(const QString& reader, const Picture& p, const QImage& image) {
+    if (reader == commandName) {
+        const QString text = readCommand(p);
+        return {text, text};
+    }
     try {
+        LineList lines;
         if (reader == ids::labelOf(ids::Reader::ppocr)) {
-            const LineList lines = offlineEngine::read(image, ids::Language::zhEn);
+            lines = offlineEngine::read(image, ids::Language::zhEn);
             if (offlineEngine::lastReader() != ids::Reader::ppocr)
                 qFatal("PP-OCR did not read: %s", qUtf8Printable(offlineEngine::takeNotice()));
-            return joinLines(lines);
+        } else {
+            lines = tesseractReader::ocrOffline(image, p.language);
         }
-        return joinLines(tesseractReader::ocrOffline(image, p.language));
+        return {layoutText::text(lines, ids::Layout::automatic),
+                layoutText::text(lines, ids::Layout::table)};
     } catch (const std::exception& e) {
         // A refusal ("too small") is an empty answer here, as it is to the user.
         std::fprintf(stderr, "%s on %s: %s\n", qUtf8Printable(reader), qUtf8Printable(p.name),
@@ -183,13 +196,13 @@ QString readWith(const QString& reader, const Picture& p, const QImage& image) {
     }
 }
 
-// Tables and dialogs: the truth's cells read exactly; code: the lines read with
-// their indentation; nothing for other text.
-textScore::Cells structure(const QString& read, const QString& truth) {
+// Tables and dialogs: the truth's cells read exactly in 表格; code: the lines
+// read with their indentation in 自动; nothing for other text.
+textScore::Cells structure(const Reading& read, const QString& truth) {
     if (truth.contains(u'\t'))
-        return textScore::cells(read, truth);
+        return textScore::cells(read.table, truth);
     if (truth.startsWith(u' ') || truth.contains(QStringLiteral("\n "))) {
-        const textScore::Indents i = textScore::indentation(read, truth);
+        const textScore::Indents i = textScore::indentation(read.text, truth);
         return {i.right, i.lines};
     }
     return {};
@@ -231,12 +244,13 @@ int measure(const QString& reader, const QStringList& folders, bool quick) {
         const QImage image(p.path);
         const double processorStart = processorSeconds();
         clock.restart();
-        const QString read = readWith(reader, p, image);
+        const Reading reading = readWith(reader, p, image);
+        const QString& read = reading.text;
         const double took = double(clock.nsecsElapsed()) / 1e9;
         const double tookProcessor = processorSeconds() - processorStart;
         processor += tookProcessor;
         const textScore::Score s = textScore::score(read, p.truth);
-        const textScore::Cells c = structure(read, p.truth);
+        const textScore::Cells c = structure(reading, p.truth);
         seconds += took;
         pixels += double(image.width()) * image.height();
         std::printf("PICTURE %s %s %dx%d %d %d %d %d %d %d %d %d %d %.3f %.3f\n",
@@ -416,8 +430,9 @@ int main(int argc, char** argv) {
         "\n%.0f pixels per picture on average. CER: edit distance over the truth's length, white "
         "space\nignored, lines in reading order (for layouts, the reading-order score); WER: the "
         "same over\nwords split on white space. Full-width and half-width forms are equal. "
-        "exact%%: the truth's\ntable cells (tab-separated) read exactly at their row and column; "
-        "for code, lines read with\ntheir indentation. no: empty answers.\nen/tune, en/report...: "
+        "exact%%: the truth's\ntable cells (tab-separated) read exactly at their row and column "
+        "(the offline readers\nin 表格, the command as it prints); for code, lines read with their "
+        "indentation (in 自动).\nno: empty answers.\nen/tune, en/report...: "
         "today's English set (tune for choosing "
         "thresholds, report held out);\nthe cases are listed in cases.txt of their folder. "
         "PP-OCR reads as 中英; Tesseract, in process\nand as a command, with eng alone on English "

@@ -3,7 +3,7 @@
 #include "capture/desktopGrab.h"
 #include "capture/regionPicture.h"
 #include "capture/screenOverlay.h"
-#include "platform/errorBox.h"
+#include "desktop/errorBox.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -1,5 +1,6 @@
 #include "engines/offlineEngine.h"
 
+#include "engines/latinPunctuation.h"
 #include "engines/lineScript.h"
 #include "engines/ppocrReader.h"
 #include "engines/tesseractReader.h"
@@ -140,10 +141,13 @@ LineList read(const QImage& picture, ids::Language language) {
         rereadOtherScripts(picture, language, read);
     LineList lines;
     for (const ppocrText::Line& line : read) {
-        LineRecord record{tesseractReader::joinChinese(line.text), line.box, line.confidence};
+        const auto shown = [](const QString& text) {
+            return latinPunctuation::mended(tesseractReader::joinChinese(text));
+        };
+        LineRecord record{shown(line.text), line.box, line.confidence};
         record.block = line.block;
         for (const TextCell& cell : line.cells)
-            record.cells.append({tesseractReader::joinChinese(cell.text), cell.box});
+            record.cells.append({shown(cell.text), cell.box});
         lines.append(record);
     }
     return lines;

@@ -20,6 +20,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
+#include <shared_mutex>
 #include <vector>
 
 namespace ppocrReader {
@@ -182,12 +184,11 @@ Pass readPass(const QImage& picture) {
     clock.start();
     const QImage rgb = readerPicture::opaque(picture).convertToFormat(QImage::Format_RGB888);
     Model& m = ppocrModel::model();
-    std::lock_guard<std::mutex> guard(m.lock);
-    ppocrModel::loadLocked(m);
+    const std::shared_lock<std::shared_mutex> guard = ppocrModel::readyToRead(m);
     lastCall.load = clock.nsecsElapsed();
     RunControl control(core::currentOperation());
     const struct Release {
-        ~Release() { ppocrNetwork::releaseMemory(); }
+        ~Release() { ppocrNetwork::releaseMemory(ppocrModel::giveBack); }
     } release;
     // The lines read from `padded`, back in the picture's own pixels.
     const auto unpadded = [&](Pass pass, int margin) {
@@ -234,7 +235,11 @@ Pass readPass(const QImage& picture) {
 
     const qint64 beforeDetection = clock.nsecsElapsed();
     const QImage padded = readerPicture::padded(rgb, detectionMargin);
-    const QVector<ppocrText::LineBox> found = ppocrDetection::detect(m, padded, control);
+    QVector<ppocrText::LineBox> found;
+    {
+        const std::lock_guard<std::mutex> turn(ppocrModel::detectionTurn());
+        found = ppocrDetection::detect(m, padded, control);
+    }
     Pass pass;
     pass.tilt = ppocrText::commonTilt(found);
     const QVector<ppocrText::LineBox> boxes = splitAtGutters(padded, found);
@@ -322,12 +327,18 @@ QString modelFolder() {
 
 void load() {
     Model& m = ppocrModel::model();
-    std::lock_guard<std::mutex> guard(m.lock);
+    {
+        // Every read asks first: a loaded reader must not wait for the others.
+        const std::shared_lock<std::shared_mutex> shared(m.lock);
+        if (ppocrModel::isLoadedLocked(m))
+            return;
+    }
+    std::lock_guard<std::shared_mutex> guard(m.lock);
     const bool loaded = ppocrModel::isLoadedLocked(m);
     ppocrModel::loadLocked(m);
     if (!loaded) {
         const struct Release {
-            ~Release() { ppocrNetwork::releaseMemory(); }
+            ~Release() { ppocrNetwork::releaseMemory(ppocrModel::giveBack); }
         } release;
         warmUp(m);
     }
@@ -335,7 +346,7 @@ void load() {
 
 bool isLoaded() {
     Model& m = ppocrModel::model();
-    std::lock_guard<std::mutex> guard(m.lock);
+    const std::shared_lock<std::shared_mutex> guard(m.lock);
     return ppocrModel::isLoadedLocked(m);
 }
 
@@ -369,7 +380,7 @@ QVector<ppocrText::Line> read(const QImage& picture) {
         for (const QImage& line : standingLines)
             lying.append(turned(line, 90));
         Model& m = ppocrModel::model();
-        std::lock_guard<std::mutex> guard(m.lock);
+        const std::shared_lock<std::shared_mutex> guard = ppocrModel::readyToRead(m);
         RunControl control(core::currentOperation());
         double sum = 0;
         for (const float p : ppocrDirection::upsideDown(m, lying, control))

@@ -12,7 +12,7 @@ class QImage;
 
 // The PP-OCR reader: the DB text detector and the CRNN recogniser (PP-OCRv4
 // mobile, Chinese and English) run in this process through ONNX Runtime. The
-// models are loaded once and every call is serialised on them.
+// models are loaded once; reads on several threads run side by side.
 namespace ppocrReader {
 
 // The model files: the detector, the recogniser, its characters and the

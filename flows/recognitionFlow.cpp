@@ -5,6 +5,7 @@
 #include "engines/codeReader.h"
 #include "engines/offlineEngine.h"
 #include "flows/operationGate.h"
+#include "layout/layoutText.h"
 #include "presets/presets.h"
 #include "recognizer/lastRegion.h"
 #include "recognizer/ocr.h"
@@ -196,7 +197,7 @@ void RecognitionFlow::tell(const recognizer::Recognition& r, const RecognitionCh
     // A cancelled recognition or a failure answers with nothing to show: keep
     // whatever the user had in the text area (recognised or typed).
     const bool shown = r.hasLines() || r.tooSmall;
-    const QString text = joinLines(recognizer::lineList(r));
+    const QString text = layoutText::text(recognizer::lineList(r), choice.layout);
     if (shown)
         emit textRecognized(text);
     const bool copied = choice.copyResult && r.hasLines() && !text.isEmpty();

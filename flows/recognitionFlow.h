@@ -4,6 +4,7 @@
 #include "flows/stepAside.h"
 #include "identifiers/engine.h"
 #include "identifiers/language.h"
+#include "identifiers/layout.h"
 
 #include <QObject>
 #include <QString>
@@ -24,7 +25,8 @@ struct Recognition;
 struct RecognitionChoice {
     ids::Engine engine = ids::Engine::offline;
     ids::Language language = ids::Language::zhEn;
-    bool copyResult = true; // the text goes to the clipboard too
+    bool copyResult = true;                      // the text goes to the clipboard too
+    ids::Layout layout = ids::Layout::automatic; // the offline engines' lines as text
 };
 
 // One recognition at a time, through the gate: a region chosen in the capture

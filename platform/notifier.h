@@ -4,8 +4,6 @@
 
 #include <memory>
 
-class QSystemTrayIcon;
-
 // A short message outside the program's windows, for results that arrive while
 // the main window is hidden or minimised.
 struct Notice {
@@ -21,10 +19,8 @@ public:
     virtual void notify(const Notice& notice) = 0;
 };
 
-// The tray icon's balloon; nothing when the icon is not shown.
-std::unique_ptr<Notifier> makeTrayNotifier(QSystemTrayIcon* tray);
-
 // The desktop's notification service (org.freedesktop.Notifications on the
 // session bus). Where there is none, or it refuses or does not answer in
-// time, `fallback` shows the message instead.
+// time, `fallback` shows the message instead (the tray's balloon,
+// desktop/trayNotifier.h).
 std::unique_ptr<Notifier> makeDesktopNotifier(std::unique_ptr<Notifier> fallback);

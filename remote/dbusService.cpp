@@ -58,10 +58,7 @@ QDBusMessage recognitionReply(const QDBusMessage& call, const Reply& reply) {
 DbusService::DbusService(RemoteRequests& requests, Window window, QObject* parent)
     : QObject(parent)
     , m_requests(requests)
-    , m_window(std::move(window)) {
-    connect(&requests, &RemoteRequests::recognized, this, &DbusService::announceRecognition);
-    connect(&requests, &RemoteRequests::translated, this, &DbusService::announceTranslation);
-}
+    , m_window(std::move(window)) {}
 
 DbusService::~DbusService() {
     if (!m_registered)

@@ -182,6 +182,10 @@ QStringList HttpApi::addresses() const {
     return out;
 }
 
+int HttpApi::requestsAtWork() const {
+    return m_server ? m_server->gateway.atWork() : 0;
+}
+
 QString HttpApi::renewToken() {
     try {
         const QByteArray token = apiToken::renew();

@@ -48,6 +48,9 @@ public:
     // else why not.
     QString renewToken();
 
+    // Requests admitted and not yet answered.
+    int requestsAtWork() const;
+
     // Origins (scheme://host[:port]) whose pages may call the API.
     void setAllowedOrigins(const QStringList& origins);
     QStringList allowedOrigins() const { return m_origins; }

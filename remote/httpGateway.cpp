@@ -79,8 +79,8 @@ void HttpGateway::leave() {
 
 RemoteRequests::Reply HttpGateway::closing() {
     const QString message = QStringLiteral("Veldra 的本地接口正在关闭");
-    return {RemoteRequests::Reply::Outcome::cancelled,
-            QJsonObject{{QStringLiteral("error"), message}}, message};
+    return {RemoteRequests::Reply::Outcome::busy, QJsonObject{{QStringLiteral("error"), message}},
+            message};
 }
 
 RemoteRequests::Reply HttpGateway::ask(Submit submit) {

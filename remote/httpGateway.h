@@ -36,6 +36,7 @@ public:
     // A place among the requests at work, or false when all are taken.
     bool enter();
     void leave();
+    int atWork() const { return m_atWork; }
 
     // Runs `submit` on the GUI thread and waits for its answer; answers
     // `closing` at once when halted or on halting.

@@ -1,6 +1,7 @@
 #include "ui/desktopPresence.h"
 
 #include "core/failureReport.h"
+#include "desktop/trayNotifier.h"
 #include "platform/notifier.h"
 #include "settings/historyLog.h"
 #include "ui/historyWindow.h"

@@ -1,6 +1,6 @@
 #include "ui/failureBoxes.h"
 
-#include "platform/errorBox.h"
+#include "desktop/errorBox.h"
 
 void FailureBoxes::report(Kind kind, const QString& caption, const QString& text) {
     // Causes carry services' own words: shown without controls, keys masked.

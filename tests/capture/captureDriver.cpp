@@ -14,8 +14,9 @@
 // --pattern-window makes the main window paint capturePattern.
 // --input-program runs PROGRAM instead of xdotool with the --input words
 // (a script through sh, for input that xdotool cannot reach). The direct launcher calls ShowDlg as
-// the launchers do and prints "ShowDlg N" with its result. Every message box is recorded, closed
-// and printed as "box: TITLE | TEXT" with its lines joined by " / ".
+// the launchers do and prints "ShowDlg N" with its result; the recognizer's
+// launcher prints "problem: REASON" when the dialog could not run. Every message box is recorded,
+// closed and printed as "box: TITLE | TEXT" with its lines joined by " / ".
 // --save-screenshot only saves a picture as the temporary screenshot, prints
 // its path and exits. Afterwards the event
 // loop runs on for a while, so anything the unloaded library left behind
@@ -36,8 +37,10 @@
 #include <QEventLoop>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QPainter>
 #include <QProcess>
+#include <QScreen>
 #include <QTest>
 #include <QTextStream>
 #include <QTimer>
@@ -51,8 +54,14 @@
 
 #include <chrono>
 #include <cstdio>
+#include <mutex>
 #include <thread>
+#include <unordered_set>
 #include <vector>
+
+// Qt's hooks for debugging tools (QtCore's private qhooks_p.h): called as
+// every QObject is made and as it is destroyed.
+extern quintptr Q_DECL_IMPORT qtHookData[];
 
 namespace {
 
@@ -99,6 +108,58 @@ bool isLoaded(const QString& path) {
     dlclose(handle);
     return true;
 }
+
+// The QObjects made while a capture runs that are still alive: once the
+// library is unloaded, anything it left behind would call into code that is
+// gone, so after the first run (which may make what Qt keeps for the whole
+// process) there must be none but the region's data, which the clipboard
+// owns from then on.
+class ObjectCensus {
+public:
+    ObjectCensus() {
+        census = this;
+        qtHookData[addObjectHook] = reinterpret_cast<quintptr>(&added);
+        qtHookData[removeObjectHook] = reinterpret_cast<quintptr>(&removed);
+    }
+    ~ObjectCensus() {
+        qtHookData[addObjectHook] = 0;
+        qtHookData[removeObjectHook] = 0;
+        census = nullptr;
+    }
+    void record(bool on) {
+        const std::lock_guard<std::mutex> guard(m_lock);
+        m_recording = on;
+        if (on)
+            m_alive.clear();
+    }
+    // Those alive, but for `handedOver`.
+    std::size_t alive(const QObject* handedOver) {
+        const std::lock_guard<std::mutex> guard(m_lock);
+        return m_alive.size() - m_alive.count(const_cast<QObject*>(handedOver));
+    }
+
+private:
+    // QHooks::AddQObject and QHooks::RemoveQObject.
+    static constexpr int addObjectHook = 3;
+    static constexpr int removeObjectHook = 4;
+    static ObjectCensus* census;
+
+    static void added(QObject* object) {
+        const std::lock_guard<std::mutex> guard(census->m_lock);
+        if (census->m_recording)
+            census->m_alive.insert(object);
+    }
+    static void removed(QObject* object) {
+        const std::lock_guard<std::mutex> guard(census->m_lock);
+        census->m_alive.erase(object);
+    }
+
+    std::mutex m_lock;
+    bool m_recording = false;
+    std::unordered_set<QObject*> m_alive;
+};
+
+ObjectCensus* ObjectCensus::census = nullptr;
 
 // Starts xdotool once an overlay is up and holds the keyboard.
 class InputPlayer : public QObject {
@@ -152,6 +213,9 @@ public:
     explicit PatternWindow(bool pattern)
         : m_pattern(pattern) {}
 
+    // Paints made while the window covered its whole screen.
+    int fullScreenPaints() const { return m_fullScreenPaints; }
+
 protected:
     void paintEvent(QPaintEvent*) override {
         if (!m_pattern)
@@ -161,10 +225,13 @@ protected:
         QImage picture = capturePattern::picture(size);
         picture.setDevicePixelRatio(ratio);
         QPainter(this).drawImage(0, 0, picture);
+        if (screen() && this->size() == screen()->geometry().size())
+            ++m_fullScreenPaints;
     }
 
 private:
     bool m_pattern;
+    int m_fullScreenPaints = 0;
 };
 
 } // namespace
@@ -230,10 +297,19 @@ int main(int argc, char** argv) {
             err << "the main window never became active\n";
             return 4;
         }
-        // Painted and shown full screen by the compositor before the picture
-        // is taken.
-        if (parser.isSet(patternWindowOption))
-            QTest::qWait(700);
+        // Painted full screen and shown by the compositor before the picture
+        // is taken: Qt paints again only once the compositor has said it
+        // showed the frame before (Wayland's frame callback).
+        if (parser.isSet(patternWindowOption)) {
+            const bool shown =
+                QTest::qWaitFor([&] { return mainWindow.fullScreenPaints() >= 1; }, 20000) &&
+                (mainWindow.update(),
+                 QTest::qWaitFor([&] { return mainWindow.fullScreenPaints() >= 2; }, 20000));
+            if (!shown) {
+                err << "the compositor never showed the main window full screen\n";
+                return 4;
+            }
+        }
     }
 
     testSupport::MessageBoxWatcher boxes;
@@ -246,16 +322,19 @@ int main(int argc, char** argv) {
     const int runs = parser.value(runsOption).toInt();
     int status = 0;
     int descriptors = -1;
+    ObjectCensus census;
     for (int run = 0; run < runs && status == 0; ++run) {
         player.arm();
+        census.record(true);
         if (direct) {
             const std::optional<int> outcome =
                 libraryLoader::callExport(QStringLiteral("capture"), "ShowDlg");
             QTextStream(stdout) << "ShowDlg " << (outcome ? *outcome : -2) << Qt::endl;
         } else if (useCut)
             cut::capture();
-        else
-            recognizer::capture();
+        else if (recognizer::capture() == recognizer::CaptureOutcome::unavailable)
+            QTextStream(stdout) << "problem: " << recognizer::captureProblem() << Qt::endl;
+        census.record(false);
         player.finish();
         app.processEvents();
         // A Wayland compositor hands the focus back in its own time.
@@ -268,6 +347,12 @@ int main(int argc, char** argv) {
         }
         if (isLoaded(library)) {
             err << "run " << run << ": library still loaded\n";
+            status = 1;
+        }
+        const std::size_t alive = census.alive(QGuiApplication::clipboard()->mimeData());
+        if (run > 0 && alive > 0) {
+            err << "run " << run << ": " << alive
+                << " objects made during the capture are still alive\n";
             status = 1;
         }
         // The first run may open what Qt keeps for the whole process.

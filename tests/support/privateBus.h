@@ -15,7 +15,9 @@ namespace testSupport {
 // so call after isolate()) and points the session-bus
 // address at it; the bus ends with the test. Call before anything touches
 // D-Bus (before the application object). Returns false when it cannot start.
-inline bool startPrivateBus() {
+// `serviceFolder`: the only place the bus looks for .service files to start
+// a name on demand; none when empty.
+inline bool startPrivateBus(const QByteArray& serviceFolder = QByteArray()) {
     static pid_t pid = 0;
     if (pid)
         return true;
@@ -24,7 +26,9 @@ inline bool startPrivateBus() {
     static const QByteArray config = QDir::tempPath().toLocal8Bit() + "/veldra-test-bus.conf";
     QFile file(QString::fromLocal8Bit(config));
     if (!file.open(QIODevice::WriteOnly) ||
-        file.write("<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>"
+        file.write("<busconfig><type>session</type><listen>unix:tmpdir=/tmp</listen>" +
+                   (serviceFolder.isEmpty() ? QByteArray()
+                                            : "<servicedir>" + serviceFolder + "</servicedir>") +
                    "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
                    "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n") < 0)
         return false;

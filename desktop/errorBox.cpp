@@ -1,4 +1,4 @@
-#include "platform/errorBox.h"
+#include "desktop/errorBox.h"
 
 #include <QApplication>
 #include <QMessageBox>

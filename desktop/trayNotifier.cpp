@@ -1,4 +1,4 @@
-#include "platform/notifier.h"
+#include "desktop/trayNotifier.h"
 
 #include <QPointer>
 #include <QSystemTrayIcon>

@@ -151,6 +151,11 @@ struct Line {
     QRect box;
     QString text;
     float confidence = 0;
+    // A column (engines/verticalText.h), read top to bottom.
+    bool vertical = false;
+    // Found by the detector but not read: the recogniser could not place its
+    // ink (a script it does not know). Its text is empty.
+    bool unread = false;
     // Set by inReadingOrder(): the line's block and the pieces it joined.
     int block = -1;
     QVector<TextCell> cells{};

@@ -3,7 +3,7 @@
 #include "core/failureReport.h"
 #include "core/offThread.h"
 #include "flows/operationGate.h"
-#include "flows/translationFailure.h"
+#include "translation/translationFailure.h"
 #include "translation/lingoRelay.h"
 
 TranslationFlow::TranslationFlow(OperationGate& gate, FailureReport& report, QObject* parent)

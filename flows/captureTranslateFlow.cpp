@@ -3,7 +3,6 @@
 #include "core/failureReport.h"
 #include "core/offThread.h"
 #include "flows/operationGate.h"
-#include "translation/translationFailure.h"
 #include "overlay/screenRegion.h"
 #include "overlay/translationOverlay.h"
 #include "recognizer/ocr.h"
@@ -11,6 +10,7 @@
 #include "recognizer/regionCapture.h"
 #include "translation/lingoRelay.h"
 #include "translation/paragraphs.h"
+#include "translation/translationFailure.h"
 
 #include <QCursor>
 #include <QGuiApplication>

@@ -215,6 +215,21 @@ QVector<QStringList> table(const LineList& lines) {
     return rows;
 }
 
+QStringList paragraphs(const LineList& lines) {
+    if (!withLayout(lines)) {
+        QStringList words;
+        for (const LineRecord& line : lines)
+            words << line.words;
+        return translation::paragraphs(words);
+    }
+    // The rows of tables and dialogs each a paragraph, blank ones left out.
+    QStringList out;
+    for (const QString& paragraph : paragraphs(lines, groupsOf(lines)))
+        if (!paragraph.trimmed().isEmpty())
+            out << paragraph.trimmed();
+    return out;
+}
+
 QString text(const LineList& lines, ids::Layout layout) {
     if (!withLayout(lines))
         return joinLines(lines);

@@ -167,6 +167,20 @@ private slots:
         QCOMPARE(layoutText::text({}, ids::Layout::table), QString());
     }
 
+    // 截图翻译's paragraphs: a dialog's rows apart, a paragraph on into the
+    // next column; an online engine's lines joined by the paragraph rules.
+    void paragraphsToTranslate() {
+        QCOMPARE(layoutText::paragraphs(dialog().lines),
+                 (QStringList{"Name: Veldra", "Installed size: 4 MB", "Maintainer: the team"}));
+        QCOMPARE(layoutText::paragraphs(columns().lines),
+                 (QStringList{"The reader takes the boxes of a page in the order a person would "
+                              "read them, column by column.",
+                              "Tables stay rows."}));
+        QCOMPARE(layoutText::paragraphs({LineRecord(QStringLiteral("a line that wraps")),
+                                         LineRecord(QStringLiteral("on here."))}),
+                 QStringList{"a line that wraps on here."});
+    }
+
     // A heading across the columns of a table, in a row of its own, does not
     // join them.
     void headingAcrossColumns() {

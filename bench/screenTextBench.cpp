@@ -124,7 +124,7 @@ void addFolder(std::vector<Picture>& out, const QString& folder, int section,
 // The pictures of each folder in the order shown: a plain folder (the Chinese
 // set), one with tune/ and report/ halves (the English and mixed set), or one
 // with cases.txt (the hard cases and layouts, or the languages). With `quick`, the first
-// picture of each group, and none of the dense page and the 4K screen, which
+// picture of each group, and none of the dense page, its scan and the 4K screen, which
 // take most of a full run's time.
 std::vector<Picture> pictures(const QStringList& folders, bool quick) {
     std::vector<Picture> out;

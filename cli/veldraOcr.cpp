@@ -16,6 +16,7 @@
 #include "recognizer/ocr.h"
 #include "recognizer/pictureInput.h"
 #include "translation/lingoRelay.h"
+#include "translation/translationFailure.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -130,9 +131,12 @@ Status translate(const QStringList& arguments, const QString& translator) {
             text.chop(1);
     }
     const lingoRelay::Outcome outcome =
-        lingoRelay::translateReported(text, languages[0], languages[1], stderrReport(), *service);
-    if (!outcome.ok)
+        lingoRelay::translate(text, languages[0], languages[1], *service);
+    if (!outcome.ok) {
+        // As the window tells it: the service that failed and why.
+        complain(translationFailure::message(outcome));
         return failed;
+    }
     if (!outcome.service.isEmpty())
         complain(QStringLiteral("翻译服务：%1，用时 %2 秒")
                      .arg(outcome.service)

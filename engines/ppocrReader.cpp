@@ -46,6 +46,8 @@ using ppocrRecognition::dropScore;
 constexpr int oneLineHeight = 160;
 constexpr double oneLineMarginX = 0.75;
 constexpr double oneLineMarginY = 0.5;
+// A single line tilted less than this many degrees is read as it stands.
+constexpr double levelBelow = 0.5;
 // Texts side by side further apart than this many line heights are read
 // apart, as the detector would find them.
 constexpr double partGap = 2;
@@ -89,19 +91,6 @@ struct Pass {
 bool mayBeText(const QRect& box, bool vertical) {
     const QSize along = vertical ? box.size().transposed() : box.size();
     return along.height() >= unreadHeight && along.width() >= unreadCells * along.height();
-}
-
-// The lines' common tilt: the median of the tilted boxes' angles when at
-// least half the boxes are tilted (short lines show none), else 0.
-double commonTilt(const QVector<ppocrText::LineBox>& boxes) {
-    std::vector<double> angles;
-    for (const ppocrText::LineBox& box : boxes)
-        if (box.angle != 0)
-            angles.push_back(box.angle);
-    if (angles.empty() || 2 * angles.size() < size_t(boxes.size()))
-        return 0;
-    std::nth_element(angles.begin(), angles.begin() + angles.size() / 2, angles.end());
-    return angles[angles.size() / 2];
 }
 
 QImage turned(const QImage& picture, int degrees) {
@@ -256,15 +245,30 @@ Pass readPass(const QImage& picture) {
     Pass single;
     if (const QVector<QRect> parts = readerPicture::oneLine(rgb, oneLineHeight, partGap);
         !parts.isEmpty()) {
-        const int height = parts.front().height();
+        // A tilted line is read turned level, as a detected box would be.
+        QVector<readerPicture::Tilt> tilts;
+        for (const QRect& part : parts)
+            tilts.append(readerPicture::inkTilt(rgb, part));
+        const double height = tilts.front().across;
         const int dx = int(std::lround(height * oneLineMarginX));
         const int dy = int(std::lround(height * oneLineMarginY));
         const int margin = std::max(dx, dy);
         const QImage padded = readerPicture::padded(rgb, margin);
         QVector<ppocrText::LineBox> boxes;
-        for (const QRect& part : parts)
-            boxes.append(
-                ppocrText::LineBox::of(part.translated(margin, margin).adjusted(-dx, -dy, dx, dy)));
+        for (int i = 0; i < parts.size(); ++i) {
+            const QRect part = parts[i].translated(margin, margin);
+            const readerPicture::Tilt& tilt = tilts[i];
+            if (std::abs(tilt.angle) < levelBelow) {
+                boxes.append(ppocrText::LineBox::of(part.adjusted(-dx, -dy, dx, dy)));
+                continue;
+            }
+            ppocrText::LineBox box;
+            box.centre = QRectF(part).center();
+            box.angle = tilt.angle;
+            box.size = QSizeF(part.width() / std::cos(tilt.angle * M_PI / 180) + 2 * dx,
+                              tilt.across + 2 * dy);
+            boxes.append(box);
+        }
         readBoxes(m, padded, boxes, control, single);
         single = unpadded(single, margin);
         lastCall.lines = int(boxes.size());
@@ -282,7 +286,7 @@ Pass readPass(const QImage& picture) {
         found = ppocrDetection::detect(m, padded, control);
     }
     Pass pass;
-    pass.tilt = commonTilt(found);
+    pass.tilt = ppocrText::commonTilt(found);
     const QVector<ppocrText::LineBox> boxes = splitAtGutters(padded, found);
     lastCall.detect = clock.nsecsElapsed() - beforeDetection;
     readBoxes(m, padded, boxes, control, pass);

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QThreadPool>
 #include <QTransform>
@@ -67,6 +68,8 @@ constexpr double pixelLimit = 16e6;
 constexpr int margin = 10;
 // A reading less sure than this may be of a turned picture.
 constexpr double turnedBelow = 0.7;
+// Pictures tilted less than this many degrees are read as they stand.
+constexpr double levelBelow = 0.5;
 
 // The median height of the bands of rows that carry ink, the ink being what
 // differs clearly from the most common grey (the background). 0 without text.
@@ -385,7 +388,31 @@ LineList recognise(QImage picture, const Request& request, const QElapsedTimer& 
         }
         return found;
     };
-    QVector<LineRecord> found = readOnce(grey);
+    // Tesseract reads one block as it stands: a picture tilted by more than
+    // half a degree is turned level first, its boxes turned back.
+    QVector<LineRecord> found;
+    if (const readerPicture::Tilt tilt = readerPicture::inkTilt(grey, grey.rect());
+        std::abs(tilt.angle) >= levelBelow) {
+        const QTransform turn =
+            QImage::trueMatrix(QTransform().rotate(-tilt.angle), grey.width(), grey.height());
+        QImage level(turn.mapRect(grey.rect()).size(), QImage::Format_Grayscale8);
+        level.fill(readerPicture::edgeColour(grey));
+        {
+            QPainter painter(&level);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.setTransform(turn);
+            painter.drawImage(0, 0, grey);
+        }
+        found = readOnce(level);
+        const QTransform back = turn.inverted();
+        for (LineRecord& line : found) {
+            line.box = back.mapRect(line.box);
+            for (TextCell& cell : line.cells)
+                cell.box = back.mapRect(cell.box);
+        }
+    } else {
+        found = readOnce(grey);
+    }
     // A turned picture reads as unsure garbage. Its lines, standing, show as
     // one tall band of rows: they are measured across the other way too.
     // Turned the way the orientation detection says, it is read once more,

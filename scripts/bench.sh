@@ -10,7 +10,7 @@
 #   table of CER, WER and seconds per case for PP-OCR, Tesseract in process
 #   and the `tesseract` command, today's sets and the hard cases and layouts
 #   together. About 15 minutes on 2 quiet cores; --quick reads one picture per
-#   case and leaves out the dense page and the 4K screen, a few minutes. The pictures are built once (first run: some minutes)
+#   case and leaves out the dense page, its scan and the 4K screen, a few minutes. The pictures are built once (first run: some minutes)
 #   into $VELDRA_BENCH_CACHE (default ~/.cache/veldra-bench), never into the
 #   repository. For figures worth quoting run it with nothing else running.
 set -euo pipefail

@@ -337,9 +337,12 @@ private slots:
             << QStringList{chinese[1]} << true;
         QTest::newRow("paragraph tilted by 3 degrees")
             << tilted(textPicture(english + chinese, chineseFont, 16), 3) << "中英"
-            << english + chinese << false;
+            << english + chinese << true;
         QTest::newRow("paragraph tilted by -1 degree")
-            << tilted(textPicture(english, latinFont, 14), -1) << "英文" << english << false;
+            << tilted(textPicture(english, latinFont, 14), -1) << "英文" << english << true;
+        QTest::newRow("12 px line cropped to the ink, tilted by 4 degrees")
+            << tilted(inkCrop(textPicture({english[1]}, latinFont, 12), 1), 4) << "中英"
+            << QStringList{english[1]} << false;
         QTest::newRow("paragraph upside down")
             << tilted(textPicture(english, latinFont, 16), 180) << "英文" << english << true;
         // Two short lines are too little for Tesseract's orientation detection.

@@ -37,7 +37,6 @@ int main() {
     std::printf("%d texts, %d empty: CER %.2f %% (%d/%d), WER %.2f %% (%d/%d)\n", pairs, empty,
                 100.0 * total.characterErrors / std::max(1, total.characters),
                 total.characterErrors, total.characters,
-                100.0 * total.wordErrors / std::max(1, total.words), total.wordErrors,
-                total.words);
+                100.0 * total.wordErrors / std::max(1, total.words), total.wordErrors, total.words);
     return 0;
 }

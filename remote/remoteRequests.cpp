@@ -305,7 +305,8 @@ void RemoteRequests::startTranslation() {
             [self, request, outcome] {
                 if (!self)
                     return;
-                QJsonObject json{{QStringLiteral("from"), ids::translationLabel(request.from)},
+                QJsonObject json{{QStringLiteral("source"), request.text},
+                                 {QStringLiteral("from"), ids::translationLabel(request.from)},
                                  {QStringLiteral("to"), ids::translationLabel(request.to)},
                                  {QStringLiteral("seconds"), outcome.seconds}};
                 if (outcome.ok) {

@@ -476,6 +476,15 @@ private slots:
         QVERIFY(refused.json.value(QStringLiteral("error")).toString().contains(u"克林贡语"));
     }
 
+    // A port in use, by another Veldra too, is said, never shared.
+    void portInUseRefused() {
+        HttpApi other(*m_requests);
+        const QString problem = other.start(m_api->port());
+        QVERIFY(problem.contains(QString::number(m_api->port())));
+        QVERIFY(!other.serving());
+        QCOMPARE(send(authorized()).status, 200);
+    }
+
     void unknownPathAnswered() {
         Call call = authorized();
         call.path = "/nothing";

@@ -45,6 +45,13 @@ int runApp(int& argc, char** argv) {
     ini::init();
     if (!ini::startNotice().isEmpty())
         report(ini::startNotice());
+    // A desktop at 200 % (Xft.dpi 192) scales the windows as a whole, not
+    // just their text. A fractional scale keeps whole device pixels and
+    // leaves the rest to the fonts, which the windows' sizes follow.
+    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
+        Qt::HighDpiScaleFactorRoundingPolicy::RoundPreferFloor);
     QApplication application(argc, argv);
     // After the application object, so "-style" on the command line does not last.
     QApplication::setStyle(QStringLiteral("Fusion"));

@@ -10,9 +10,11 @@ lies NAME.txt, the text on it. The choice is fixed, so every run builds the
 same set from the same packages.
 
 With --latin it builds the English and mixed set instead (screenTextLatin.py),
-with --cases the hard cases and layouts (screenTextCases.py).
+with --cases the hard cases and layouts (screenTextCases.py), with --languages
+every recognition language, vertical columns and a mixed page
+(screenTextLanguages.py).
 
-usage: screenText.py [--latin | --cases] OUTPUT_FOLDER [COUNT]
+usage: screenText.py [--latin | --cases | --languages] OUTPUT_FOLDER [COUNT]
 """
 import gettext
 import glob
@@ -169,6 +171,10 @@ def main():
     if args and args[0] == "--cases":
         import screenTextCases
         screenTextCases.build(args[1])
+        return
+    if args and args[0] == "--languages":
+        import screenTextLanguages
+        screenTextLanguages.build(args[1])
         return
     if not args:
         sys.exit(__doc__)

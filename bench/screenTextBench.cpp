@@ -14,6 +14,7 @@
 #include "engines/offlineEngine.h"
 #include "engines/ppocrReader.h"
 #include "engines/tesseractReader.h"
+#include "layout/layoutText.h"
 #include "textScore.h"
 
 #include <QDir>
@@ -73,10 +74,35 @@ struct Picture {
     QString path;
     QString truth;
     // Tesseract's language: English alone for English pictures, as its users
-    // would choose; PP-OCR reads everything as 中英, the window's default.
+    // would choose, each other language its own.
     ids::Language language = ids::Language::zhEn;
     int section = 0; // which folder it came from
+    // What 离线OCR reads it as: 中英, the window's default, unless the case
+    // names the language.
+    ids::Language offlineLanguage = ids::Language::zhEn;
+    // The `tesseract` command's -l when not the language's own (vertical models).
+    QString commandLanguages;
+    bool fromLanguages = false; // of the languages' set (its cases name 离线OCR's language)
 };
+
+// A case's language code (cases.txt) as a recognition language: "zh" is 中英.
+ids::Language languageOf(const QString& code) {
+    static const QHash<QString, ids::Language> languages{
+        {QStringLiteral("en"), ids::Language::en},
+        {QStringLiteral("zh"), ids::Language::zhEn},
+        {QStringLiteral("zh_CN"), ids::Language::zh},
+        {QStringLiteral("zh_TW"), ids::Language::zhHant},
+        {QStringLiteral("ja"), ids::Language::ja},
+        {QStringLiteral("ko"), ids::Language::ko},
+        {QStringLiteral("fr"), ids::Language::fr},
+        {QStringLiteral("de"), ids::Language::de},
+        {QStringLiteral("it"), ids::Language::it},
+        {QStringLiteral("es"), ids::Language::es},
+        {QStringLiteral("pt"), ids::Language::pt},
+        {QStringLiteral("ru"), ids::Language::ru},
+    };
+    return languages.value(code, ids::Language::zhEn);
+}
 
 void addFolder(std::vector<Picture>& out, const QString& folder, int section,
                const std::function<void(Picture&)>& name) {
@@ -85,12 +111,11 @@ void addFolder(std::vector<Picture>& out, const QString& folder, int section,
         QFile truth(dir.filePath(file.chopped(4) + QStringLiteral(".txt")));
         if (!truth.open(QIODevice::ReadOnly))
             continue;
-        Picture p{{},
-                  file.chopped(4),
-                  dir.filePath(file),
-                  QString::fromUtf8(truth.readAll()),
-                  ids::Language::zhEn,
-                  section};
+        Picture p;
+        p.name = file.chopped(4);
+        p.path = dir.filePath(file);
+        p.truth = QString::fromUtf8(truth.readAll());
+        p.section = section;
         name(p);
         out.push_back(p);
     }
@@ -98,8 +123,8 @@ void addFolder(std::vector<Picture>& out, const QString& folder, int section,
 
 // The pictures of each folder in the order shown: a plain folder (the Chinese
 // set), one with tune/ and report/ halves (the English and mixed set), or one
-// with cases.txt (the hard cases and layouts). With `quick`, the first
-// picture of each group, and none of the dense page and the 4K screen, which
+// with cases.txt (the hard cases and layouts, or the languages). With `quick`, the first
+// picture of each group, and none of the dense page, its scan and the 4K screen, which
 // take most of a full run's time.
 std::vector<Picture> pictures(const QStringList& folders, bool quick) {
     std::vector<Picture> out;
@@ -111,10 +136,17 @@ std::vector<Picture> pictures(const QStringList& folders, bool quick) {
                 const QStringList f = line.split(u'\t');
                 if (f.size() < 2)
                     continue;
+                // Languages' cases: folder, language, what, 离线OCR's language
+                // and the command's -l; one folder may be read as two cases.
+                const ids::Language offline = f.size() > 3 ? languageOf(f[3]) : ids::Language::zhEn;
                 addFolder(out, folder.filePath(f[0]), section, [&](Picture& p) {
+                    p.language = languageOf(f[1]);
+                    p.offlineLanguage = offline;
+                    p.commandLanguages = f.value(4);
+                    p.fromLanguages = f.size() > 3;
                     p.group = f[0];
-                    if (f[1] == QStringLiteral("en"))
-                        p.language = ids::Language::en;
+                    if (f.size() > 3 && offline != p.language)
+                        p.group += QStringLiteral("@") + f[3];
                 });
             }
         } else if (folder.exists(QStringLiteral("tune"))) {
@@ -151,8 +183,11 @@ std::vector<Picture> pictures(const QStringList& folders, bool quick) {
 
 QString readCommand(const Picture& p) {
     QProcess tesseract;
-    tesseract.start(QStringLiteral("tesseract"), {p.path, QStringLiteral("-"), QStringLiteral("-l"),
-                                                  tesseractReader::tesseractLanguages(p.language)});
+    const QString languages = p.commandLanguages.isEmpty()
+                                  ? tesseractReader::tesseractLanguages(p.language)
+                                  : p.commandLanguages;
+    tesseract.start(QStringLiteral("tesseract"),
+                    {p.path, QStringLiteral("-"), QStringLiteral("-l"), languages});
     if (!tesseract.waitForFinished(300 * 1000) || tesseract.exitCode() != 0) {
         std::fprintf(stderr, "tesseract failed on %s\n", qUtf8Printable(p.path));
         return {};
@@ -164,17 +199,30 @@ QString readCommand(const Picture& p) {
     return lines.join(u'\n');
 }
 
-QString readWith(const QString& reader, const Picture& p, const QImage& image) {
-    if (reader == commandName)
-        return readCommand(p);
+// What a reader gave: the text in 自动 and, for the offline readers, in 表格
+// (the command's text is all it gives, for both).
+struct Reading {
+    QString text;
+    QString table;
+};
+
+Reading readWith(const QString& reader, const Picture& p, const QImage& image) {
+    if (reader == commandName) {
+        const QString text = readCommand(p);
+        return {text, text};
+    }
     try {
+        LineList lines;
         if (reader == ids::labelOf(ids::Reader::ppocr)) {
-            const LineList lines = offlineEngine::read(image, ids::Language::zhEn);
-            if (offlineEngine::lastReader() != ids::Reader::ppocr)
+            lines = offlineEngine::read(image, p.offlineLanguage);
+            if (offlineEngine::prefersPpocr(p.offlineLanguage) &&
+                offlineEngine::lastReader() != ids::Reader::ppocr)
                 qFatal("PP-OCR did not read: %s", qUtf8Printable(offlineEngine::takeNotice()));
-            return joinLines(lines);
+        } else {
+            lines = tesseractReader::ocrOffline(image, p.language);
         }
-        return joinLines(tesseractReader::ocrOffline(image, p.language));
+        return {layoutText::text(lines, ids::Layout::automatic),
+                layoutText::text(lines, ids::Layout::table)};
     } catch (const std::exception& e) {
         // A refusal ("too small") is an empty answer here, as it is to the user.
         std::fprintf(stderr, "%s on %s: %s\n", qUtf8Printable(reader), qUtf8Printable(p.name),
@@ -183,13 +231,13 @@ QString readWith(const QString& reader, const Picture& p, const QImage& image) {
     }
 }
 
-// Tables and dialogs: the truth's cells read exactly; code: the lines read with
-// their indentation; nothing for other text.
-textScore::Cells structure(const QString& read, const QString& truth) {
+// Tables and dialogs: the truth's cells read exactly in 表格; code: the lines
+// read with their indentation in 自动; nothing for other text.
+textScore::Cells structure(const Reading& read, const QString& truth) {
     if (truth.contains(u'\t'))
-        return textScore::cells(read, truth);
+        return textScore::cells(read.table, truth);
     if (truth.startsWith(u' ') || truth.contains(QStringLiteral("\n "))) {
-        const textScore::Indents i = textScore::indentation(read, truth);
+        const textScore::Indents i = textScore::indentation(read.text, truth);
         return {i.right, i.lines};
     }
     return {};
@@ -203,8 +251,11 @@ int measure(const QString& reader, const QStringList& folders, bool quick) {
         return 1;
     }
     // Tesseract keeps one language loaded: read each language's pictures together.
+    const auto language = [&reader](const Picture& p) {
+        return reader == ids::labelOf(ids::Reader::ppocr) ? p.offlineLanguage : p.language;
+    };
     std::stable_sort(set.begin(), set.end(),
-                     [](const Picture& a, const Picture& b) { return a.language < b.language; });
+                     [&](const Picture& a, const Picture& b) { return language(a) < language(b); });
     const double baseline = megabytes("VmRSS:");
     QElapsedTimer clock;
     clock.start();
@@ -219,24 +270,27 @@ int measure(const QString& reader, const QStringList& folders, bool quick) {
     int done = 0;
     std::optional<ids::Language> warm;
     for (const Picture& p : set) {
-        if (warm != p.language) { // what a running program has done before: its smallest picture
+        if (warm != language(p)) { // what a running program has done before: its smallest picture
+            const auto size = [&](const Picture& a) {
+                return language(a) == language(p) ? QFileInfo(a.path).size() : LLONG_MAX;
+            };
             const auto smallest =
                 std::min_element(set.begin(), set.end(), [&](const Picture& a, const Picture& b) {
-                    return (a.language == p.language ? QFileInfo(a.path).size() : LLONG_MAX) <
-                           (b.language == p.language ? QFileInfo(b.path).size() : LLONG_MAX);
+                    return size(a) < size(b);
                 });
             readWith(reader, *smallest, QImage(smallest->path));
-            warm = p.language;
+            warm = language(p);
         }
         const QImage image(p.path);
         const double processorStart = processorSeconds();
         clock.restart();
-        const QString read = readWith(reader, p, image);
+        const Reading reading = readWith(reader, p, image);
+        const QString& read = reading.text;
         const double took = double(clock.nsecsElapsed()) / 1e9;
         const double tookProcessor = processorSeconds() - processorStart;
         processor += tookProcessor;
         const textScore::Score s = textScore::score(read, p.truth);
-        const textScore::Cells c = structure(read, p.truth);
+        const textScore::Cells c = structure(reading, p.truth);
         seconds += took;
         pixels += double(image.width()) * image.height();
         std::printf("PICTURE %s %s %dx%d %d %d %d %d %d %d %d %d %d %.3f %.3f\n",
@@ -384,9 +438,13 @@ int main(int argc, char** argv) {
     for (const QString& group : groups) {
         if (sectionOf[group] != section) {
             section = sectionOf[group];
+            const bool languages = std::any_of(set.begin(), set.end(), [&](const Picture& p) {
+                return p.section == section && p.fromLanguages;
+            });
             std::printf("%s\n", group.contains(u'/')            ? "-- today's English and mixed set"
                                 : group == QStringLiteral("zh") ? "-- today's Chinese set"
-                                                                : "-- hard cases and layouts");
+                                : languages ? "-- languages, vertical columns, mixed pages"
+                                            : "-- hard cases and layouts");
         }
         std::printf("%-28s %4d", qUtf8Printable(group),
                     byGroup[group].value(readers.front()).pictures);
@@ -416,12 +474,16 @@ int main(int argc, char** argv) {
         "\n%.0f pixels per picture on average. CER: edit distance over the truth's length, white "
         "space\nignored, lines in reading order (for layouts, the reading-order score); WER: the "
         "same over\nwords split on white space. Full-width and half-width forms are equal. "
-        "exact%%: the truth's\ntable cells (tab-separated) read exactly at their row and column; "
-        "for code, lines read with\ntheir indentation. no: empty answers.\nen/tune, en/report...: "
+        "exact%%: the truth's\ntable cells (tab-separated) read exactly at their row and column "
+        "(the offline readers\nin 表格, the command as it prints); for code, lines read with their "
+        "indentation (in 自动).\nno: empty answers.\nen/tune, en/report...: "
         "today's English set (tune for choosing "
-        "thresholds, report held out);\nthe cases are listed in cases.txt of their folder. "
-        "PP-OCR reads as 中英; Tesseract, in process\nand as a command, with eng alone on English "
-        "pictures and eng+chi_sim on the others.\ns/pic: wall seconds of one recognition per "
+        "thresholds, report held out);\nthe cases are listed in cases.txt of their folder.\n"
+        "PP-OCR is 离线OCR: it reads as 中英 unless a case of the languages' set names its\n"
+        "language (NAME@zh: the same pictures read as 中英). Tesseract, in process and as a\n"
+        "command, reads English pictures with eng alone, the languages' set with each language's\n"
+        "own data (the command: the vertical models on columns) and the others with eng+chi_sim.\n"
+        "s/pic: wall seconds of one recognition per "
         "picture after a warm-up; cpu s: its processor\nseconds (all threads, the command's "
         "process included), steadier on a busy machine. The\ncommand's times include its start "
         "and its model load.\n",

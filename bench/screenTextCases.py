@@ -11,7 +11,8 @@ and turned here:
 - paragraphs straight, turned by 90, 180 and 270 degrees, and tilted;
 - black and white text on transparent backgrounds, with black, white or noise
   stored under the fully transparent pixels;
-- a dense page and a 3840x2160 screen full of text;
+- a dense page, the same page as a scan (300 dpi, grey paper, grain, blur,
+  askew, JPEG) and a 3840x2160 screen full of text;
 - layouts: two and three columns of prose, tables with and without rules, a
   label/value dialog, indented code in a light and a dark editor theme, and a
   page with a heading, columns, a figure and its caption.
@@ -369,6 +370,24 @@ def filled(renderer, css, texts, chinese, width, height):
     return renderer.page(css, body(texts), width, height), texts
 
 
+def scanned(page, angle, rng):
+    """The page as a flatbed scan of its print: 300 dpi, grey paper, grain,
+    a little blur, a little askew, saved as JPEG."""
+    import io
+    from PIL import ImageFilter
+    grey = page.convert("L").resize((page.width * 2, page.height * 2), Image.BICUBIC)
+    pixels = numpy.asarray(grey).astype(numpy.float32)
+    pixels = 235 - (255 - pixels) * 0.8
+    pixels += numpy.random.default_rng(rng.randrange(2**32)).normal(0, 8, pixels.shape)
+    scan = Image.fromarray(numpy.clip(pixels, 0, 255).astype(numpy.uint8))
+    scan = scan.filter(ImageFilter.GaussianBlur(0.8))
+    scan = scan.rotate(angle, resample=Image.BICUBIC, expand=True, fillcolor=235)
+    stored = io.BytesIO()
+    scan.save(stored, "JPEG", quality=75)
+    stored.seek(0)
+    return Image.open(stored).convert("RGB")
+
+
 def large_cases(renderer, out, add):
     for language in ("en", "zh"):
         chinese = language == "zh"
@@ -385,6 +404,8 @@ def large_cases(renderer, out, add):
         if page is not None:
             save(os.path.join(out, "dense-" + language), "page_%s_12px" % font.replace(" ", ""),
                  page, "\n".join(used))
+            save(os.path.join(out, "scan-" + language), "page_%s_300dpi" % font.replace(" ", ""),
+                 scanned(page, 0.7 if chinese else -0.6, rng), "\n".join(used))
         # A 4K screen: a terminal as large as the screen, dark, paging text.
         background, foreground = DARK
         font = "Noto Sans Mono CJK SC" if chinese else "DejaVu Sans Mono"
@@ -398,6 +419,7 @@ def large_cases(renderer, out, add):
                  "terminal_%s_20px" % font.replace(" ", ""), page, "\n".join(used))
     for language in ("en", "zh"):
         add("dense-" + language, language, "a dense page, 1240x1754, 12 px")
+        add("scan-" + language, language, "the same page scanned: 300 dpi, grain, blur, askew")
         add("screen4k-" + language, language, "a 3840x2160 terminal full of text, 20 px")
 
 

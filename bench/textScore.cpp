@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <climits>
 #include <vector>
 
 namespace textScore {
@@ -224,7 +225,15 @@ std::vector<CodeLine> codeLines(const QString& text) {
 } // namespace
 
 Indents indentation(const QString& read, const QString& truth) {
-    const std::vector<CodeLine> r = codeLines(read), t = codeLines(truth);
+    std::vector<CodeLine> r = codeLines(read), t = codeLines(truth);
+    // A region shows no indentation common to all its lines.
+    for (std::vector<CodeLine>* lines : {&r, &t}) {
+        int least = INT_MAX;
+        for (const CodeLine& line : *lines)
+            least = std::min(least, line.indent);
+        for (CodeLine& line : *lines)
+            line.indent -= least;
+    }
     const size_t m = t.size() + 1;
     std::vector<int> best((r.size() + 1) * m, 0);
     for (size_t i = 1; i <= r.size(); ++i) {

@@ -47,7 +47,9 @@ struct Indents {
 };
 
 // Lines are matched in order with lines read that have at least half of their
-// characters right, so misreadings inside a line cost nothing here.
+// characters right, so misreadings inside a line cost nothing here. Both
+// sides count from their least indented line: a region shows no indentation
+// common to all its lines.
 Indents indentation(const QString& read, const QString& truth);
 
 } // namespace textScore

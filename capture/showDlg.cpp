@@ -8,8 +8,11 @@
 // - no QStringLiteral: Qt may keep a string (a font family, a cache key)
 //   whose literal data would vanish with the library;
 // - no QTimer::singleShot with a functor: a pending one outlives the call;
-// - no registered metatypes and no global Qt objects;
-// - every object lives in the session and is destroyed before returning.
+// - no registered metatypes or resources, no static objects, no exit
+//   routines, no state but the flag below;
+// - every object lives in the session and is destroyed before returning
+//   (the clipboard's region data excepted, a QMimeData that Qt owns).
+// tests/capture/tst_captureDialog checks each of these on the built library.
 
 // The library's one export. Runs the region dialog inside the calling
 // program's QApplication and returns once the user has finished (1, the

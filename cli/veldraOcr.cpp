@@ -9,12 +9,15 @@
 #include "engines/tesseractReader.h"
 #include "identifiers/engine.h"
 #include "identifiers/language.h"
+#include "identifiers/layout.h"
 #include "identifiers/translationService.h"
+#include "layout/layoutText.h"
 #include "presets/presets.h"
 #include "recognizer/ocr.h"
 #include "recognizer/pictureInput.h"
 #include "recognizer/recognitionJson.h"
 #include "translation/lingoRelay.h"
+#include "translation/translationFailure.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -77,8 +80,9 @@ QString serviceChoices() {
 // One picture's answer for --json: a line of JSON on standard output.
 class JsonReport {
 public:
-    explicit JsonReport(bool wanted, const QString& file, ids::Engine engine)
-        : m_wanted(wanted) {
+    explicit JsonReport(bool wanted, const QString& file, ids::Engine engine, ids::Layout layout)
+        : m_wanted(wanted)
+        , m_layout(layout) {
         m_facts.file = file;
         m_facts.engine = engine;
     }
@@ -104,13 +108,22 @@ public:
         }
         // Only a picture handed to an online engine left the machine.
         m_facts.leftMachine = m_facts.started && !m_tooSmall && ids::isOnline(m_facts.engine);
-        say(stdout,
-            QString::fromUtf8(
-                QJsonDocument(recognitionJson::compose(m_facts)).toJson(QJsonDocument::Compact)));
+        // The text as the layout makes it, and with 表格 its rows of cells.
+        QJsonObject object = recognitionJson::compose(m_facts);
+        object[QStringLiteral("layout")] = ids::idOf(m_layout);
+        object[QStringLiteral("text")] = layoutText::text(m_facts.lines, m_layout);
+        if (m_layout == ids::Layout::table) {
+            QJsonArray rows;
+            for (const QStringList& row : layoutText::table(m_facts.lines))
+                rows.append(QJsonArray::fromStringList(row));
+            object[QStringLiteral("table")] = rows;
+        }
+        say(stdout, QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));
     }
 
 private:
     bool m_wanted;
+    ids::Layout m_layout;
     QElapsedTimer m_clock;
     bool m_tooSmall = false;
     recognitionJson::Facts m_facts;
@@ -120,9 +133,9 @@ private:
 // not be valid UTF-8); its lines go to standard output, or with `json` one
 // JSON object for the picture, its failure included.
 Status recognizeFile(const QByteArray& nativePath, ids::Engine engine, ids::Language language,
-                     bool json) {
+                     ids::Layout layout, bool json) {
     const QString file = QString::fromLocal8Bit(nativePath);
-    JsonReport report(json, file, engine);
+    JsonReport report(json, file, engine, layout);
     const auto refuse = [&report](const QString& cause) {
         complain(cause);
         report.fail(cause);
@@ -161,8 +174,7 @@ Status recognizeFile(const QByteArray& nativePath, ids::Engine engine, ids::Lang
         return refuse(QStringLiteral("%1：未识别到文字").arg(file));
     report.recognised(lines);
     if (!json)
-        for (const LineRecord& line : lines)
-            say(stdout, line.words);
+        say(stdout, layoutText::text(lines, layout));
     return ok;
 }
 
@@ -223,7 +235,8 @@ Status translate(const QStringList& arguments, const QString& translator) {
     const lingoRelay::Outcome outcome =
         lingoRelay::translate(text, languages[0], languages[1], *service);
     if (!outcome.ok) {
-        lingoRelay::reportFailure(stderrReport(), outcome);
+        // As the window tells it: the service that failed and why.
+        complain(translationFailure::message(outcome));
         return failed;
     }
     if (!outcome.service.isEmpty())
@@ -280,7 +293,8 @@ int main(int argc, char** argv) {
     const QCommandLineOption jsonOption(
         QStringLiteral("json"),
         QStringLiteral("每张图片输出一行 JSON：各行的文字、位置（图片像素，引擎不提供时为 "
-                       "null）、置信度（同上）和是否来自二维码/条码，以及引擎、用时和图片是否"
+                       "null）、置信度（同上）、是否来自二维码/条码、所在的块和各个单元格，"
+                       "按排版得到的全文（表格排版另有各行单元格），以及引擎、用时和图片是否"
                        "离开本机；失败时带 error"));
     const QCommandLineOption translatorOption(
         QStringLiteral("translator"),
@@ -290,9 +304,17 @@ int main(int argc, char** argv) {
     const QCommandLineOption timeoutOption(QStringLiteral("timeout"),
                                            QStringLiteral("每张图片的识别限时（秒，正整数）"),
                                            QStringLiteral("秒"));
-    const QList<QCommandLineOption> options{helpOption,     versionOption,   engineOption,
-                                            languageOption, translateOption, translatorOption,
-                                            jsonOption,     timeoutOption};
+    QStringList layouts;
+    for (const ids::Layout layout : ids::allLayouts())
+        layouts << ids::labelOf(layout) + QStringLiteral(" (") + ids::idOf(layout) + u')';
+    const QCommandLineOption layoutOption(
+        QStringLiteral("layout"),
+        QStringLiteral("离线引擎的排版：%1（默认 自动）；在线引擎的结果按服务给出的行输出")
+            .arg(layouts.join(QStringLiteral("、"))),
+        QStringLiteral("排版"), ids::labelOf(ids::Layout::automatic));
+    const QList<QCommandLineOption> options{helpOption,       versionOption, engineOption,
+                                            languageOption,   layoutOption,  translateOption,
+                                            translatorOption, jsonOption,    timeoutOption};
     parser.addOptions(options);
     parser.addPositionalArgument(QStringLiteral("图片"), QStringLiteral("要识别的图片文件"),
                                  QStringLiteral("图片..."));
@@ -339,6 +361,12 @@ int main(int argc, char** argv) {
                      .arg(parser.value(languageOption), recognitionChoices(*engine)));
         return usage;
     }
+    const std::optional<ids::Layout> layout = ids::layoutFromName(parser.value(layoutOption));
+    if (!layout) {
+        complain(QStringLiteral("未知的排版“%1”，可选：%2")
+                     .arg(parser.value(layoutOption), layouts.join(QStringLiteral("、"))));
+        return usage;
+    }
     const QStringList files = parser.positionalArguments();
     const QList<QByteArray> paths = rawPositionals(argc, argv, files);
     if (files.isEmpty()) {
@@ -350,7 +378,7 @@ int main(int argc, char** argv) {
         const bool json = parser.isSet(jsonOption);
         if (files.size() > 1 && !json)
             say(stdout, QStringLiteral("==> %1 <==").arg(files.at(i)));
-        if (recognizeFile(paths.at(i), *engine, *language, json) != ok)
+        if (recognizeFile(paths.at(i), *engine, *language, *layout, json) != ok)
             status = failed;
     }
     return status;

@@ -20,9 +20,10 @@ struct Span {
 // justified ones too, stay under half a box height; the gutters of the
 // column layouts measured were 1.3 to 2 box heights.
 constexpr double gutterHeights = 1.2;
-// Blank columns kept beside the ink of a span, in box heights: about the
-// detector's own margin, so boxes without a gutter stay as found.
-constexpr double marginHeights = 0.5;
+// Blank columns kept beside the ink of a span, in box heights: a little more
+// than the detector's own (0.05 to 0.25 on screen text), so that most boxes
+// stay as found and the edges of those trimmed line up with the others'.
+constexpr double marginHeights = 0.25;
 
 // The spans of a box of `height` whose columns are blank as `blank` says:
 // cut at every gutter, each span keeping at most its margin of blank columns

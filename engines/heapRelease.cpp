@@ -23,6 +23,7 @@ struct Releaser {
     Clock::time_point due;
     bool pending = false;
     bool started = false;
+    std::function<void()> first;
 
     void run() {
         std::unique_lock<std::mutex> guard(lock);
@@ -31,7 +32,10 @@ struct Releaser {
             while (Clock::now() < due)
                 wake.wait_until(guard, due);
             pending = false;
+            const std::function<void()> before = first;
             guard.unlock();
+            if (before)
+                before();
             malloc_trim(0);
             guard.lock();
         }
@@ -54,9 +58,10 @@ void keepWorkingMemory() {
     (void)once;
 }
 
-void releaseAfterIdle() {
+void releaseAfterIdle(std::function<void()> first) {
     Releaser& r = releaser();
     std::lock_guard<std::mutex> guard(r.lock);
+    r.first = std::move(first);
     r.due = Clock::now() + std::chrono::milliseconds(idleMs);
     r.pending = true;
     if (!r.started) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 // How the readers' working memory goes back to the system. A recognition
 // allocates and frees a hundred megabytes or more in pieces of a few
 // megabytes; the C library's default thresholds map and unmap most of them
@@ -16,7 +18,8 @@ constexpr int idleMs = 3000;
 
 // Gives the freed memory back to the system once no recognition has ended
 // for `idleMs`: a burst of recognitions reuses it, an idle window holds only
-// what it uses.
-void releaseAfterIdle();
+// what it uses. `first` (may be empty) runs before, on the releasing thread:
+// it hands back what a reader's own pool keeps.
+void releaseAfterIdle(std::function<void()> first = {});
 
 } // namespace heapRelease

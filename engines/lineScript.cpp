@@ -1,6 +1,9 @@
 #include "engines/lineScript.h"
 
 #include <QStringList>
+#include <QVector>
+
+#include <algorithm>
 
 namespace lineScript {
 
@@ -16,18 +19,62 @@ bool isHan(char32_t c) {
            (c >= 0xF900 && c <= 0xFAFF);
 }
 
+// Cyrillic read as Latin comes out at 0.7-0.9; Latin text and code at 0.95 and more.
+constexpr float unsureLatin = 0.9f;
 // Lines shorter than this many character cells say too little.
 constexpr double fewestCells = 4;
-// A Chinese or English line fills its box: about one wide character per
-// cell of the box's height, two narrow ones. Read text filling less than this
-// share lost characters the reader does not know.
-constexpr double leastFill = 0.55;
+// A Chinese or English line fills its ink: about one wide character per
+// cell of the ink's height, two narrow ones. Read text filling less than this
+// share lost characters the reader does not know. Set generously: a line
+// taken for another script is kept as read unless that script's reader finds
+// its letters.
+constexpr double leastFill = 0.7;
+
+// Cyrillic read as Latin: "HaCTpoukH coxpaHeHbl", capitals after small
+// letters in most words, often a Greek look-alike (Φ for Ф).
+bool looksCyrillic(const QString& text, bool greek, float confidence) {
+    // Words that Latin text does not have: a capital after a small letter,
+    // digits among three letters or more ("06beKT" for "объект").
+    const QStringList words = text.split(u' ', Qt::SkipEmptyParts);
+    int inner = 0;
+    int odd = 0;
+    int most = 0; // capitals inside one word
+    for (const QString& word : words) {
+        int capitals = 0;
+        int letters = 0;
+        bool digits = false;
+        for (int i = 0; i < word.size(); ++i) {
+            letters += word[i].isLetter() ? 1 : 0;
+            digits = digits || word[i].isDigit();
+            if (i > 0 && word[i - 1].isLower() && word[i].isUpper())
+                ++capitals;
+        }
+        inner += capitals > 0 ? 1 : 0;
+        odd += capitals > 0 || (digits && letters >= 3) ? 1 : 0;
+        most = std::max(most, capitals);
+    }
+    if (words.size() >= 3 && (2 * inner > words.size() || (greek && 3 * inner >= words.size())))
+        return true;
+    // Read unsurely (Latin text and code's camelCase read at 0.95 and more):
+    // a third of the words odd, or a word or two with capitals inside again
+    // and again ("KnaccWcWuμpoBaHO").
+    if (confidence < unsureLatin && !words.isEmpty() &&
+        ((words.size() >= 3 && 3 * odd >= words.size()) ||
+         (words.size() < 3 && 2 * inner >= words.size() && most >= 2)))
+        return true;
+    return false;
+}
 
 } // namespace
 
-Script guess(const QString& text, QSize box) {
+Script guess(const QString& text, QSize box, float confidence) {
     if (box.height() <= 0)
         return Script::hanOrLatin;
+    // Chinese has no kana: any kana read (bar the middle dot) is Japanese's.
+    const QVector<uint> characters = text.toUcs4();
+    if (std::any_of(characters.begin(), characters.end(),
+                    [](uint c) { return c >= 0x3041 && c <= 0x30FF && c != 0x30FB; }))
+        return Script::japanese;
     const double cells = double(box.width()) / box.height();
     if (cells < fewestCells)
         return Script::hanOrLatin;
@@ -36,9 +83,15 @@ Script guess(const QString& text, QSize box) {
     int japaneseMarks = 0;
     int asciiMarks = 0;
     bool greek = false;
+    int latin = 0;
+    int letters = 0;
     for (const char32_t c : text.toUcs4()) {
         if (isHan(c))
             ++han;
+        if (QChar::isLetter(c)) {
+            ++letters;
+            latin += c < 0x0250 ? 1 : 0;
+        }
         if ((c >= 0x3001 && c <= 0x3002) || (c >= 0x300C && c <= 0x300F) ||
             (c >= 0x3040 && c <= 0x30FF))
             ++japaneseMarks;
@@ -49,6 +102,9 @@ Script guess(const QString& text, QSize box) {
         filled += isWide(c) ? 1 : c == U' ' ? 0.3 : 0.55;
     }
     if (filled / cells < leastFill) {
+        // Cyrillic comes out as Latin, mostly at its own width.
+        if (2 * latin > letters && looksCyrillic(text, greek, confidence))
+            return Script::cyrillic;
         // Japanese keeps its kanji and its own punctuation (、。) among the
         // lost kana; Hangul leaves a few stray characters between the
         // ASCII commas and full stops Korean is written with.
@@ -56,21 +112,7 @@ Script guess(const QString& text, QSize box) {
             return Script::japanese;
         return Script::korean;
     }
-    // Cyrillic read as Latin: "HaCTpoukH coxpaHeHbl", capitals after small
-    // letters in most words, often a Greek look-alike (Φ for Ф).
-    const QStringList words = text.split(u' ', Qt::SkipEmptyParts);
-    int inner = 0;
-    for (const QString& word : words) {
-        for (int i = 1; i < word.size(); ++i) {
-            if (word[i - 1].isLower() && word[i].isUpper()) {
-                ++inner;
-                break;
-            }
-        }
-    }
-    if (words.size() >= 3 && (2 * inner > words.size() || (greek && 3 * inner >= words.size())))
-        return Script::cyrillic;
-    return Script::hanOrLatin;
+    return looksCyrillic(text, greek, confidence) ? Script::cyrillic : Script::hanOrLatin;
 }
 
 ids::Language languageOf(Script script) {
@@ -101,9 +143,14 @@ bool holds(const QString& text, Script script) {
             (script == Script::cyrillic && cyrillic))
             ++own;
     }
-    // Japanese mixes kanji with its kana; the others are mostly their own letters.
+    // Japanese mixes kanji with its kana (a quarter of the letters at least
+    // in a line of prose or a message), Korean its syllables with Latin words
+    // ("SELinux를"), Russian is mostly its own letters. Korean read as
+    // Japanese gives kanji with a stray kana.
     if (script == Script::japanese)
-        return own > 0;
+        return own > 0 && 4 * own >= letters;
+    if (script == Script::korean)
+        return own > 0 && 3 * own >= letters;
     return letters > 0 && 2 * own >= letters;
 }
 

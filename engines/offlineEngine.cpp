@@ -1,6 +1,7 @@
 #include "engines/offlineEngine.h"
 
-#include "engines/lineScript.h"
+#include "engines/latinPunctuation.h"
+#include "engines/otherScripts.h"
 #include "engines/ppocrReader.h"
 #include "engines/tesseractReader.h"
 
@@ -52,59 +53,6 @@ bool ppocrReady(ids::Language language) {
     }
 }
 
-// PP-OCR knows Han characters and Latin letters only. A piece plainly in
-// another script is read again by Tesseract for that script when its data is
-// installed; otherwise the notice names the package, so that the user is not
-// left with a Chinese reading of it.
-void rereadOtherScripts(const QImage& picture, ids::Language language,
-                        QVector<ppocrText::Line>& pieces) {
-    for (ppocrText::Line& piece : pieces) {
-        const lineScript::Script script = lineScript::guess(piece.text, piece.box.size());
-        if (script == lineScript::Script::hanOrLatin)
-            continue;
-        // Japanese and Korean are told apart by what little was read: the
-        // other one is tried too when the first reading lacks its letters.
-        QVector<lineScript::Script> scripts{script};
-        if (script == lineScript::Script::japanese)
-            scripts << lineScript::Script::korean;
-        else if (script == lineScript::Script::korean)
-            scripts << lineScript::Script::japanese;
-        // Tesseract wants some background around the ink.
-        const int margin = piece.box.height() / 3;
-        const QImage crop =
-            picture.copy(piece.box.adjusted(-margin, -margin, margin, margin) & picture.rect());
-        QString missing;
-        for (int i = 0; i < scripts.size(); ++i) {
-            try {
-                QStringList words;
-                double confidence = 0;
-                const LineList read =
-                    tesseractReader::ocrOffline(crop, lineScript::languageOf(scripts[i]));
-                for (const LineRecord& line : read) {
-                    words << line.words;
-                    confidence += line.confidence / read.size();
-                }
-                const QString text = words.join(u' ');
-                if (lineScript::holds(text, scripts[i])) {
-                    piece.text = text;
-                    piece.cells = {{text, piece.box}};
-                    piece.confidence = float(confidence);
-                    missing.clear();
-                    break;
-                }
-            } catch (const tesseractReader::MissingData& e) {
-                if (i == 0)
-                    missing = e.message();
-            }
-        }
-        if (!missing.isEmpty()) {
-            note(QStringLiteral("有的行像是%1，只按%2识别了：%3")
-                     .arg(ids::nameOf(lineScript::languageOf(script)), ids::nameOf(language),
-                          missing));
-        }
-    }
-}
-
 } // namespace
 
 bool prefersPpocr(ids::Language language) {
@@ -135,15 +83,24 @@ LineList read(const QImage& picture, ids::Language language) {
     if (!ppocrReady(language))
         return tesseractReader::ocrOffline(picture, language);
     lastCall = ids::Reader::ppocr;
-    QVector<ppocrText::Line> read = ppocrReader::read(picture);
-    if (language != ids::Language::en)
-        rereadOtherScripts(picture, language, read);
+    // Under 英文 the user has said what the text is.
+    QString notice;
+    const QVector<ppocrText::Line> read =
+        ppocrReader::read(picture, [&](const QImage& reading, QVector<ppocrText::Line>& lines) {
+            if (language != ids::Language::en)
+                notice = otherScripts::reread(reading, language, lines);
+        });
+    if (!notice.isEmpty())
+        note(notice);
     LineList lines;
     for (const ppocrText::Line& line : read) {
-        LineRecord record{tesseractReader::joinChinese(line.text), line.box, line.confidence};
+        const auto shown = [](const QString& text) {
+            return latinPunctuation::mended(tesseractReader::joinChinese(text));
+        };
+        LineRecord record{shown(line.text), line.box, line.confidence};
         record.block = line.block;
         for (const TextCell& cell : line.cells)
-            record.cells.append({tesseractReader::joinChinese(cell.text), cell.box});
+            record.cells.append({shown(cell.text), cell.box});
         lines.append(record);
     }
     return lines;

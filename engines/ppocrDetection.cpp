@@ -2,6 +2,7 @@
 
 #include "engines/ppocrModel.h"
 #include "engines/ppocrNetwork.h"
+#include "engines/readerPicture.h"
 
 #include <QImage>
 
@@ -17,6 +18,10 @@ namespace {
 // ImageNet statistics, per channel in the detector's blue, green, red order.
 constexpr std::array<float, 3> detectionMean{0.485f, 0.456f, 0.406f};
 constexpr std::array<float, 3> detectionDeviation{0.229f, 0.224f, 0.225f};
+// The detector sees this much around the sharp edges it reads, and a tile
+// whose sharp part covers this share of it whole.
+constexpr int contextMargin = 48;
+constexpr double wholeTileFrom = 0.7;
 
 } // namespace
 
@@ -30,8 +35,21 @@ QVector<ppocrText::LineBox> detect(ppocrModel::Model& m, const QImage& rgb,
     QVector<ppocrText::LineBox> boxes;
     QVector<int> tileOf;
     const QVector<QRect> tiles = ppocrText::detectionTiles(scaled.size());
+    const QImage grey =
+        tiles.size() > 1 ? scaled.convertToFormat(QImage::Format_Grayscale8) : QImage();
     for (int t = 0; t < tiles.size(); ++t) {
-        const QRect& tile = tiles[t];
+        // Only the part of a large picture's tile that has sharp edges can
+        // hold text: a screenshot's empty desktop and window backgrounds are
+        // not read. A tile mostly full of text is read whole, as it stands.
+        QRect tile = tiles[t];
+        if (tiles.size() > 1) {
+            const QRect sharp = readerPicture::sharpBounds(grey, tile, contextMargin);
+            if (sharp.isEmpty())
+                continue;
+            if (double(sharp.width()) * sharp.height() <
+                wholeTileFrom * tile.width() * tile.height())
+                tile = sharp;
+        }
         const QSize size = ppocrText::detectionSize(tile.size());
         QImage piece = scaled.copy(tile);
         if (piece.size() != size)
@@ -68,16 +86,20 @@ QVector<ppocrText::LineBox> detect(ppocrModel::Model& m, const QImage& rgb,
             tileOf.append(t);
         }
     }
-    if (tiles.size() == 1)
+    if (tiles.size() <= 1)
         return boxes;
-    // Lines cut by a tile's edge are joined upright.
-    QVector<QRect> bounds;
+    // Lines cut by a tile's edge are joined, judged with the lines turned
+    // level: the pieces of a long tilted line share no upright row.
+    const double tilt = ppocrText::commonTilt(boxes);
+    QVector<QRect> places;
     for (const ppocrText::LineBox& box : boxes)
-        bounds.append(box.bounds() & rgb.rect());
+        places.append(ppocrText::levelPlace(box, tilt));
     QVector<ppocrText::LineBox> joined;
-    for (const QRect& r : ppocrText::joinAcrossTiles(bounds, tileOf)) {
-        const int same = int(bounds.indexOf(r));
-        joined.append(same >= 0 ? boxes[same] : ppocrText::LineBox::of(r));
+    for (const QVector<int>& group : ppocrText::acrossTiles(places, tileOf)) {
+        QVector<ppocrText::LineBox> pieces;
+        for (const int i : group)
+            pieces.append(boxes[i]);
+        joined.append(pieces.size() == 1 ? pieces.front() : ppocrText::enclosing(pieces));
     }
     return joined;
 }

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <vector>
+
 namespace ppocrModel {
 
 namespace {
@@ -50,6 +52,38 @@ Model& model() {
 
 bool isLoadedLocked(const Model& m) {
     return m.detector && m.folder == ppocrReader::modelFolder();
+}
+
+std::shared_lock<std::shared_mutex> readyToRead(Model& m) {
+    for (;;) {
+        {
+            std::shared_lock<std::shared_mutex> shared(m.lock);
+            if (isLoadedLocked(m))
+                return shared;
+        }
+        const std::lock_guard<std::shared_mutex> alone(m.lock);
+        loadLocked(m);
+    }
+}
+
+std::mutex& detectionTurn() {
+    static std::mutex* turn = new std::mutex;
+    return *turn;
+}
+
+void giveBack() {
+    Model& m = model();
+    const std::shared_lock<std::shared_mutex> shared(m.lock, std::try_to_lock);
+    if (!shared.owns_lock() || !m.detector)
+        return;
+    ppocrNetwork::RunControl control(nullptr);
+    control.shrinkArena();
+    std::vector<float> planes(size_t(3) * 32 * 32, 0.f);
+    try {
+        m.detector->run(control, planes, 1, 32, 32);
+    } catch (const std::exception&) {
+        // Only memory is at stake; the next idle moment tries again.
+    }
 }
 
 void loadLocked(Model& m) {

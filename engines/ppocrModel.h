@@ -7,13 +7,15 @@
 
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 
 // The PP-OCR networks and the recogniser's characters, loaded once for the
-// process; every use holds the lock.
+// process. Reads hold the lock shared and run side by side (a session's runs
+// are thread-safe); a load holds it alone.
 namespace ppocrModel {
 
 struct Model {
-    std::mutex lock;
+    std::shared_mutex lock;
     std::unique_ptr<ppocrNetwork::Network> detector;
     std::unique_ptr<ppocrNetwork::Network> recogniser;
     // The text-direction classifier: a line level or upside down.
@@ -33,5 +35,19 @@ Model& model();
 void loadLocked(Model& m);
 
 bool isLoadedLocked(const Model& m);
+
+// The networks loaded (loading them first if need be), held shared for one
+// read. Throws what loadLocked() throws.
+std::shared_lock<std::shared_mutex> readyToRead(Model& m);
+
+// Held around each detection: it needs most of a read's memory (about 200 MB
+// for a full-HD screen against 35 MB to recognise its lines), so reads side by
+// side recognise together but detect in turn.
+std::mutex& detectionTurn();
+
+// Once the reader is idle: one tiny run that ends by shrinking the runtime's
+// arena, whose freed memory the heap then gives back to the system. For
+// ppocrNetwork::releaseMemory().
+void giveBack();
 
 } // namespace ppocrModel

@@ -33,12 +33,17 @@ Ort::SessionOptions sessionOptions() {
     options.SetGraphOptimizationLevel(GraphOptimizationLevel::ORT_ENABLE_ALL);
     options.AddConfigEntry("session.intra_op.allow_spinning", "0");
     options.AddConfigEntry("session.inter_op.allow_spinning", "0");
-    // The arena and the memory pattern keep the largest run's buffers for the
-    // next one: hundreds of megabytes after a full screen, held while idle.
-    // The C library's heap reuses them as quickly (heapRelease) and gives
-    // them back once the reader is idle.
-    options.DisableCpuMemArena();
+    // One arena for both networks and every thread, in the environment: it
+    // reuses the largest run's buffers for the next run without the page
+    // faults of fresh memory, and keeps no more than the largest run needs.
+    // The C library's heap did the same job worse: on full-HD screens of 33
+    // lines it peaked at 750-940 MB for one picture (its free pieces held per
+    // thread), against 380-400 MB for the arena, at 2.4-2.7 processor seconds
+    // a picture against 1.9-2.0. A memory pattern per input size would keep
+    // one more block for every size seen (660 MB). The arena gives its memory
+    // back once the reader is idle (shrinkArena).
     options.DisableMemPattern();
+    options.AddConfigEntry("session.use_env_allocators", "1");
     return options;
 }
 
@@ -50,6 +55,11 @@ Ort::Env& environment() {
         setenv("ORT_DISABLE_TELEMETRY", "1", 1);
         auto* created = new Ort::Env(ORT_LOGGING_LEVEL_ERROR, "veldra");
         created->DisableTelemetryEvents();
+        // Grown by what each run asks for, not doubled: a doubling would
+        // overshoot the largest run by up to as much again.
+        const Ort::ArenaCfg arena(0, 1 /* kSameAsRequested */, -1, -1);
+        created->CreateAndRegisterAllocator(
+            Ort::MemoryInfo::CreateCpu(OrtArenaAllocator, OrtMemTypeDefault), arena);
         return created;
     }();
     return *env;
@@ -79,6 +89,10 @@ RunControl::~RunControl() {
     m_wake.notify_all();
     if (m_watcher.joinable())
         m_watcher.join();
+}
+
+void RunControl::shrinkArena() {
+    m_options.AddConfigEntry("memory.enable_memory_arena_shrinkage", "cpu:0");
 }
 
 void RunControl::throwIfOver() const {
@@ -129,8 +143,8 @@ void toPlanes(const QImage& rgb, const std::array<float, 3>& mean,
     }
 }
 
-void releaseMemory() {
-    heapRelease::releaseAfterIdle();
+void releaseMemory(std::function<void()> giveBack) {
+    heapRelease::releaseAfterIdle(std::move(giveBack));
 }
 
 } // namespace ppocrNetwork

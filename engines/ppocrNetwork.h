@@ -7,6 +7,7 @@
 #include <onnxruntime_cxx_api.h>
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -38,6 +39,8 @@ public:
     RunControl& operator=(const RunControl&) = delete;
 
     Ort::RunOptions& options() { return m_options; }
+    // The runs give the arena's unused memory back to the heap as they end.
+    void shrinkArena();
     // Throws the operation's core::Stopped once it is over.
     void throwIfOver() const;
 
@@ -73,7 +76,8 @@ void toPlanes(const QImage& rgb, const std::array<float, 3>& mean,
               const std::array<float, 3>& deviation, float* planes, int planeWidth);
 
 // Gives freed memory back to the system once the reader has been idle for a
-// moment; the window otherwise keeps the peak of its largest recognition.
-void releaseMemory();
+// moment, `giveBack` first (a run that shrinks the arena); the window
+// otherwise keeps the peak of its largest recognition.
+void releaseMemory(std::function<void()> giveBack);
 
 } // namespace ppocrNetwork

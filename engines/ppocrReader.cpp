@@ -9,17 +9,21 @@
 #include "engines/ppocrRecognition.h"
 #include "engines/ppocrText.h"
 #include "engines/readerPicture.h"
+#include "engines/verticalText.h"
 
 #include <QColor>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QHash>
 #include <QImage>
 #include <QTransform>
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
+#include <shared_mutex>
 #include <vector>
 
 namespace ppocrReader {
@@ -42,6 +46,8 @@ using ppocrRecognition::dropScore;
 constexpr int oneLineHeight = 160;
 constexpr double oneLineMarginX = 0.75;
 constexpr double oneLineMarginY = 0.5;
+// A single line tilted less than this many degrees is read as it stands.
+constexpr double levelBelow = 0.5;
 // Texts side by side further apart than this many line heights are read
 // apart, as the detector would find them.
 constexpr double partGap = 2;
@@ -53,6 +59,10 @@ constexpr float sureLine = 0.8f;
 // ink read at 38 % CER unpadded, 10 % with 4 px, 0.1 % with 8 px, none wrong
 // with 16 or 32 px from 11 to 30 pt; at 64 pt only 32 px kept every line.
 constexpr int detectionMargin = 32;
+// Boxes the recogniser cannot read are kept, for a reader of another script,
+// when they are at least this high and this many heights long.
+constexpr int unreadHeight = 8;
+constexpr double unreadCells = 2;
 
 // A reading less sure than this on average may be of a picture on its side,
 // whose lines the detector finds standing; such a picture is read once more
@@ -68,23 +78,19 @@ thread_local Timing lastCall;
 // One reading of a picture, its lines not yet in order.
 struct Pass {
     QVector<ppocrText::Line> lines;
-    QVector<QImage> standingLines; // the boxes standing on their ends, as found
-    double standingArea = 0;       // their share of all boxes' area
-    double tilt = 0;               // the lines' common tilt
-    int turnedCharacters = 0;      // of the lines' characters, those read upside down
+    QVector<QImage> standingLines;  // the boxes standing on their ends, as found
+    double standingArea = 0;        // their share of all boxes' area
+    double tilt = 0;                // the lines' common tilt
+    int turnedCharacters = 0;       // of the lines' characters, those read upside down
+    int columnCharacters = 0;       // of them, those of columns
+    int turnedColumnCharacters = 0; // of those, the ones read upside down
 };
 
-// The lines' common tilt: the median of the tilted boxes' angles when at
-// least half the boxes are tilted (short lines show none), else 0.
-double commonTilt(const QVector<ppocrText::LineBox>& boxes) {
-    std::vector<double> angles;
-    for (const ppocrText::LineBox& box : boxes)
-        if (box.angle != 0)
-            angles.push_back(box.angle);
-    if (angles.empty() || 2 * angles.size() < size_t(boxes.size()))
-        return 0;
-    std::nth_element(angles.begin(), angles.begin() + angles.size() / 2, angles.end());
-    return angles[angles.size() / 2];
+// Whether a box the recogniser could not read is shaped like a line of text
+// (several characters long, in a row or a column) rather than an icon or a speck.
+bool mayBeText(const QRect& box, bool vertical) {
+    const QSize along = vertical ? box.size().transposed() : box.size();
+    return along.height() >= unreadHeight && along.width() >= unreadCells * along.height();
 }
 
 QImage turned(const QImage& picture, int degrees) {
@@ -98,9 +104,17 @@ QImage turned(const QImage& picture, int degrees) {
 void readBoxes(Model& m, const QImage& rgb, const QVector<ppocrText::LineBox>& boxes,
                RunControl& control, Pass& pass) {
     const QColor background = readerPicture::edgeColour(rgb);
+    QVector<QImage> found;
     QVector<QImage> images;
-    for (const ppocrText::LineBox& box : boxes)
-        images.append(ppocrRecognition::lineImage(rgb, box, background));
+    QVector<bool> column;
+    for (const ppocrText::LineBox& box : boxes) {
+        found.append(ppocrRecognition::lineImage(rgb, box, background));
+        // A column is read turned a quarter anticlockwise to lie as a row,
+        // as PaddleOCR turns tall crops: Chinese columns read at 2 % CER so,
+        // at 40 % turned clockwise.
+        column.append(box.angle == 0 && verticalText::isColumn(box.bounds()));
+        images.append(column.back() ? turned(found.back(), 270) : found.back());
+    }
     QVector<BoxReading> readings = ppocrRecognition::read(m, images, control, &lastCall.reread);
 
     QVector<int> unsure;
@@ -142,14 +156,31 @@ void readBoxes(Model& m, const QImage& rgb, const QVector<ppocrText::LineBox>& b
         area += double(bounds.width()) * bounds.height();
         if (bounds.height() > standing * bounds.width()) {
             standingArea += double(bounds.width()) * bounds.height();
-            pass.standingLines.append(images[i]);
+            pass.standingLines.append(found[i]);
         }
         const BoxReading& r = readings[i];
-        if (r.text.isEmpty() || r.confidence < dropScore)
+        ppocrText::Line line{bounds, r.text, r.confidence};
+        line.vertical = column[i];
+        if (r.text.isEmpty() || r.confidence < dropScore) {
+            if (mayBeText(bounds, line.vertical)) {
+                line.text.clear();
+                line.unread = true;
+                pass.lines.append(line);
+            }
             continue;
-        pass.lines.append(ppocrText::Line{bounds, r.text, r.confidence});
-        if (upsideDown[i])
+        }
+        if (line.vertical && !upsideDown[i])
+            line.text = verticalText::columnPunctuation(line.text);
+        pass.lines.append(line);
+        // Only a sure reading says the line was upside down: a script the
+        // recogniser does not know reads as unsure garbage either way up.
+        if (upsideDown[i] && r.confidence >= sureLine)
             pass.turnedCharacters += int(r.text.size());
+        if (line.vertical) {
+            pass.columnCharacters += int(r.text.size());
+            pass.turnedColumnCharacters +=
+                upsideDown[i] && r.confidence >= sureLine ? int(r.text.size()) : 0;
+        }
     }
     pass.standingArea = area > 0 ? standingArea / area : 0;
 }
@@ -182,6 +213,11 @@ QVector<ppocrText::LineBox> splitAtGutters(const QImage& rgb,
     return unique;
 }
 
+int readCount(const QVector<ppocrText::Line>& lines) {
+    return int(std::count_if(lines.begin(), lines.end(),
+                             [](const ppocrText::Line& line) { return !line.unread; }));
+}
+
 bool allSure(const QVector<ppocrText::Line>& lines) {
     return std::all_of(lines.cbegin(), lines.cend(),
                        [](const auto& line) { return line.confidence >= sureLine; });
@@ -193,12 +229,11 @@ Pass readPass(const QImage& picture) {
     clock.start();
     const QImage rgb = readerPicture::opaque(picture).convertToFormat(QImage::Format_RGB888);
     Model& m = ppocrModel::model();
-    std::lock_guard<std::mutex> guard(m.lock);
-    ppocrModel::loadLocked(m);
+    const std::shared_lock<std::shared_mutex> guard = ppocrModel::readyToRead(m);
     lastCall.load = clock.nsecsElapsed();
     RunControl control(core::currentOperation());
     const struct Release {
-        ~Release() { ppocrNetwork::releaseMemory(); }
+        ~Release() { ppocrNetwork::releaseMemory(ppocrModel::giveBack); }
     } release;
     // The lines read from `padded`, back in the picture's own pixels.
     const auto unpadded = [&](Pass pass, int margin) {
@@ -210,19 +245,34 @@ Pass readPass(const QImage& picture) {
     Pass single;
     if (const QVector<QRect> parts = readerPicture::oneLine(rgb, oneLineHeight, partGap);
         !parts.isEmpty()) {
-        const int height = parts.front().height();
+        // A tilted line is read turned level, as a detected box would be.
+        QVector<readerPicture::Tilt> tilts;
+        for (const QRect& part : parts)
+            tilts.append(readerPicture::inkTilt(rgb, part));
+        const double height = tilts.front().across;
         const int dx = int(std::lround(height * oneLineMarginX));
         const int dy = int(std::lround(height * oneLineMarginY));
         const int margin = std::max(dx, dy);
         const QImage padded = readerPicture::padded(rgb, margin);
         QVector<ppocrText::LineBox> boxes;
-        for (const QRect& part : parts)
-            boxes.append(
-                ppocrText::LineBox::of(part.translated(margin, margin).adjusted(-dx, -dy, dx, dy)));
+        for (int i = 0; i < parts.size(); ++i) {
+            const QRect part = parts[i].translated(margin, margin);
+            const readerPicture::Tilt& tilt = tilts[i];
+            if (std::abs(tilt.angle) < levelBelow) {
+                boxes.append(ppocrText::LineBox::of(part.adjusted(-dx, -dy, dx, dy)));
+                continue;
+            }
+            ppocrText::LineBox box;
+            box.centre = QRectF(part).center();
+            box.angle = tilt.angle;
+            box.size = QSizeF(part.width() / std::cos(tilt.angle * M_PI / 180) + 2 * dx,
+                              tilt.across + 2 * dy);
+            boxes.append(box);
+        }
         readBoxes(m, padded, boxes, control, single);
         single = unpadded(single, margin);
         lastCall.lines = int(boxes.size());
-        if (!single.lines.isEmpty() && allSure(single.lines)) {
+        if (readCount(single.lines) > 0 && allSure(single.lines)) {
             lastCall.recognise = clock.nsecsElapsed() - lastCall.load;
             return single;
         }
@@ -230,16 +280,20 @@ Pass readPass(const QImage& picture) {
 
     const qint64 beforeDetection = clock.nsecsElapsed();
     const QImage padded = readerPicture::padded(rgb, detectionMargin);
-    const QVector<ppocrText::LineBox> found = ppocrDetection::detect(m, padded, control);
+    QVector<ppocrText::LineBox> found;
+    {
+        const std::lock_guard<std::mutex> turn(ppocrModel::detectionTurn());
+        found = ppocrDetection::detect(m, padded, control);
+    }
     Pass pass;
-    pass.tilt = commonTilt(found);
+    pass.tilt = ppocrText::commonTilt(found);
     const QVector<ppocrText::LineBox> boxes = splitAtGutters(padded, found);
     lastCall.detect = clock.nsecsElapsed() - beforeDetection;
     readBoxes(m, padded, boxes, control, pass);
     pass = unpadded(pass, detectionMargin);
     lastCall.lines += int(boxes.size());
     lastCall.recognise = clock.nsecsElapsed() - lastCall.load - lastCall.detect;
-    return pass.lines.isEmpty() && !single.lines.isEmpty() ? single : pass;
+    return readCount(pass.lines) == 0 && readCount(single.lines) > 0 ? single : pass;
 }
 
 // The lines' boxes and their cells' through `back`, within `picture`.
@@ -251,16 +305,88 @@ void turnBack(QVector<ppocrText::Line>& lines, const QTransform& back, const QRe
     }
 }
 
+// Rows in reading order (ppocrText::inReadingOrder) and columns in bands,
+// right to left, the pieces of a column joined top to bottom; a band beside
+// or above the rows (a title) before them.
+QVector<ppocrText::Line> inOrder(const QVector<ppocrText::Line>& lines, double tilt) {
+    QVector<ppocrText::Line> rows;
+    QVector<ppocrText::Line> columns;
+    for (const ppocrText::Line& line : lines)
+        if (!line.unread && !line.text.isEmpty())
+            (line.vertical ? columns : rows).append(line);
+    if (columns.isEmpty())
+        return ppocrText::inReadingOrder(std::move(rows), tilt);
+    QVector<QRect> columnBoxes;
+    for (const ppocrText::Line& column : columns)
+        columnBoxes.append(column.box);
+    // A character or two the detector found apart from its column.
+    for (int i = int(rows.size()) - 1; i >= 0; --i) {
+        if (verticalText::belongsToColumn(rows[i].box, columnBoxes)) {
+            columns.append(rows[i]);
+            rows.remove(i);
+        }
+    }
+    columnBoxes.clear();
+    for (const ppocrText::Line& column : columns)
+        columnBoxes.append(column.box);
+    rows = ppocrText::inReadingOrder(std::move(rows), tilt);
+    QVector<QRect> rowBoxes;
+    for (const ppocrText::Line& row : rows)
+        rowBoxes.append(row.box);
+    const QVector<verticalText::Band> bands = verticalText::bands(columnBoxes);
+    const QVector<bool> first = verticalText::readFirst(bands, rowBoxes);
+    QVector<ppocrText::Line> out;
+    for (const bool before : {true, false}) {
+        for (int b = 0; b < bands.size(); ++b) {
+            if (first[b] != before)
+                continue;
+            for (const QVector<int>& pieces : bands[b].columns) {
+                ppocrText::Line column;
+                column.vertical = true;
+                double sureness = 0;
+                for (const int i : pieces) {
+                    column.text += columns[i].text;
+                    column.box |= columns[i].box;
+                    sureness += double(columns[i].confidence) * columns[i].text.size();
+                }
+                column.confidence = float(sureness / std::max(1, int(column.text.size())));
+                column.cells = {{column.text, column.box}};
+                column.block = -2 - b; // each band a block of its own
+                out.append(column);
+            }
+        }
+        if (before)
+            out += rows;
+    }
+    // Blocks numbered again in the order they are read.
+    QHash<int, int> number;
+    for (ppocrText::Line& line : out) {
+        if (!number.contains(line.block))
+            number.insert(line.block, int(number.size()));
+        line.block = number.value(line.block);
+    }
+    return out;
+}
+
 // The pass's lines in reading order, judged in the picture turned by
 // `degrees` (the way it reads), their boxes in the picture's own pixels.
 QVector<ppocrText::Line> ordered(Pass pass, const QSize& picture, int degrees) {
+    // Columns mostly read upside down are the lines of a picture turned a
+    // quarter anticlockwise: they are ordered as rows of it turned upright.
+    if (degrees == 0 && 2 * pass.turnedColumnCharacters > pass.columnCharacters) {
+        for (ppocrText::Line& line : pass.lines)
+            line.vertical = false;
+        pass.columnCharacters = 0;
+        pass.turnedColumnCharacters = 0;
+        return ordered(std::move(pass), picture, 90);
+    }
     if (degrees == 0)
-        return ppocrText::inReadingOrder(std::move(pass.lines), pass.tilt);
+        return inOrder(pass.lines, pass.tilt);
     const QTransform turn =
         QImage::trueMatrix(QTransform().rotate(degrees), picture.width(), picture.height());
     for (ppocrText::Line& line : pass.lines)
         line.box = turn.mapRect(line.box);
-    QVector<ppocrText::Line> lines = ppocrText::inReadingOrder(std::move(pass.lines), pass.tilt);
+    QVector<ppocrText::Line> lines = inOrder(pass.lines, pass.tilt);
     turnBack(lines, turn.inverted(), QRect(QPoint(0, 0), picture));
     return lines;
 }
@@ -318,12 +444,18 @@ QString modelFolder() {
 
 void load() {
     Model& m = ppocrModel::model();
-    std::lock_guard<std::mutex> guard(m.lock);
+    {
+        // Every read asks first: a loaded reader must not wait for the others.
+        const std::shared_lock<std::shared_mutex> shared(m.lock);
+        if (ppocrModel::isLoadedLocked(m))
+            return;
+    }
+    std::lock_guard<std::shared_mutex> guard(m.lock);
     const bool loaded = ppocrModel::isLoadedLocked(m);
     ppocrModel::loadLocked(m);
     if (!loaded) {
         const struct Release {
-            ~Release() { ppocrNetwork::releaseMemory(); }
+            ~Release() { ppocrNetwork::releaseMemory(ppocrModel::giveBack); }
         } release;
         warmUp(m);
     }
@@ -331,29 +463,38 @@ void load() {
 
 bool isLoaded() {
     Model& m = ppocrModel::model();
-    std::lock_guard<std::mutex> guard(m.lock);
+    const std::shared_lock<std::shared_mutex> guard(m.lock);
     return ppocrModel::isLoadedLocked(m);
 }
 
 QVector<ppocrText::Line> readLines(const QImage& picture) {
     if (picture.isNull())
         throw std::invalid_argument("empty picture");
-    return readPass(picture).lines;
+    QVector<ppocrText::Line> lines = readPass(picture).lines;
+    lines.erase(std::remove_if(lines.begin(), lines.end(),
+                               [](const ppocrText::Line& line) { return line.unread; }),
+                lines.end());
+    return lines;
 }
 
-QVector<ppocrText::Line> read(const QImage& picture) {
+QVector<ppocrText::Line> read(const QImage& picture, const Reread& reread) {
     if (picture.isNull())
         throw std::invalid_argument("empty picture");
     Pass first = readPass(picture);
     // Most of it read upside down, line by line: the picture is, and its
     // lines run from the bottom up.
     const int upsideDown = 2 * first.turnedCharacters > characters(first.lines) ? 180 : 0;
-    const QVector<QImage> standingLines = first.standingLines;
-    const double standingArea = first.standingArea;
-    QVector<ppocrText::Line> best = ordered(std::move(first), picture.size(), upsideDown);
-    if (!weak(best) || standingArea < 0.5 ||
-        double(picture.width()) * picture.height() > turnPixelLimit)
-        return best;
+    // Lines the reader of another script completes, in the picture as they
+    // were read (an upside-down picture is left as PP-OCR read it).
+    const auto completed = [&reread](Pass& pass, const QImage& frame, int degrees) {
+        if (reread && degrees == 0)
+            reread(frame, pass.lines);
+    };
+    if (!weak(first.lines) || first.standingArea < 0.5 ||
+        double(picture.width()) * picture.height() > turnPixelLimit) {
+        completed(first, picture, upsideDown);
+        return ordered(std::move(first), picture.size(), upsideDown);
+    }
 
     // A picture on its side: its lines stand. Turned a quarter clockwise
     // they read either way up, which the classifier tells; the picture is
@@ -362,10 +503,10 @@ QVector<ppocrText::Line> read(const QImage& picture) {
     int degrees = 90;
     {
         QVector<QImage> lying;
-        for (const QImage& line : standingLines)
+        for (const QImage& line : first.standingLines)
             lying.append(turned(line, 90));
         Model& m = ppocrModel::model();
-        std::lock_guard<std::mutex> guard(m.lock);
+        const std::shared_lock<std::shared_mutex> guard = ppocrModel::readyToRead(m);
         RunControl control(core::currentOperation());
         double sum = 0;
         for (const float p : ppocrDirection::upsideDown(m, lying, control))
@@ -378,18 +519,21 @@ QVector<ppocrText::Line> read(const QImage& picture) {
     const QImage upright = picture.transformed(turn);
     Pass second = readPass(upright);
     const int again = 2 * second.turnedCharacters > characters(second.lines) ? 180 : 0;
-    QVector<ppocrText::Line> lines = ordered(std::move(second), upright.size(), again);
     Timing timing = lastCall;
     timing.load += firstTiming.load;
     timing.detect += firstTiming.detect;
     timing.recognise += firstTiming.recognise;
     timing.lines += firstTiming.lines;
     timing.reread += firstTiming.reread;
-    timing.classified += firstTiming.classified + int(standingLines.size());
+    timing.classified += firstTiming.classified + int(first.standingLines.size());
     timing.turns = 1;
     lastCall = timing;
-    if (worth(lines) <= worth(best))
-        return best;
+    if (worth(second.lines) <= worth(first.lines)) {
+        completed(first, picture, upsideDown);
+        return ordered(std::move(first), picture.size(), upsideDown);
+    }
+    completed(second, upright, again);
+    QVector<ppocrText::Line> lines = ordered(std::move(second), upright.size(), again);
     turnBack(lines, turn.inverted(), picture.rect());
     return lines;
 }

@@ -6,13 +6,14 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <stdexcept>
 
 class QImage;
 
 // The PP-OCR reader: the DB text detector and the CRNN recogniser (PP-OCRv4
 // mobile, Chinese and English) run in this process through ONNX Runtime. The
-// models are loaded once and every call is serialised on them.
+// models are loaded once; reads on several threads run side by side.
 namespace ppocrReader {
 
 // The model files: the detector, the recogniser, its characters and the
@@ -41,20 +42,27 @@ void load();
 bool isLoaded();
 
 // The lines of a picture as found, each with its box in picture pixels and
-// its confidence; loads the models first. The detector reads large pictures
-// in overlapping tiles; the lines are read from the picture itself, and
-// lines read unsurely once more upside down when the direction classifier
-// takes them to be. Stops within a fraction of a second when the
-// core::Operation bound to this thread is cancelled or runs out of time,
-// throwing its core::Stopped. Throws
+// its confidence, columns read turned to lie as rows; loads the models
+// first. The detector reads large pictures in overlapping tiles; the lines
+// are read from the picture itself, and lines read unsurely once more upside
+// down when the direction classifier takes them to be. Stops within a
+// fraction of a second when the core::Operation bound to this thread is
+// cancelled or runs out of time, throwing its core::Stopped. Throws
 // Unavailable, or std::invalid_argument for a null picture.
 QVector<ppocrText::Line> readLines(const QImage& picture);
 
-// readLines() in reading order, the pieces of a row joined into one line.
-// A picture mostly read upside down is ordered as it reads; one that reads
-// unsurely with its lines standing is read once more, turned the way the
-// classifier takes them to read.
-QVector<ppocrText::Line> read(const QImage& picture);
+// Completes the lines of `picture` that PP-OCR cannot read for their script:
+// fills in the text of unread ones (clearing `unread`) or replaces a reading.
+using Reread = std::function<void(const QImage& picture, QVector<ppocrText::Line>& lines)>;
+
+// readLines() in reading order, the pieces of a row joined into one line,
+// columns in bands right to left. A picture mostly read upside down is
+// ordered as it reads; one that reads unsurely with its lines standing is
+// read once more, turned the way the classifier takes them to read.
+// `reread`, when given, sees the lines of the reading kept, with the boxes
+// the recogniser found but could not read (`unread`), in the picture as
+// turned for it, before they are ordered; lines still unread are dropped.
+QVector<ppocrText::Line> read(const QImage& picture, const Reread& reread = {});
 
 // Where the last read() on this thread spent its time, in nanoseconds.
 struct Timing {

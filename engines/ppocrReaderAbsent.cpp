@@ -31,7 +31,7 @@ QVector<ppocrText::Line> readLines(const QImage& picture) {
     return {};
 }
 
-QVector<ppocrText::Line> read(const QImage& picture) {
+QVector<ppocrText::Line> read(const QImage& picture, const Reread&) {
     return readLines(picture);
 }
 

@@ -36,24 +36,30 @@ constexpr int batchSize = 6;
 constexpr double batchSpread = 1.1;
 // Lines whose Latin spacing is off are read twice, and on a large picture
 // most are (a 4K terminal: 205 of 240 pieces). In a size with more pieces
-// than this the first batch's spacing sets the others' width, which took a
-// 4K terminal from 32 to 18 processor seconds at the same errors. Small
-// pictures keep reading each line at its own width first: there the time is
-// small and the lines differ more (code, dialogs).
-constexpr int predictedFrom = 4 * batchSize;
+// than this the first batch's spacing sets the others' width when it agrees
+// (ppocrText::widthFactor), which took a 4K terminal from 32 to 18
+// processor seconds at the same errors. Small pictures keep reading each
+// line at its own width first: there the time is small and the lines differ
+// more (code, dialogs).
+constexpr int predictedFrom = 2 * batchSize;
 
 } // namespace
 
 QImage lineImage(const QImage& rgb, const ppocrText::LineBox& box, const QColor& background) {
     if (box.angle == 0)
         return rgb.copy(box.bounds() & rgb.rect());
-    const QSize size(std::max(1, int(std::lround(box.size.width()))),
-                     std::max(1, int(std::lround(box.size.height()))));
+    // Small text is turned at the recogniser's scale, so that it is
+    // resampled once rather than blurred by the turn and again by the
+    // scaling.
+    const double k = std::clamp(recognitionHeight / box.size.height(), 1.0, 4.0);
+    const QSize size(std::max(1, int(std::lround(box.size.width() * k))),
+                     std::max(1, int(std::lround(box.size.height() * k))));
     QImage line(size, QImage::Format_RGB888);
     line.fill(background);
     QPainter painter(&line);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.translate(size.width() / 2.0, size.height() / 2.0);
+    painter.scale(k, k);
     painter.rotate(-box.angle);
     painter.translate(-box.centre);
     painter.drawImage(0, 0, rgb);

@@ -35,8 +35,10 @@ QVector<QRect> detectionTiles(const QSize& size);
 QSize detectionSize(const QSize& size);
 
 // Boxes found in different tiles that overlap and share a row are one line
-// cut by a tile's edge (or seen twice in the overlap): they become their
-// union. `tile` gives each box's tile. Boxes of one tile stay as found.
+// cut by a tile's edge (or seen twice in the overlap): acrossTiles() groups
+// them (indices into `boxes`), joinAcrossTiles() gives each group's union.
+// `tile` gives each box's tile. Boxes of one tile stay as found.
+QVector<QVector<int>> acrossTiles(const QVector<QRect>& boxes, const QVector<int>& tile);
 QVector<QRect> joinAcrossTiles(const QVector<QRect>& boxes, const QVector<int>& tile);
 
 // The detector's probability map, one value per pixel of its input, row by row.
@@ -59,6 +61,18 @@ struct LineBox {
 
 // Lines tilted more than this are not straightened: their boxes stay upright.
 constexpr double straightenLimit = 15;
+
+// The lines' common tilt: the median of the tilted boxes' angles when at
+// least half the boxes are tilted (short lines show none), else 0.
+double commonTilt(const QVector<LineBox>& boxes);
+
+// Where `box` lies in the picture turned level by `tilt` degrees (an upright
+// box's own size solved for): tilted lines that share a row share it there.
+QRect levelPlace(const LineBox& box, double tilt);
+
+// One box around pieces of one line: their minimum-area rectangle, upright
+// unless it is tilted as lineBoxes() keeps boxes tilted.
+LineBox enclosing(const QVector<LineBox>& boxes);
 
 // Text-line boxes in map coordinates: the map binarised at 0.3, one box per
 // connected region whose mean probability over its own pixels reaches 0.6.
@@ -124,9 +138,12 @@ constexpr double sizeSpread = 1.15;
 QVector<QVector<int>> sizeGroups(const QVector<int>& heights);
 
 // The factor by which lines of a group want their width changed, from the
-// Latin spacing read in some of them at their natural width: the median of
-// what rereadWidth() asks (1 inside the band); 1 unless at least half of them
-// had Latin spacing to measure.
+// Latin spacing read in some of them at their natural width: what brings
+// their median spacing to wantedSpacing. 1 when that median is inside the
+// band, when fewer than half of them had Latin spacing to measure, or when
+// their spacings spread wider than spacingAgreement of the median (a
+// terminal's lines agree, a dialog's labels and values need not).
+constexpr double spacingAgreement = 0.25;
 double widthFactor(const QVector<double>& spacings);
 
 // One line read, where it was found.
@@ -134,6 +151,11 @@ struct Line {
     QRect box;
     QString text;
     float confidence = 0;
+    // A column (engines/verticalText.h), read top to bottom.
+    bool vertical = false;
+    // Found by the detector but not read: the recogniser could not place its
+    // ink (a script it does not know). Its text is empty.
+    bool unread = false;
     // Set by inReadingOrder(): the line's block and the pieces it joined.
     int block = -1;
     QVector<TextCell> cells{};

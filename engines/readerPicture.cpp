@@ -5,8 +5,11 @@
 #include <QHash>
 #include <QImage>
 #include <QPainter>
+#include <QPointF>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <vector>
 
 namespace readerPicture {
@@ -81,6 +84,35 @@ QVector<bool> blankColumns(const QImage& picture) {
     return blank;
 }
 
+QRect sharpBounds(const QImage& grey, const QRect& area, int margin) {
+    const QRect within = area & grey.rect();
+    int left = within.right() + 1, right = within.left() - 1;
+    int top = within.bottom() + 1, bottom = within.top() - 1;
+    for (int y = within.top(); y <= within.bottom(); ++y) {
+        const uchar* row = grey.constScanLine(y);
+        const uchar* below = y < within.bottom() ? grey.constScanLine(y + 1) : row;
+        bool sharp = false;
+        for (int x = within.left(); x <= within.right(); ++x) {
+            const int here = row[x];
+            const int next = x < within.right() ? row[x + 1] : here;
+            if (std::abs(next - here) >= sharpStep || std::abs(int(below[x]) - here) >= sharpStep) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                sharp = true;
+            }
+        }
+        if (sharp) {
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    if (right < left)
+        return {};
+    return QRect(QPoint(left, top), QPoint(right, bottom))
+               .adjusted(-margin, -margin, margin, margin) &
+           within;
+}
+
 bool hasInk(const QImage& picture) {
     const QImage grey = picture.convertToFormat(QImage::Format_Grayscale8);
     const int background = greyInk::background(grey);
@@ -153,6 +185,73 @@ QVector<QRect> oneLine(const QImage& picture, int maximumHeight, double partGap)
             parts.append(QRect(left, top, right - left + 1, height));
     }
     return parts;
+}
+
+namespace {
+
+constexpr size_t maximumSample = 100000;
+
+// Sum of the squared ink counts of rows one pixel high along `angle`: the
+// larger, the better the ink lines up with them.
+double rowSharpness(const std::vector<QPointF>& ink, double angle, double* across) {
+    const double slope = std::tan(angle * M_PI / 180);
+    std::vector<double> levels;
+    levels.reserve(ink.size());
+    for (const QPointF& p : ink)
+        levels.push_back(p.y() - p.x() * slope);
+    const auto [low, high] = std::minmax_element(levels.cbegin(), levels.cend());
+    std::vector<int> rows(size_t(*high - *low) + 2, 0);
+    for (const double level : levels)
+        ++rows[size_t(level - *low)];
+    double sum = 0;
+    for (const int n : rows)
+        sum += double(n) * n;
+    if (across)
+        *across = *high - *low + 1;
+    return sum;
+}
+
+} // namespace
+
+Tilt inkTilt(const QImage& picture, const QRect& part) {
+    const QImage grey = picture.convertToFormat(QImage::Format_Grayscale8);
+    const int background = greyInk::background(grey);
+    const QRect within = part & grey.rect();
+    std::vector<QPointF> ink;
+    for (int y = within.top(); y <= within.bottom(); ++y) {
+        const uchar* row = grey.constScanLine(y);
+        for (int x = within.left(); x <= within.right(); ++x)
+            if (greyInk::isInk(row[x], background))
+                ink.push_back(QPointF(x - within.left(), y - within.top()));
+    }
+    Tilt tilt;
+    // A page's worth of ink says no more than a sample of it.
+    if (ink.size() > maximumSample) {
+        const size_t step = ink.size() / maximumSample + 1;
+        std::vector<QPointF> sample;
+        for (size_t i = 0; i < ink.size(); i += step)
+            sample.push_back(ink[i]);
+        ink.swap(sample);
+    }
+    if (ink.size() < 16)
+        return tilt;
+    const double level = rowSharpness(ink, 0, &tilt.across);
+    double best = level;
+    // Steps of a fifth of a degree: a 500 px line drifts under 2 px between them.
+    for (double angle = -maximumTilt; angle <= maximumTilt + 1e-9; angle += 0.2) {
+        double across = 0;
+        const double sharpness = rowSharpness(ink, angle, &across);
+        if (sharpness > best) {
+            best = sharpness;
+            tilt = {angle, across};
+        }
+    }
+    // Level text scores within a few per cent of its neighbours' angles.
+    if (best < level * 1.05)
+        tilt.angle = 0;
+    if (tilt.angle == 0)
+        rowSharpness(ink, 0, &tilt.across);
+    return tilt;
 }
 
 } // namespace readerPicture

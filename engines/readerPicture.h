@@ -29,6 +29,14 @@ QImage padded(const QImage& picture, int margin);
 // from its most common grey (the background).
 QVector<bool> blankColumns(const QImage& picture);
 
+// The part of `area` of `grey` (Format_Grayscale8) where text may be: the
+// bounds of its sharp edges (neighbours whose grey differs by sharpStep or
+// more), grown by `margin` within `area`; empty where `area` is flat or
+// softly shaded. Low-contrast text (grey #bbb on white) still has edges of
+// over 30.
+constexpr int sharpStep = 16;
+QRect sharpBounds(const QImage& grey, const QRect& area, int margin);
+
 // Whether anything is drawn on the picture: a pixel that stands out from its
 // most common grey.
 bool hasInk(const QImage& picture);
@@ -39,5 +47,16 @@ bool hasInk(const QImage& picture);
 // `partGap` line heights keep apart (columns of a table, texts side by side).
 // Nothing for blank pictures or several lines.
 QVector<QRect> oneLine(const QImage& picture, int maximumHeight, double partGap);
+
+// How a line of ink in `part` of the picture is tilted: the angle (degrees,
+// clockwise as on screen, within maximumTilt) that lines its ink up in the
+// fewest rows, and its extent across the line turned level. 0 when level
+// reads as well as any tilt.
+struct Tilt {
+    double angle = 0;
+    double across = 0;
+};
+constexpr double maximumTilt = 6;
+Tilt inkTilt(const QImage& picture, const QRect& part);
 
 } // namespace readerPicture

@@ -63,7 +63,6 @@ QVector<Indices> cut(const QVector<QRect>& boxes, Indices set, bool alongY, int 
 // as the cells of rows: every part has rows of long lines that fill it, or the
 // parts' rows do not line up.
 bool proseColumns(const QVector<QRect>& boxes, const QVector<Indices>& parts, int height) {
-    int aligned = 0, rows = 0;
     QVector<QVector<Indices>> partRows;
     for (const Indices& part : parts) {
         partRows << rowsOf(boxes, part);
@@ -79,21 +78,38 @@ bool proseColumns(const QVector<QRect>& boxes, const QVector<Indices>& parts, in
         std::sort(widths.begin(), widths.end());
         const int median = widths[widths.size() / 2];
         long_ = long_ && median >= 8 * height && 2 * median >= bounds.width();
-        if (p + 1 == parts.size())
-            break;
-        for (const Indices& row : partRows[p]) {
-            ++rows;
-            const int y = boundsOf(boxes, row).center().y();
-            aligned += std::any_of(partRows[p + 1].begin(), partRows[p + 1].end(),
-                                   [&](const Indices& other) {
-                                       return std::abs(boundsOf(boxes, other).center().y() - y) <=
-                                              height / 3;
-                                   })
-                           ? 1
-                           : 0;
-        }
     }
-    return long_ || (rows > 0 && 2 * aligned < rows && parts.size() == 2);
+    // Prose columns step from line to line alike; the ends of a few long
+    // lines reaching past a gap step over the short lines between them.
+    QVector<int> pitches;
+    for (const QVector<Indices>& rows : partRows) {
+        QVector<int> steps;
+        for (int r = 1; r < rows.size(); ++r)
+            steps << boundsOf(boxes, rows[r]).center().y() -
+                         boundsOf(boxes, rows[r - 1]).center().y();
+        std::nth_element(steps.begin(), steps.begin() + steps.size() / 2, steps.end());
+        pitches << steps[steps.size() / 2];
+    }
+    const int finest = *std::min_element(pitches.begin(), pitches.end());
+    const bool alike = std::all_of(pitches.begin(), pitches.end(),
+                                   [&](int pitch) { return 2 * pitch <= 3 * finest; });
+    if (long_ && alike)
+        return true;
+    const auto partnered = [&](const Indices& row, const QVector<Indices>& others) {
+        const int y = boundsOf(boxes, row).center().y();
+        return std::any_of(others.begin(), others.end(), [&](const Indices& other) {
+            return std::abs(boundsOf(boxes, other).center().y() - y) <= height / 3;
+        });
+    };
+    // Or two parts whose rows do not line up, seen from either side.
+    const auto mostlyApart = [&](const QVector<Indices>& rows, const QVector<Indices>& others) {
+        int aligned = 0;
+        for (const Indices& row : rows)
+            aligned += partnered(row, others) ? 1 : 0;
+        return 2 * aligned < rows.size();
+    };
+    return parts.size() == 2 && mostlyApart(partRows[0], partRows[1]) &&
+           mostlyApart(partRows[1], partRows[0]);
 }
 
 // The gap between lines that marks a new block: clearly wider than the
@@ -144,6 +160,12 @@ void order(const QVector<QRect>& boxes, const Indices& set, QVector<Block>& out,
 
 bool sameRow(const QRect& a, const QRect& b) {
     const auto inside = [](const QRect& r, int y) { return y >= r.top() && y <= r.bottom(); };
+    // A mark far lower than the line (* ' , _ read apart) belongs to the
+    // line it lies in.
+    if (5 * a.height() < 3 * b.height())
+        return inside(b, a.center().y());
+    if (5 * b.height() < 3 * a.height())
+        return inside(a, b.center().y());
     return inside(a, b.center().y()) && inside(b, a.center().y());
 }
 

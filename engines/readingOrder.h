@@ -19,7 +19,8 @@ struct Block {
 
 QVector<Block> blocks(const QVector<QRect>& boxes);
 
-// Whether two boxes share a row: each one's vertical middle inside the other.
+// Whether two boxes share a row: each one's vertical middle inside the other,
+// or for a box under 3/5 of the other's height, its middle inside the other.
 bool sameRow(const QRect& a, const QRect& b);
 
 } // namespace readingOrder

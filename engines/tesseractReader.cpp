@@ -2,13 +2,14 @@
 
 #include "engines/greyInk.h"
 #include "engines/readerPicture.h"
-#include "engines/readingOrder.h"
+#include "engines/tesseractLines.h"
 #include "engines/tesseractOrientation.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
+#include <QPainter>
 #include <QRegularExpression>
 #include <QThreadPool>
 #include <QTransform>
@@ -17,7 +18,6 @@
 
 #include <tesseract/baseapi.h>
 #include <tesseract/ocrclass.h>
-#include <tesseract/resultiterator.h>
 
 #include <omp.h>
 
@@ -34,7 +34,9 @@ namespace tesseractReader {
 
 namespace {
 
-// Tesseract's data for each recognition language, in chooser order.
+// Tesseract's data for each recognition language, in chooser order. Korean
+// alone read the Latin words of Korean screen text as digits ("--auto" as
+// "--31410"): with English after it, 9.3 % CER on catalogue lines against 22.5 %.
 struct DataNames {
     ids::Language language;
     const char* tesseract;
@@ -45,7 +47,7 @@ const DataNames languages[] = {
     {ids::Language::pt, "por"},           {ids::Language::fr, "fra"},
     {ids::Language::de, "deu"},           {ids::Language::it, "ita"},
     {ids::Language::es, "spa"},           {ids::Language::ru, "rus"},
-    {ids::Language::ja, "jpn"},           {ids::Language::ko, "kor"},
+    {ids::Language::ja, "jpn"},           {ids::Language::ko, "kor+eng"},
 };
 
 const QString debianDataFolder = QStringLiteral("/usr/share/tesseract-ocr/5/tessdata");
@@ -66,6 +68,8 @@ constexpr double pixelLimit = 16e6;
 constexpr int margin = 10;
 // A reading less sure than this may be of a turned picture.
 constexpr double turnedBelow = 0.7;
+// Pictures tilted less than this many degrees are read as they stand.
+constexpr double levelBelow = 0.5;
 
 // The median height of the bands of rows that carry ink, the ink being what
 // differs clearly from the most common grey (the background). 0 without text.
@@ -106,11 +110,20 @@ void limitThreads() {
     omp_set_max_active_levels(0);
 }
 
-struct Model {
-    std::mutex lock;
+// Models stay loaded for the last few languages asked for: a page of
+// several scripts reads each line with its own, and loading one takes longer
+// than reading a screen with it.
+constexpr size_t modelsKept = 3;
+
+struct Loaded {
     std::unique_ptr<tesseract::TessBaseAPI> api;
     QString languages;
     QString folder;
+};
+
+struct Model {
+    std::mutex lock;
+    std::vector<Loaded> loaded; // the most recently used first
 };
 
 // Never destroyed: a pool thread may still be loading while statics go away.
@@ -121,25 +134,46 @@ Model& model() {
     return *instance;
 }
 
-// Caller holds the lock.
-tesseract::TessBaseAPI& loadLocked(Model& m, ids::Language language) {
-    const QString wanted = tesseractLanguages(language);
-    const QString folder = dataFolder();
-    if (m.api && m.languages == wanted && m.folder == folder)
-        return *m.api;
+// What one recognition reads with: Tesseract's language names, the name that
+// messages give them and the layout it expects.
+struct Request {
+    QString languages;
+    QString label;
+    tesseract::PageSegMode layout = tesseract::PSM_SINGLE_BLOCK;
+};
 
-    const QStringList parts = wanted.split(u'+');
-    const QStringList missing = missingPackages(language);
-    QString where;
-    if (folder != debianDataFolder)
-        where = QStringLiteral("（识别数据目录：%1）").arg(folder);
-    if (!missing.isEmpty()) {
-        throw MissingData(QStringLiteral("缺少%1识别数据，请安装 %2%3")
-                              .arg(ids::nameOf(language), missing.join(u' '), where));
+Request horizontal(ids::Language language) {
+    return {tesseractLanguages(language), ids::nameOf(language), tesseract::PSM_SINGLE_BLOCK};
+}
+
+// Caller holds the lock.
+tesseract::TessBaseAPI& loadLocked(Model& m, const Request& request) {
+    const QString& wanted = request.languages;
+    const QString folder = dataFolder();
+    for (auto it = m.loaded.begin(); it != m.loaded.end(); ++it) {
+        if (it->languages == wanted && it->folder == folder) {
+            std::rotate(m.loaded.begin(), it, it + 1);
+            return *m.loaded.front().api;
+        }
     }
 
-    m.api.reset();
-    m.languages.clear();
+    const QStringList parts = wanted.split(u'+');
+    QStringList missing;
+    for (const QString& part : parts)
+        if (!QFileInfo(folder + u'/' + part + QStringLiteral(".traineddata")).isFile())
+            missing << packageOf(part);
+    const QString where = dataFolderNote();
+    if (!missing.isEmpty()) {
+        throw MissingData(QStringLiteral("缺少%1识别数据，请安装 %2%3")
+                              .arg(request.label, missing.join(u' '), where));
+    }
+
+    // Models of another data folder are never used again.
+    m.loaded.erase(std::remove_if(m.loaded.begin(), m.loaded.end(),
+                                  [&folder](const Loaded& l) { return l.folder != folder; }),
+                   m.loaded.end());
+    if (m.loaded.size() >= modelsKept)
+        m.loaded.pop_back();
     limitThreads();
     auto api = std::make_unique<tesseract::TessBaseAPI>();
     // Tesseract's own diagnostics would only clutter the terminal.
@@ -150,15 +184,10 @@ tesseract::TessBaseAPI& loadLocked(Model& m, ids::Language language) {
         for (const QString& part : parts)
             packages << packageOf(part);
         throw MissingData(QStringLiteral("%1识别数据无法加载，请重新安装 %2%3")
-                              .arg(ids::nameOf(language), packages.join(u' '), where));
+                              .arg(request.label, packages.join(u' '), where));
     }
-    // Screen regions are one block of lines; automatic layout analysis lost
-    // whole lines of Chinese screen text.
-    api->SetPageSegMode(tesseract::PSM_SINGLE_BLOCK);
-    m.api = std::move(api);
-    m.languages = wanted;
-    m.folder = folder;
-    return *m.api;
+    m.loaded.insert(m.loaded.begin(), Loaded{std::move(api), wanted, folder});
+    return *m.loaded.front().api;
 }
 
 } // namespace
@@ -178,6 +207,17 @@ QString tesseractLanguages(ids::Language language) {
     throw std::invalid_argument("not a recognition language: " + ids::idOf(language).toStdString());
 }
 
+QString verticalLanguages(ids::Language language) {
+    const QString horizontal = tesseractLanguages(language);
+    if (horizontal.contains(QStringLiteral("jpn")))
+        return QStringLiteral("jpn_vert");
+    if (horizontal.contains(QStringLiteral("chi_tra")))
+        return QStringLiteral("chi_tra_vert");
+    if (horizontal.contains(QStringLiteral("chi_sim")))
+        return QStringLiteral("chi_sim_vert");
+    throw std::invalid_argument("no vertical data for " + ids::idOf(language).toStdString());
+}
+
 QVector<ids::Language> readableLanguages() {
     QVector<ids::Language> list;
     for (const DataNames& row : languages)
@@ -193,6 +233,19 @@ QStringList missingPackages(ids::Language language) {
             missing << packageOf(part);
     }
     return missing;
+}
+
+QString dataFolderNote() {
+    const QString folder = dataFolder();
+    return folder == debianDataFolder ? QString()
+                                      : QStringLiteral("（识别数据目录：%1）").arg(folder);
+}
+
+QStringList missingColumnPackages(ids::Language language) {
+    const QString name = verticalLanguages(language);
+    if (QFileInfo(dataFolder() + u'/' + name + QStringLiteral(".traineddata")).isFile())
+        return {};
+    return {packageOf(name)};
 }
 
 QString dataFolder() {
@@ -241,75 +294,6 @@ bool stopAsked(void* operation, int) {
     return isOver(*static_cast<const core::Operation*>(operation));
 }
 
-// The recognised text lines in reading order with their boxes and
-// confidences; the caller holds the model's lock.
-// Tesseract's words as pieces of lines: a line's words split where a gap of
-// three quarters of a line's height parts them (a gutter between columns,
-// a table's cells).
-QVector<LineRecord> pieces(tesseract::TessBaseAPI& api) {
-    QVector<LineRecord> out;
-    const std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
-    if (!it)
-        return out;
-    QRect line;
-    int lastRight = 0;
-    it->Begin();
-    do {
-        const std::unique_ptr<char[]> text(it->GetUTF8Text(tesseract::RIL_WORD));
-        if (!text)
-            continue;
-        int left = 0, top = 0, right = 0, bottom = 0;
-        if (it->IsAtBeginningOf(tesseract::RIL_TEXTLINE)) {
-            it->BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom);
-            line = QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
-            lastRight = -1;
-        }
-        it->BoundingBox(tesseract::RIL_WORD, &left, &top, &right, &bottom);
-        const QRect box(QPoint(left, top), QPoint(right - 1, bottom - 1));
-        const QString word = QString::fromUtf8(text.get());
-        const double sure = std::clamp(double(it->Confidence(tesseract::RIL_WORD)) / 100, 0.0, 1.0);
-        if (lastRight < 0 || 4 * (left - lastRight) >= 3 * line.height()) {
-            out.append(LineRecord{word, box, sure * word.size()});
-        } else {
-            LineRecord& piece = out.last();
-            piece.words += u' ' + word;
-            piece.box |= box;
-            piece.confidence += sure * word.size();
-        }
-        lastRight = right;
-    } while (it->Next(tesseract::RIL_WORD));
-    return out;
-}
-
-// Lines in reading order: the pieces of one row joined by a space, their
-// confidences weighted by their characters.
-QVector<LineRecord> textLines(tesseract::TessBaseAPI& api) {
-    const QVector<LineRecord> found = pieces(api);
-    QVector<QRect> boxes;
-    for (const LineRecord& piece : found)
-        boxes << piece.box;
-    QVector<LineRecord> out;
-    int blocks = 0;
-    for (const readingOrder::Block& block : readingOrder::blocks(boxes)) {
-        for (const QVector<int>& row : block.rows) {
-            LineRecord line;
-            double sureness = 0;
-            for (const int i : row) {
-                line.words +=
-                    (line.words.isEmpty() ? QString() : QStringLiteral(" ")) + found[i].words;
-                line.box |= found[i].box;
-                line.cells.append({found[i].words, found[i].box});
-                sureness += found[i].confidence;
-            }
-            line.confidence = line.words.isEmpty() ? 0 : sureness / line.words.size();
-            line.block = blocks;
-            out << line;
-        }
-        ++blocks;
-    }
-    return out;
-}
-
 // The lines' confidence weighted by their characters; 0 for no text.
 double sureness(const QVector<LineRecord>& lines) {
     double sum = 0;
@@ -342,8 +326,8 @@ QImage turned(const QImage& picture, int degrees) {
         QImage::trueMatrix(QTransform().rotate(degrees), picture.width(), picture.height()));
 }
 
-LineList recognise(QImage picture, ids::Language language, const QElapsedTimer& clock) {
-    const QString tesseract = tesseractLanguages(language);
+LineList recognise(QImage picture, const Request& request, const QElapsedTimer& clock) {
+    const QString& tesseract = request.languages;
     // Tesseract sets Chinese and Japanese characters apart with spaces.
     const bool chinese =
         tesseract.contains(QStringLiteral("chi_")) || tesseract.contains(QStringLiteral("jpn"));
@@ -372,8 +356,11 @@ LineList recognise(QImage picture, ids::Language language, const QElapsedTimer& 
             Model& m = model();
             std::lock_guard<std::mutex> guard(m.lock);
             const qint64 beforeLoad = clock.nsecsElapsed();
-            tesseract::TessBaseAPI& api = loadLocked(m, language);
+            tesseract::TessBaseAPI& api = loadLocked(m, request);
             limitThreads();
+            // Screen regions are one block of lines (automatic layout analysis
+            // lost whole lines of Chinese screen text), columns one block of them.
+            api.SetPageSegMode(request.layout);
             const qint64 beforeTesseract = clock.nsecsElapsed();
             lastCall.load += beforeTesseract - beforeLoad;
             api.SetImage(scaled.constBits(), scaled.width(), scaled.height(), 1,
@@ -381,7 +368,7 @@ LineList recognise(QImage picture, ids::Language language, const QElapsedTimer& 
             api.SetSourceResolution(int(96 * scale));
             if (api.Recognize(&monitor) == 0 && !(operation && isOver(*operation))) {
                 answered = true;
-                found = textLines(api);
+                found = tesseractLines::textLines(api);
             }
             api.Clear();
             lastCall.tesseract += clock.nsecsElapsed() - beforeTesseract;
@@ -401,12 +388,36 @@ LineList recognise(QImage picture, ids::Language language, const QElapsedTimer& 
         }
         return found;
     };
-    QVector<LineRecord> found = readOnce(grey);
+    // Tesseract reads one block as it stands: a picture tilted by more than
+    // half a degree is turned level first, its boxes turned back.
+    QVector<LineRecord> found;
+    if (const readerPicture::Tilt tilt = readerPicture::inkTilt(grey, grey.rect());
+        std::abs(tilt.angle) >= levelBelow) {
+        const QTransform turn =
+            QImage::trueMatrix(QTransform().rotate(-tilt.angle), grey.width(), grey.height());
+        QImage level(turn.mapRect(grey.rect()).size(), QImage::Format_Grayscale8);
+        level.fill(readerPicture::edgeColour(grey));
+        {
+            QPainter painter(&level);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.setTransform(turn);
+            painter.drawImage(0, 0, grey);
+        }
+        found = readOnce(level);
+        const QTransform back = turn.inverted();
+        for (LineRecord& line : found) {
+            line.box = back.mapRect(line.box);
+            for (TextCell& cell : line.cells)
+                cell.box = back.mapRect(cell.box);
+        }
+    } else {
+        found = readOnce(grey);
+    }
     // A turned picture reads as unsure garbage. Its lines, standing, show as
     // one tall band of rows: they are measured across the other way too.
     // Turned the way the orientation detection says, it is read once more,
     // and the surer reading stays.
-    if (sureness(found) < turnedBelow) {
+    if (request.layout == tesseract::PSM_SINGLE_BLOCK && sureness(found) < turnedBelow) {
         int textHeight = typicalLineHeight(grey);
         if (const int across = typicalLineHeight(turned(grey, 90)))
             textHeight = textHeight ? std::min(textHeight, across) : across;
@@ -475,21 +486,32 @@ LineList ocrOffline(const QString& path, ids::Language language) {
     const QImage picture = reader.read();
     if (picture.isNull())
         throw std::runtime_error(QStringLiteral("无法读取图片：%1").arg(path).toStdString());
-    return recognise(picture, language, clock);
+    return recognise(picture, horizontal(language), clock);
 }
 
 LineList ocrOffline(const QImage& picture, ids::Language language) {
     QElapsedTimer clock;
     clock.start();
     lastCall = Timing{};
-    return recognise(picture, language, clock);
+    return recognise(picture, horizontal(language), clock);
+}
+
+LineList readColumns(const QImage& columns, ids::Language language) {
+    QElapsedTimer clock;
+    clock.start();
+    lastCall = Timing{};
+    return recognise(columns,
+                     {verticalLanguages(language),
+                      QStringLiteral("%1竖排").arg(ids::nameOf(language)),
+                      tesseract::PSM_SINGLE_BLOCK_VERT_TEXT},
+                     clock);
 }
 
 void preload(ids::Language language) noexcept {
     try {
         Model& m = model();
         std::lock_guard<std::mutex> guard(m.lock);
-        loadLocked(m, language);
+        loadLocked(m, horizontal(language));
     } catch (...) {
         // The recognition tries again and reports what is wrong.
     }
@@ -503,7 +525,10 @@ bool isLoaded(ids::Language language) {
     Model& m = model();
     std::lock_guard<std::mutex> guard(m.lock);
     try {
-        return m.api && m.languages == tesseractLanguages(language) && m.folder == dataFolder();
+        const QString wanted = tesseractLanguages(language);
+        return std::any_of(m.loaded.begin(), m.loaded.end(), [&wanted](const Loaded& l) {
+            return l.languages == wanted && l.folder == dataFolder();
+        });
     } catch (const std::invalid_argument&) {
         return false;
     }

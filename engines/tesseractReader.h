@@ -11,8 +11,8 @@
 
 class QImage;
 
-// The Tesseract engine: Tesseract in this process, no network. One model stays
-// loaded (the last language asked for); every call is serialised on it.
+// The Tesseract engine: Tesseract in this process, no network. The models of
+// the last few languages asked for stay loaded; every call is serialised on them.
 namespace tesseractReader {
 
 // A recognition language whose Tesseract data is missing or unreadable. The
@@ -28,6 +28,11 @@ public:
 // Throws std::invalid_argument for a language it has no data for (越南语).
 QString tesseractLanguages(ids::Language language);
 
+// Tesseract's names for the columns of `language`: its vertical model
+// (日语 → "jpn_vert"). Throws std::invalid_argument for a language not
+// written in columns.
+QString verticalLanguages(ids::Language language);
+
 // The recognition languages Tesseract reads, in the order the chooser offers them.
 QVector<ids::Language> readableLanguages();
 
@@ -37,6 +42,14 @@ QStringList missingPackages(ids::Language language);
 
 // The folder the data is read from: $TESSDATA_PREFIX, else Debian's.
 QString dataFolder();
+
+// For messages about missing data: where it was looked for, when that is not
+// Debian's folder ("（识别数据目录：…）"); else nothing.
+QString dataFolderNote();
+
+// The package of the vertical model of `language` when dataFolder() lacks
+// it. Throws std::invalid_argument like verticalLanguages().
+QStringList missingColumnPackages(ids::Language language);
 
 // Removes the spaces Tesseract puts between two Chinese or Japanese characters.
 QString joinChinese(const QString& line);
@@ -54,6 +67,12 @@ LineList ocrOffline(const QString& path, ids::Language language);
 // The same for a picture in memory: the dispatcher hands over the captured
 // pixels, because its JPEG file blurs small text enough to cost whole lines.
 LineList ocrOffline(const QImage& picture, ids::Language language);
+
+// The text of a picture of columns (Chinese or Japanese set top to bottom),
+// read with the vertical model of `language`; a crop of one column read by
+// the detector works best. Throws as ocrOffline() does, MissingData naming
+// the vertical package.
+LineList readColumns(const QImage& columns, ids::Language language);
 
 // Loads the model for `language` now, so that the next recognition does
 // not pay for it. Blocks until loaded; any thread. Failures are kept for the

@@ -68,6 +68,15 @@ void reportFailure(FailureReport& report, const std::exception& e) {
                   QStringLiteral("获取结果失败\n原因：") + QString::fromStdString(e.what()));
 }
 
+// The picture file's bytes as the one part of a multipart POST: the engine's
+// request and the two-step variant's upload alike.
+http::Response upload(const QString& servicePath, const QString& field, const QString& path,
+                      const QString& fileName, const QString& contentType) {
+    const QByteArray picture = readPictureFile(path);
+    return http::postMultipart(sogouUrl(servicePath),
+                               {http::Part{field, fileName, contentType, picture}});
+}
+
 void writeOut(const QString& text) {
     std::fputs(text.toUtf8().constData(), stdout);
     std::fflush(stdout);
@@ -79,12 +88,9 @@ LineList ocrSougou(const QString& path, FailureReport& report) {
     QJsonDocument answer;
     http::Response response;
     try {
-        const QByteArray picture = readPictureFile(path);
-        response =
-            http::postMultipart(sogouUrl(QStringLiteral("/v2/ocr/json")),
-                                // The upload's name tells the service nothing about this machine.
-                                {http::Part{QStringLiteral("pic"), QStringLiteral("screenshot.jpg"),
-                                            QStringLiteral("image/jpg"), picture}});
+        // The upload's name tells the service nothing about this machine.
+        response = upload(QStringLiteral("/v2/ocr/json"), QStringLiteral("pic"), path,
+                          QStringLiteral("screenshot.jpg"), QStringLiteral("image/jpg"));
         try {
             answer = parseJson(response.body);
         } catch (const Failure&) {
@@ -126,9 +132,9 @@ LineList ocrSougou(const QString& path, FailureReport& report) {
 
 void post_image() {
     const QString fileName = QStringLiteral("1.jpg");
-    const http::Response response = http::postMultipart(
-        sogouUrl(QStringLiteral("/pic/upload_pic.jsp")),
-        {http::Part{QStringLiteral("pic_path"), fileName, QString(), readPictureFile(fileName)}});
+    const http::Response response =
+        upload(QStringLiteral("/pic/upload_pic.jsp"), QStringLiteral("pic_path"), fileName,
+               fileName, QString());
     const QString html = QString::fromUtf8(response.body);
     writeOut(QStringLiteral("html is ") + html + QLatin1Char('\n'));
     get_content(html);

@@ -3,14 +3,14 @@
 #include "core/failureReport.h"
 #include "core/offThread.h"
 #include "flows/operationGate.h"
-#include "flows/translationFailure.h"
+#include "layout/layoutText.h"
 #include "overlay/screenRegion.h"
 #include "overlay/translationOverlay.h"
 #include "recognizer/ocr.h"
 #include "recognizer/recognitionJson.h"
 #include "recognizer/regionCapture.h"
 #include "translation/lingoRelay.h"
-#include "translation/paragraphs.h"
+#include "translation/translationFailure.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -142,10 +142,7 @@ void CaptureTranslateFlow::recognised(const CaptureTranslateChoice& choice,
     report.json = recognitionJson::fromRecognition(recognition);
     emit recognized(report);
 
-    QStringList words;
-    for (const LineRecord& line : lines)
-        words << line.words;
-    const QStringList paragraphs = translation::paragraphs(words);
+    const QStringList paragraphs = layoutText::paragraphs(lines);
     if (m_overlay)
         m_overlay->setOriginal(paragraphs);
     emit status(QStringLiteral("正在翻译……"));

@@ -5,6 +5,8 @@
 #include "engines/codeReader.h"
 #include "engines/offlineEngine.h"
 #include "flows/operationGate.h"
+#include "layout/layoutText.h"
+#include "platform/screenSource.h"
 #include "presets/presets.h"
 #include "recognizer/lastRegion.h"
 #include "recognizer/ocr.h"
@@ -141,7 +143,16 @@ void RecognitionFlow::recaptureAside(StepAside::Placement was, const QRect& regi
         m_gate.end();
         return;
     }
-    const recognizer::RegionShot shot = recognizer::grabRegion(region);
+    // The source stays until the next grab or the flow's end: its answer
+    // comes from inside it.
+    m_screen = screenSource::forSession();
+    recognizer::grabRegion(*m_screen, region, [this, was](const recognizer::RegionShot& shot) {
+        regionGrabbed(was, shot);
+    });
+}
+
+void RecognitionFlow::regionGrabbed(const StepAside::Placement& was,
+                                    const recognizer::RegionShot& shot) {
     m_window.comeBack(was);
     if (m_gate.isCancelled()) {
         emit status(QStringLiteral("已取消识别，文本框保持原样"));
@@ -196,7 +207,7 @@ void RecognitionFlow::tell(const recognizer::Recognition& r, const RecognitionCh
     // A cancelled recognition or a failure answers with nothing to show: keep
     // whatever the user had in the text area (recognised or typed).
     const bool shown = r.hasLines() || r.tooSmall;
-    const QString text = joinLines(recognizer::lineList(r));
+    const QString text = layoutText::text(recognizer::lineList(r), choice.layout);
     if (shown)
         emit textRecognized(text);
     const bool copied = choice.copyResult && r.hasLines() && !text.isEmpty();

@@ -4,11 +4,13 @@
 #include "flows/stepAside.h"
 #include "identifiers/engine.h"
 #include "identifiers/language.h"
+#include "identifiers/layout.h"
 
 #include <QObject>
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class FailureReport;
 class OffThread;
@@ -18,13 +20,18 @@ class QRect;
 
 namespace recognizer {
 struct Recognition;
+struct RegionShot;
+} // namespace recognizer
+namespace screenSource {
+class ScreenSource;
 }
 
 // What the user has chosen for recognitions, read as each step needs it.
 struct RecognitionChoice {
     ids::Engine engine = ids::Engine::offline;
     ids::Language language = ids::Language::zhEn;
-    bool copyResult = true; // the text goes to the clipboard too
+    bool copyResult = true;                      // the text goes to the clipboard too
+    ids::Layout layout = ids::Layout::automatic; // the offline engines' lines as text
 };
 
 // One recognition at a time, through the gate: a region chosen in the capture
@@ -62,6 +69,7 @@ private:
     void stepAside(std::function<void(StepAside::Placement)> then);
     void captureAside(StepAside::Placement was);
     void recaptureAside(StepAside::Placement was, const QRect& region);
+    void regionGrabbed(const StepAside::Placement& was, const recognizer::RegionShot& shot);
     void recognizeNow(const QImage& picture);
     void tell(const recognizer::Recognition& recognition, const RecognitionChoice& choice);
 
@@ -70,4 +78,5 @@ private:
     FailureReport& m_report;
     std::function<RecognitionChoice()> m_choice;
     OffThread* m_work;
+    std::unique_ptr<screenSource::ScreenSource> m_screen; // for 重新识别上次区域
 };

@@ -1,5 +1,6 @@
 #include "identifiers/engine.h"
 
+#include "identifiers/idRows.h"
 #include "presets/presets.h"
 
 namespace ids {
@@ -7,7 +8,7 @@ namespace ids {
 namespace {
 
 struct EngineRow {
-    Engine engine;
+    Engine value;
     const char* id;
     bool online;
 };
@@ -18,17 +19,10 @@ const EngineRow engines[] = {
     {Engine::tencent, "tencent", true},
 };
 
-const EngineRow& rowOf(Engine engine) {
-    for (const EngineRow& row : engines)
-        if (row.engine == engine)
-            return row;
-    return engines[0];
-}
-
 } // namespace
 
 QString idOf(Engine engine) {
-    return QLatin1String(rowOf(engine).id);
+    return QLatin1String(rows::of(engines, engine).id);
 }
 
 QString labelOf(Engine engine) {
@@ -48,37 +42,25 @@ QString labelOf(Engine engine) {
 }
 
 std::optional<Engine> engineFromId(const QString& id) {
-    for (const EngineRow& row : engines)
-        if (id == QLatin1String(row.id))
-            return row.engine;
-    return std::nullopt;
+    return rows::byId(engines, id);
 }
 
 std::optional<Engine> engineFromLabel(const QString& label) {
-    for (const EngineRow& row : engines)
-        if (label == labelOf(row.engine))
-            return row.engine;
-    return std::nullopt;
+    return rows::byLabel(engines, label, [](Engine e) { return labelOf(e); });
 }
 
 std::optional<Engine> engineFromName(const QString& name) {
-    if (const auto engine = engineFromId(name))
-        return engine;
-    return engineFromLabel(name);
+    const std::optional<Engine> byId = engineFromId(name);
+    return byId ? byId : engineFromLabel(name);
 }
 
 const QVector<Engine>& allEngines() {
-    static const QVector<Engine> all = [] {
-        QVector<Engine> list;
-        for (const EngineRow& row : engines)
-            list << row.engine;
-        return list;
-    }();
+    static const QVector<Engine> all = rows::all(engines, [](const EngineRow&) { return true; });
     return all;
 }
 
 bool isOnline(Engine engine) {
-    return rowOf(engine).online;
+    return rows::of(engines, engine).online;
 }
 
 QString idOf(Reader reader) {

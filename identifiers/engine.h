@@ -10,15 +10,15 @@
 // combo boxes carry as item data, the command line accepts and code compares;
 // the Chinese labels are for display only and may change. A new choice is a
 // new enumerator and a new row in its .cpp (its id never changes once
-// released): a layout (自动/合并段落/保留排版/表格) would be a kind of its own
-// here, a recognition language 自动 or a translation source 自动检测 a
-// Language row.
+// released): a recognition language 自动 or a translation source 自动检测
+// would be a Language row.
 //
 //   Engine              baidu sogou tencent offline tesseract
 //   Reader              ppocr tesseract
 //   Language            language.h: ISO-like codes, "zh+en" for 中英
 //   Direction           direction.h: a pair of languages, "en>zh"
 //   TranslationService  translationService.h: auto google microsoft ...
+//   Layout              layout.h: auto paragraphs preserve table
 namespace ids {
 
 // The OCR engines the user chooses between.

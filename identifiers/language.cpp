@@ -1,18 +1,20 @@
 #include "identifiers/language.h"
 
+#include "identifiers/idRows.h"
+
 namespace ids {
 
 namespace {
 
 struct LanguageRow {
-    Language language;
+    Language value;
     const char* id;
     const char* recognition; // UTF-8; null when not a recognition language
     const char* translation; // null when not a translation language
 };
 
 // In recognition-chooser order, then the languages only translation offers.
-const LanguageRow rows[] = {
+const LanguageRow languages[] = {
     {Language::zhEn, "zh+en", "中英", nullptr},
     {Language::zh, "zh", "中文", "中文"},
     {Language::zhHant, "zh-Hant", "繁体中文", nullptr},
@@ -42,13 +44,6 @@ const Language translationOrder[] = {
     Language::za, Language::th, Language::uk, Language::de, Language::pt, Language::fi,
 };
 
-const LanguageRow& rowOf(Language language) {
-    for (const LanguageRow& row : rows)
-        if (row.language == language)
-            return row;
-    return rows[0];
-}
-
 QString text(const char* utf8) {
     return utf8 ? QString::fromUtf8(utf8) : QString();
 }
@@ -56,41 +51,32 @@ QString text(const char* utf8) {
 } // namespace
 
 QString idOf(Language language) {
-    return QLatin1String(rowOf(language).id);
+    return QLatin1String(rows::of(languages, language).id);
 }
 
 QString recognitionLabel(Language language) {
-    return text(rowOf(language).recognition);
+    return text(rows::of(languages, language).recognition);
 }
 
 QString translationLabel(Language language) {
-    return text(rowOf(language).translation);
+    return text(rows::of(languages, language).translation);
 }
 
 QString nameOf(Language language) {
-    const LanguageRow& row = rowOf(language);
+    const LanguageRow& row = rows::of(languages, language);
     return text(row.recognition ? row.recognition : row.translation);
 }
 
 std::optional<Language> languageFromId(const QString& id) {
-    for (const LanguageRow& row : rows)
-        if (id.compare(QLatin1String(row.id), Qt::CaseInsensitive) == 0)
-            return row.language;
-    return std::nullopt;
+    return rows::byId(languages, id, Qt::CaseInsensitive);
 }
 
 std::optional<Language> recognitionLanguageFromLabel(const QString& label) {
-    for (const LanguageRow& row : rows)
-        if (row.recognition && label == QString::fromUtf8(row.recognition))
-            return row.language;
-    return std::nullopt;
+    return rows::byLabel(languages, label, recognitionLabel);
 }
 
 std::optional<Language> translationLanguageFromLabel(const QString& label) {
-    for (const LanguageRow& row : rows)
-        if (row.translation && label == QString::fromUtf8(row.translation))
-            return row.language;
-    return std::nullopt;
+    return rows::byLabel(languages, label, translationLabel);
 }
 
 std::optional<Language> languageFromName(const QString& name) {
@@ -102,13 +88,8 @@ std::optional<Language> languageFromName(const QString& name) {
 }
 
 const QVector<Language>& recognitionLanguages() {
-    static const QVector<Language> list = [] {
-        QVector<Language> out;
-        for (const LanguageRow& row : rows)
-            if (row.recognition)
-                out << row.language;
-        return out;
-    }();
+    static const QVector<Language> list =
+        rows::all(languages, [](const LanguageRow& row) { return row.recognition != nullptr; });
     return list;
 }
 

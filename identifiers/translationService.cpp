@@ -1,16 +1,18 @@
 #include "identifiers/translationService.h"
 
+#include "identifiers/idRows.h"
+
 namespace ids {
 
 namespace {
 
 struct ServiceRow {
-    TranslationService service;
+    TranslationService value;
     const char* id;
     const char* label; // UTF-8
 };
 
-const ServiceRow rows[] = {
+const ServiceRow services[] = {
     {TranslationService::automatic, "auto", "自动"},
     {TranslationService::google, "google", "谷歌翻译"},
     {TranslationService::microsoft, "microsoft", "微软翻译"},
@@ -18,53 +20,36 @@ const ServiceRow rows[] = {
     {TranslationService::baidu, "baidu", "百度翻译"},
     {TranslationService::deepl, "deepl", "DeepL"},
     {TranslationService::libre, "libretranslate", "LibreTranslate"},
+    {TranslationService::chat, "openai", "OpenAI 兼容接口"},
 };
-
-const ServiceRow& rowOf(TranslationService service) {
-    for (const ServiceRow& row : rows)
-        if (row.service == service)
-            return row;
-    return rows[0];
-}
 
 } // namespace
 
 QString idOf(TranslationService service) {
-    return QLatin1String(rowOf(service).id);
+    return QLatin1String(rows::of(services, service).id);
 }
 
 QString labelOf(TranslationService service) {
-    return QString::fromUtf8(rowOf(service).label);
+    return QString::fromUtf8(rows::of(services, service).label);
 }
 
 std::optional<TranslationService> serviceFromId(const QString& id) {
-    for (const ServiceRow& row : rows)
-        if (id == QLatin1String(row.id))
-            return row.service;
-    return std::nullopt;
+    return rows::byId(services, id);
 }
 
 std::optional<TranslationService> serviceFromLabel(const QString& label) {
-    for (const ServiceRow& row : rows)
-        if (label == QString::fromUtf8(row.label))
-            return row.service;
-    return std::nullopt;
+    return rows::byLabel(services, label, [](TranslationService s) { return labelOf(s); });
 }
 
 std::optional<TranslationService> serviceFromName(const QString& name) {
-    if (const auto service = serviceFromId(name))
-        return service;
-    return serviceFromLabel(name);
+    const std::optional<TranslationService> byId = serviceFromId(name);
+    return byId ? byId : serviceFromLabel(name);
 }
 
 const QVector<TranslationService>& allServices() {
-    static const QVector<TranslationService> list = [] {
-        QVector<TranslationService> out;
-        for (const ServiceRow& row : rows)
-            out << row.service;
-        return out;
-    }();
-    return list;
+    static const QVector<TranslationService> all =
+        rows::all(services, [](const ServiceRow&) { return true; });
+    return all;
 }
 
 } // namespace ids

@@ -7,7 +7,7 @@
 
 // The translation services, and 自动, the chain of them (see engine.h for
 // the other kinds). Ids: auto google microsoft transmart baidu deepl
-// libretranslate.
+// libretranslate openai.
 namespace ids {
 
 enum class TranslationService {
@@ -18,6 +18,7 @@ enum class TranslationService {
     baidu,     // 百度翻译
     deepl,     // DeepL
     libre,     // LibreTranslate
+    chat,      // OpenAI 兼容接口: a chat model the user runs or has an account for
 };
 
 QString idOf(TranslationService service);

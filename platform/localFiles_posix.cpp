@@ -15,17 +15,21 @@
 
 namespace localFiles {
 
+// Linked into the capture library, which is unloaded after each capture:
+// texts are made at run time, never QStringLiteral (whose data would go
+// with the library; tests/capture/tst_captureDialog checks).
+
 namespace {
 
 QString reasonFor(int error) {
     if (error == ENOSPC || error == EDQUOT)
-        return QStringLiteral("磁盘空间已满");
+        return QString::fromUtf8("磁盘空间已满");
     if (error == EFBIG)
-        return QStringLiteral("文件大小超出系统限制");
+        return QString::fromUtf8("文件大小超出系统限制");
     if (error == EACCES || error == EPERM)
-        return QStringLiteral("没有访问权限");
+        return QString::fromUtf8("没有访问权限");
     if (error == ENOENT)
-        return QStringLiteral("文件不存在");
+        return QString::fromUtf8("文件不存在");
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
@@ -45,11 +49,11 @@ void writePrivateFile(const QString& path, const QByteArray& bytes) {
     // Whatever stands at the path is replaced, never written through: opening a
     // link there would truncate, fill and chmod the file it points to.
     if (::unlink(name.constData()) != 0 && errno != ENOENT)
-        throw Failure(QStringLiteral("无法写入 %1：%2").arg(path, reasonFor(errno)));
+        throw Failure(QString::fromUtf8("无法写入 %1：%2").arg(path, reasonFor(errno)));
     Descriptor file{
         ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600)};
     if (file.fd < 0)
-        throw Failure(QStringLiteral("无法写入 %1：%2").arg(path, reasonFor(errno)));
+        throw Failure(QString::fromUtf8("无法写入 %1：%2").arg(path, reasonFor(errno)));
     qint64 done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(file.fd, bytes.constData() + done, size_t(bytes.size() - done));
@@ -57,29 +61,29 @@ void writePrivateFile(const QString& path, const QByteArray& bytes) {
             continue;
         if (n <= 0)
             throw Failure(
-                QStringLiteral("无法写入 %1：%2").arg(path, reasonFor(n < 0 ? errno : ENOSPC)));
+                QString::fromUtf8("无法写入 %1：%2").arg(path, reasonFor(n < 0 ? errno : ENOSPC)));
         done += n;
     }
     // On the disk before anything is renamed over it: after a power cut the
     // old file or the new one is there, never an empty one.
     if (::fsync(file.fd) != 0)
-        throw Failure(QStringLiteral("无法写入 %1：%2").arg(path, reasonFor(errno)));
+        throw Failure(QString::fromUtf8("无法写入 %1：%2").arg(path, reasonFor(errno)));
     const int fd = file.fd;
     file.fd = -1;
     if (::close(fd) != 0)
-        throw Failure(QStringLiteral("无法写入 %1：%2").arg(path, reasonFor(errno)));
+        throw Failure(QString::fromUtf8("无法写入 %1：%2").arg(path, reasonFor(errno)));
 }
 
 void replaceFile(const QString& path, const QByteArray& bytes) {
     const QString temporary =
-        path + QStringLiteral(".new-%1-%2")
+        path + QString::fromUtf8(".new-%1-%2")
                    .arg(::getpid())
                    .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
     const QByteArray name = QFile::encodeName(temporary);
     try {
         writePrivateFile(temporary, bytes);
         if (::rename(name.constData(), QFile::encodeName(path).constData()) != 0)
-            throw Failure(QStringLiteral("无法写入 %1：%2").arg(path, reasonFor(errno)));
+            throw Failure(QString::fromUtf8("无法写入 %1：%2").arg(path, reasonFor(errno)));
         // The rename itself lasts once the folder's entry is on the disk.
         const Descriptor folder{
             ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
@@ -96,13 +100,13 @@ namespace {
 
 QString folderProblem(const struct stat& info) {
     if (S_ISLNK(info.st_mode))
-        return QStringLiteral("是符号链接");
+        return QString::fromUtf8("是符号链接");
     if (!S_ISDIR(info.st_mode))
-        return QStringLiteral("不是文件夹");
+        return QString::fromUtf8("不是文件夹");
     if (info.st_uid != ::getuid())
-        return QStringLiteral("属于其他用户");
+        return QString::fromUtf8("属于其他用户");
     if (info.st_mode & 077)
-        return QStringLiteral("其他用户可以访问");
+        return QString::fromUtf8("其他用户可以访问");
     return QString();
 }
 
@@ -128,12 +132,12 @@ QString privateRuntimeFolder(QString* problem) {
     if (!desktop.isEmpty())
         return desktop;
     const QString own =
-        QDir::tempPath() + QStringLiteral("/veldra-runtime-%1").arg(currentUserId());
+        QDir::tempPath() + QString::fromUtf8("/veldra-runtime-%1").arg(currentUserId());
     const QString why = makePrivateFolder(own);
     if (why.isEmpty())
         return own;
     if (problem)
-        *problem = QStringLiteral("没有私有的运行时文件夹：%1 %2").arg(own, why);
+        *problem = QString::fromUtf8("没有私有的运行时文件夹：%1 %2").arg(own, why);
     return QString();
 }
 
@@ -161,19 +165,19 @@ FileLock::State FileLock::tryLock() {
     Descriptor file{::open(QFile::encodeName(m_path).constData(),
                            O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600)};
     if (file.fd < 0) {
-        m_problem = errno == ELOOP ? QStringLiteral("%1 是符号链接").arg(m_path)
-                                   : QStringLiteral("%1：%2").arg(m_path, reasonFor(errno));
+        m_problem = errno == ELOOP ? QString::fromUtf8("%1 是符号链接").arg(m_path)
+                                   : QString::fromUtf8("%1：%2").arg(m_path, reasonFor(errno));
         return State::unusable;
     }
     struct stat info {};
     if (::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::getuid()) {
-        m_problem = QStringLiteral("%1 不是本用户的普通文件").arg(m_path);
+        m_problem = QString::fromUtf8("%1 不是本用户的普通文件").arg(m_path);
         return State::unusable;
     }
     if (::flock(file.fd, LOCK_EX | LOCK_NB) != 0) {
         if (errno == EWOULDBLOCK)
             return State::heldByOther;
-        m_problem = QStringLiteral("%1：%2").arg(m_path, reasonFor(errno));
+        m_problem = QString::fromUtf8("%1：%2").arg(m_path, reasonFor(errno));
         return State::unusable;
     }
     // For a person looking: who holds it. Nothing reads it back.
@@ -189,8 +193,9 @@ namespace {
 
 QByteArray readOpened(const Descriptor& file, const struct stat& info, qint64 limit) {
     if (info.st_size > limit)
-        throw Failure(
-            QStringLiteral("文件太大：%1 字节，上限 %2 字节").arg(qint64(info.st_size)).arg(limit));
+        throw Failure(QString::fromUtf8("文件太大：%1 字节，上限 %2 字节")
+                          .arg(qint64(info.st_size))
+                          .arg(limit));
     QByteArray bytes;
     char buffer[65536];
     for (;;) {
@@ -202,7 +207,7 @@ QByteArray readOpened(const Descriptor& file, const struct stat& info, qint64 li
         if (n == 0)
             break;
         if (bytes.size() + n > limit)
-            throw Failure(QStringLiteral("文件太大：上限 %1 字节").arg(limit));
+            throw Failure(QString::fromUtf8("文件太大：上限 %1 字节").arg(limit));
         bytes.append(buffer, int(n));
     }
     return bytes;
@@ -217,7 +222,7 @@ QByteArray readFile(const QByteArray& nativePath, qint64 limit) {
         throw Failure(reasonFor(errno));
     struct stat info {};
     if (::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode))
-        throw Failure(QStringLiteral("不是普通文件"));
+        throw Failure(QString::fromUtf8("不是普通文件"));
     return readOpened(file, info, limit);
 }
 
@@ -225,14 +230,14 @@ QByteArray readPrivateFile(const QString& path, qint64 limit) {
     Descriptor file{::open(QFile::encodeName(path).constData(),
                            O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW)};
     if (file.fd < 0)
-        throw Failure(errno == ELOOP ? QStringLiteral("是符号链接") : reasonFor(errno));
+        throw Failure(errno == ELOOP ? QString::fromUtf8("是符号链接") : reasonFor(errno));
     struct stat info {};
     if (::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode))
-        throw Failure(QStringLiteral("不是普通文件"));
+        throw Failure(QString::fromUtf8("不是普通文件"));
     if (info.st_uid != ::getuid())
-        throw Failure(QStringLiteral("属于其他用户"));
+        throw Failure(QString::fromUtf8("属于其他用户"));
     if (info.st_mode & 077)
-        throw Failure(QStringLiteral("其他用户可以读取"));
+        throw Failure(QString::fromUtf8("其他用户可以读取"));
     return readOpened(file, info, limit);
 }
 

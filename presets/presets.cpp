@@ -43,6 +43,9 @@ const Variable variables[] = {
     {"VELDRA_DEEPL_KEY", &Deployment::deeplKey, ""},
     {"VELDRA_LIBRETRANSLATE_URL", &Deployment::libreTranslateUrl, ""},
     {"VELDRA_LIBRETRANSLATE_KEY", &Deployment::libreTranslateKey, ""},
+    {"VELDRA_OPENAI_BASE_URL", &Deployment::chatUrl, ""},
+    {"VELDRA_OPENAI_MODEL", &Deployment::chatModel, ""},
+    {"VELDRA_OPENAI_API_KEY", &Deployment::chatKey, ""},
     {"VELDRA_CA_BUNDLE", &Deployment::caBundle, ""},
 };
 
@@ -153,7 +156,7 @@ void setUp() {
     secretMask::forgetAll();
     for (const QString* secret :
          {&current.apiKey, &current.secretKey, &current.tencentAppKey, &current.baiduFanyiKey,
-          &current.deeplKey, &current.libreTranslateKey})
+          &current.deeplKey, &current.libreTranslateKey, &current.chatKey})
         secretMask::remember(*secret);
 }
 

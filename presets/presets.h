@@ -53,7 +53,10 @@ struct Deployment {
     QString deeplKey;
     QString libreTranslateUrl; // empty: not configured
     QString libreTranslateKey;
-    QString caBundle; // extra certificates trusted besides the system's
+    QString chatUrl;   // an OpenAI-compatible endpoint; empty: not configured
+    QString chatModel; // the model it is asked for
+    QString chatKey;   // optional
+    QString caBundle;  // extra certificates trusted besides the system's
 
     bool hasOnlineCredentials() const;
 };

@@ -6,21 +6,34 @@
 
 namespace recognitionJson {
 
+namespace {
+
+QJsonValue boxOf(const QRect& b) {
+    if (b.isNull())
+        return QJsonValue();
+    return QJsonObject{{QStringLiteral("x"), b.x()},
+                       {QStringLiteral("y"), b.y()},
+                       {QStringLiteral("width"), b.width()},
+                       {QStringLiteral("height"), b.height()}};
+}
+
+} // namespace
+
 QJsonArray lines(const LineList& lines) {
     QJsonArray out;
     for (const LineRecord& line : lines) {
-        const QRect& b = line.box;
+        QJsonArray cells;
+        for (const TextCell& cell : line.cells)
+            cells.append(QJsonObject{{QStringLiteral("text"), cell.text},
+                                     {QStringLiteral("box"), boxOf(cell.box)}});
         out.append(QJsonObject{
             {QStringLiteral("text"), line.words},
-            {QStringLiteral("box"), b.isNull()
-                                        ? QJsonValue()
-                                        : QJsonObject{{QStringLiteral("x"), b.x()},
-                                                      {QStringLiteral("y"), b.y()},
-                                                      {QStringLiteral("width"), b.width()},
-                                                      {QStringLiteral("height"), b.height()}}},
+            {QStringLiteral("box"), boxOf(line.box)},
             {QStringLiteral("confidence"),
              line.confidence < 0 ? QJsonValue() : QJsonValue(line.confidence)},
             {QStringLiteral("fromCode"), line.fromCode},
+            {QStringLiteral("block"), line.block < 0 ? QJsonValue() : QJsonValue(line.block)},
+            {QStringLiteral("cells"), cells.isEmpty() ? QJsonValue() : QJsonValue(cells)},
         });
     }
     return out;

@@ -18,7 +18,10 @@ struct Recognition;
 // their boxes (the picture's pixels) and confidences, the engine, the time it
 // took, whether the picture left the machine, and the failure when there was
 // one. The engine and the reader go by their labels; engineId is the
-// engine's identifier. Boxes and confidences an engine does not give are null.
+// engine's identifier. The offline readers' lines also carry their `block` in
+// reading order and their `cells` (the pieces of the row, each with its text
+// and box). Boxes, confidences, blocks and cells an engine does not give are
+// null.
 namespace recognitionJson {
 
 struct Facts {

@@ -3,17 +3,20 @@
 # Timings depend on the machine and on what else runs on it.
 # --no-build: use an existing build ($VELDRA_BUILD_DIR, default build/).
 # --start-up: only the main window beside a bare Qt window (existing build).
+# --languages [--quick]: only the languages' set (existing build): every
+#   recognition language from Debian's catalogues, vertical Chinese and Japanese
+#   columns, mixed pages; CER for 离线OCR, Tesseract and the `tesseract` command.
 # --screen-text [--quick]: only 离线OCR on screen text (existing build): one
 #   table of CER, WER and seconds per case for PP-OCR, Tesseract in process
 #   and the `tesseract` command, today's sets and the hard cases and layouts
 #   together. About 15 minutes on 2 quiet cores; --quick reads one picture per
-#   case and leaves out the dense page and the 4K screen, a few minutes. The pictures are built once (first run: some minutes)
+#   case and leaves out the dense page, its scan and the 4K screen, a few minutes. The pictures are built once (first run: some minutes)
 #   into $VELDRA_BENCH_CACHE (default ~/.cache/veldra-bench), never into the
 #   repository. For figures worth quoting run it with nothing else running.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 case "${1:-}" in
---no-build | --on-display | --start-up | --screen-text) ;;
+--no-build | --on-display | --start-up | --screen-text | --languages) ;;
 *) bash scripts/setup.sh --bench && bash scripts/build.sh ;;
 esac
 bin=$PWD/${VELDRA_BUILD_DIR:-build}/bin
@@ -27,25 +30,37 @@ screen_text() {
     local py=python3 key cases_key set
     [ -x /usr/bin/python3 ] && py=/usr/bin/python3
     key=$(cat bench/screenText.py bench/screenTextLatin.py | sha1sum | cut -c1-10)
-    cases_key=$(cat bench/screenText*.py | sha1sum | cut -c1-10)
+    cases_key=$(cat bench/screenText.py bench/screenTextCases.py bench/screenTextLatin.py \
+        bench/screenTextLayout.py | sha1sum | cut -c1-10)
+    languages_key=$(cat bench/screenText.py bench/screenTextCases.py bench/screenTextLanguages.py |
+        sha1sum | cut -c1-10)
     local zh_dir=$cache/screen-text-$key latin_dir=$cache/screen-text-latin-$key
     local cases_dir=$cache/screen-text-cases-$cases_key
+    local languages_dir=$cache/screen-text-languages-$languages_key
+    local sets=("$zh_dir" "$latin_dir" "$cases_dir" "$languages_dir")
+    if [ "${languages_only:-0}" = 1 ]; then sets=("$languages_dir"); fi
     mkdir -p "$cache"
-    for set in "$zh_dir" "$latin_dir" "$cases_dir"; do
+    for set in "${sets[@]}"; do
         [ -d "$set" ] && continue
         rm -rf "$set.partial"
         case "$set" in
         "$latin_dir") "$py" bench/screenText.py --latin "$set.partial" ;;
         "$cases_dir") "$py" bench/screenText.py --cases "$set.partial" ;;
+        "$languages_dir") "$py" bench/screenText.py --languages "$set.partial" ;;
         *) "$py" bench/screenText.py "$set.partial" ;;
         esac
         mv "$set.partial" "$set"
     done
-    "$bin/screenTextBench" "$@" "$zh_dir" "$latin_dir" "$cases_dir"
+    "$bin/screenTextBench" "$@" "${sets[@]}"
 }
 if [ "${1:-}" = "--screen-text" ]; then
     shift
     screen_text "$@"
+    exit
+fi
+if [ "${1:-}" = "--languages" ]; then
+    shift
+    languages_only=1 screen_text "$@"
     exit
 fi
 

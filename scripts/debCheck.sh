@@ -35,6 +35,11 @@ for f in /usr/bin/veldra /usr/bin/veldra-ocr /usr/lib/veldra/libcapture.so \
     /usr/share/dbus-1/services/io.github.veldra.Veldra.service; do
     [ -e "$f" ] || { echo "debCheck: $f is missing" >&2; exit 1; }
 done
+# The copyright file names what the package ships and the packages it uses.
+for component in "ONNX Runtime" "PP-OCR" "Tesseract OCR" "ZXing-C++" "Qt 5"; do
+    grep -q "$component" /usr/share/doc/veldra/copyright ||
+        { echo "debCheck: the copyright file does not name $component" >&2; exit 1; }
+done
 # The bus runs the program by its full path.
 grep -qx 'Exec=/usr/bin/veldra' /usr/share/dbus-1/services/io.github.veldra.Veldra.service ||
     { echo "debCheck: the D-Bus service file does not start /usr/bin/veldra" >&2; exit 1; }

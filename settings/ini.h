@@ -13,6 +13,7 @@ struct IniData {
     QString translateChord = QStringLiteral("translateChord"); // one that starts 截图翻译
     QString engine = QStringLiteral("engine");                 // chosen OCR engine
     QString language = QStringLiteral("language");             // chosen recognition language
+    QString layout = QStringLiteral("layout"); // chosen 排版 of the offline engines' lines
     QString sourceLanguage = QStringLiteral("translation/source"); // translated from
     QString targetLanguage = QStringLiteral("translation/target"); // translated into
     // Before identifiers: the direction's label ("英文→中文"), read once into

@@ -20,6 +20,8 @@ std::unique_ptr<Translator> make(ids::TranslationService service) {
         return makeDeepl();
     case ids::TranslationService::libre:
         return makeLibre();
+    case ids::TranslationService::chat:
+        return makeChat();
     case ids::TranslationService::automatic:
         break;
     }
@@ -31,6 +33,8 @@ std::vector<std::unique_ptr<Translator>> automaticOrder() {
     std::vector<std::unique_ptr<Translator>> order;
     if (!d.libreTranslateUrl.isEmpty())
         order.push_back(makeLibre());
+    if (!d.chatUrl.isEmpty() && !d.chatModel.isEmpty())
+        order.push_back(makeChat());
     if (!d.deeplKey.isEmpty())
         order.push_back(makeDeepl());
     if (!d.baiduFanyiAppId.isEmpty() && !d.baiduFanyiKey.isEmpty())

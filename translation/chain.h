@@ -19,7 +19,8 @@ namespace translation {
 std::unique_ptr<Translator> make(ids::TranslationService service);
 
 // What 自动 tries, in order: the services the user configured (LibreTranslate,
-// DeepL, 百度翻译), then the keyless ones (谷歌翻译, 微软翻译, 腾讯交互翻译).
+// the chat endpoint, DeepL, 百度翻译), then the keyless ones (谷歌翻译,
+// 微软翻译, 腾讯交互翻译).
 std::vector<std::unique_ptr<Translator>> automaticOrder();
 
 // Services that refused lastingly (429, 403, an unreadable answer) are left

@@ -65,6 +65,8 @@ const ServiceCodes services[] = {
       {Language::en, "en-us", Side::target},
       {Language::pt, "pt-pt", Side::target},
       {Language::zh, "zh-hans", Side::target}}},
+    // A model knows every language of the table.
+    {TranslationService::chat, false, {}},
     {TranslationService::libre,
      false,
      {{Language::zh, "zh"},

@@ -1,60 +1,19 @@
-// A LibreTranslate server the user runs or chose. Plain HTTP is accepted only
-// for a loopback or private address, where the text stays on the user's own
-// network; anything else must be HTTPS with a verified certificate.
+// A LibreTranslate server the user runs or chose, addressed by the rules for
+// the user's own servers (ownServer.h).
 #include "presets/presets.h"
 #include "translation/languageCodes.h"
+#include "translation/ownServer.h"
 #include "translation/textPieces.h"
 #include "translation/translator.h"
 
-#include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QUrl>
 
 namespace translation {
 
-namespace {
-
-bool privateAddress(const QString& host) {
-    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
-        return true;
-    QHostAddress address;
-    if (!address.setAddress(host))
-        return false; // a name may resolve anywhere
-    if (address.isLoopback())
-        return true;
-    bool v4 = false;
-    const quint32 ip = address.toIPv4Address(&v4);
-    if (v4)
-        return (ip >> 24) == 10 || (ip >> 20) == ((172u << 4) | 1) ||
-               (ip >> 16) == ((192u << 8) | 168);
-    return (address.toIPv6Address()[0] & 0xFE) == 0xFC; // unique local, fc00::/7
-}
-
-} // namespace
-
 QString libreEndpoint(const QString& configured) {
-    const QUrl url(configured, QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    auto refuse = [&](const QString& why) {
-        throw http::Failure(
-            http::Failure::Kind::Setup,
-            QStringLiteral("地址 %1 不能用：%2（VELDRA_LIBRETRANSLATE_URL）")
-                .arg(url.isValid() ? url.toString(QUrl::RemoveUserInfo) : QString(), why));
-    };
-    if (!url.isValid() || url.host().isEmpty() ||
-        (scheme != QLatin1String("https") && scheme != QLatin1String("http")))
-        refuse(QStringLiteral("应为 https://主机[:端口][/路径]"));
-    if (!url.userInfo().isEmpty() || url.hasQuery() || url.hasFragment())
-        refuse(QStringLiteral("不能带用户名、查询或片段"));
-    if (scheme == QLatin1String("http") && !privateAddress(url.host()))
-        refuse(QStringLiteral("明文 http 只用于本机或内网地址，其余请用 https"));
-    QString path = url.path(QUrl::FullyEncoded);
-    while (path.endsWith(QLatin1Char('/')))
-        path.chop(1);
-    QUrl out = url;
-    out.setPath(path + QStringLiteral("/translate"), QUrl::TolerantMode);
-    return out.toString(QUrl::FullyEncoded);
+    return ownServerUrl(configured, QStringLiteral("/translate"),
+                        QStringLiteral("VELDRA_LIBRETRANSLATE_URL"));
 }
 
 namespace {

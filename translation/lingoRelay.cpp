@@ -172,21 +172,28 @@ void reportFailure(FailureReport& report, const Outcome& outcome) {
     report.report(FailureReport::Kind::error, QStringLiteral("警告"), failureMessage(outcome));
 }
 
+Outcome translateReported(const QString& str, ids::Language source, ids::Language target,
+                          FailureReport& report, ids::TranslationService service) {
+    const Outcome outcome = translate(str, source, target, service);
+    if (!outcome.ok)
+        reportFailure(report, outcome);
+    return outcome;
+}
+
 QString googleTranEn2Cn(const QString& str, const QString& srcLanguage, const QString& distLanguage,
                         FailureReport& report, ids::TranslationService service) {
-    Outcome outcome;
     // Only the table's own names: "英文" or "英语 " is no key of it.
     const std::optional<ids::Language> source = ids::translationLanguageFromLabel(srcLanguage);
     const std::optional<ids::Language> target = ids::translationLanguageFromLabel(distLanguage);
-    if (!source || !target)
-        outcome =
-            failed(QStringLiteral("语言“%1”不在语言表中").arg(source ? distLanguage : srcLanguage));
-    else
-        outcome = translate(str, *source, *target, service);
-    if (outcome.ok)
-        return outcome.text;
-    reportFailure(report, outcome);
-    return failureText;
+    if (!source || !target) {
+        reportFailure(
+            report,
+            failed(
+                QStringLiteral("语言“%1”不在语言表中").arg(source ? distLanguage : srcLanguage)));
+        return failureText;
+    }
+    const Outcome outcome = translateReported(str, *source, *target, report, service);
+    return outcome.ok ? outcome.text : failureText;
 }
 
 } // namespace lingoRelay

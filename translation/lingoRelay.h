@@ -63,7 +63,13 @@ QString failureMessage(const Outcome& outcome);
 // A failed translation as the user is told it: an error, failureMessage().
 void reportFailure(FailureReport& report, const Outcome& outcome);
 
-// translate() between two languages named exactly as the keys of
+// translate(), its failure reported (reportFailure) before it returns: the
+// command line's translation.
+Outcome translateReported(const QString& str, ids::Language source, ids::Language target,
+                          FailureReport& report,
+                          ids::TranslationService service = ids::TranslationService::automatic);
+
+// translateReported() between two languages named exactly as the keys of
 // tongueTable::language ("英语", "中文"); on failure (a name the table lacks
 // among them) it reports the error, waits for that to end and returns
 // failureText.

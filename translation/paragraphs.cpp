@@ -1,11 +1,20 @@
 #include "translation/paragraphs.h"
 
+#include "core/textColumns.h"
+
 #include <QRegularExpression>
 #include <QVector>
 
 #include <algorithm>
 
 namespace translation {
+
+bool codeLike(const QString& line) {
+    static const QRegularExpression code(QStringLiteral(
+        "[{};]$|^[}\\]]|^(?:#include|#define|//|/\\*|\\$ |>>> )|->|::|==|!=|&&|\\|\\||"
+        "\\b[A-Za-z_]\\w*\\([^()]*\\)[;{]?$"));
+    return code.match(line).hasMatch();
+}
 
 namespace {
 
@@ -32,19 +41,6 @@ bool unspaced(uint c) {
            script == QChar::Script_Katakana;
 }
 
-// Columns on screen: wide (East Asian) characters take two.
-int width(const QString& line) {
-    int columns = 0;
-    for (const uint c : line.toUcs4()) {
-        const bool wide = (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) ||
-                          (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) ||
-                          (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
-                          (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x20000 && c <= 0x3FFFD);
-        columns += wide ? 2 : 1;
-    }
-    return columns;
-}
-
 bool endsSentence(const QString& line) {
     static const QString closers = QStringLiteral("\"'”’)）」』】》]");
     static const QString enders = QStringLiteral(".!?。！？…‼⁇");
@@ -59,13 +55,6 @@ bool listItem(const QString& line) {
         "^(?:[-–—*•·●○▪◦■□►▸‣⁃]\\s|\\d{1,3}[.)．、](?!\\d)|[（(]\\d{1,3}[)）]|[a-zA-Z][.)]\\s|"
         "[一二三四五六七八九十]{1,3}、)"));
     return marker.match(line).hasMatch();
-}
-
-bool codeLike(const QString& line) {
-    static const QRegularExpression code(QStringLiteral(
-        "[{};]$|^[}\\]]|^(?:#include|#define|//|/\\*|\\$ |>>> )|->|::|==|!=|&&|\\|\\||"
-        "\\b[A-Za-z_]\\w*\\([^()]*\\)[;{]?$"));
-    return code.match(line).hasMatch();
 }
 
 QString joined(const QString& paragraph, const QString& line) {
@@ -86,7 +75,7 @@ QString joined(const QString& paragraph, const QString& line) {
 void addRun(const QStringList& run, QStringList& out) {
     int longest = 0;
     for (const QString& line : run)
-        longest = std::max(longest, width(line));
+        longest = std::max(longest, textColumns::columns(line));
     QString current;
     bool open = false;
     auto close = [&] {
@@ -100,7 +89,7 @@ void addRun(const QStringList& run, QStringList& out) {
             close();
         current = open ? joined(current, line) : line;
         open = true;
-        if (code || endsSentence(line) || width(line) < shortLine * longest)
+        if (code || endsSentence(line) || textColumns::columns(line) < shortLine * longest)
             close();
     }
     close();

@@ -17,4 +17,9 @@ namespace translation {
 // line are dropped. Pure: no state, any thread.
 QStringList paragraphs(const QStringList& lines);
 
+// Whether a line looks like program code: it ends in ; { or }, starts with a
+// closing bracket, a preprocessor line, a comment or a prompt, holds -> :: ==
+// != && || or is a call.
+bool codeLike(const QString& line);
+
 } // namespace translation

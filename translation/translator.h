@@ -113,5 +113,11 @@ std::unique_ptr<Translator> makeTransmart();
 std::unique_ptr<Translator> makeBaidu();
 std::unique_ptr<Translator> makeDeepl();
 std::unique_ptr<Translator> makeLibre();
+std::unique_ptr<Translator> makeChat();
+
+// Where chat requests go for a configured base URL: {base}/chat/completions
+// (/v1/chat/completions for a bare server address), by the rules of
+// ownServerUrl.
+QString chatEndpoint(const QString& configured);
 
 } // namespace translation

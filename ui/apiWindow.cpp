@@ -3,6 +3,7 @@
 #include "remote/apiSwitch.h"
 #include "remote/apiToken.h"
 #include "remote/httpApi.h"
+#include "ui/textMeasure.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -90,7 +91,7 @@ void ApiWindow::build() {
         QStringLiteral("每行一个，例如 https://example.com 或 moz-extension://…\n"
                        "不在这里的网页来源一律拒绝"));
     m_origins->setPlainText(m_api.origins().join(u'\n'));
-    m_origins->setMaximumHeight(80);
+    m_origins->setMaximumHeight(textMeasure::lines(m_origins, 4.5));
     form->addRow(QStringLiteral("允许的网页来源"), m_origins);
     layout->addLayout(form);
 
@@ -124,7 +125,7 @@ void ApiWindow::build() {
         tell(m_api.api().renewToken());
         refresh();
     });
-    resize(560, sizeHint().height());
+    resize(textMeasure::columns(this, 70), sizeHint().height());
 }
 
 void ApiWindow::refresh() {

@@ -1,6 +1,7 @@
 #include "ui/historyWindow.h"
 
 #include "settings/historyLog.h"
+#include "ui/textMeasure.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -50,7 +51,8 @@ HistoryWindow::HistoryWindow(history::Log& log, QWidget* parent)
 
     m_list = new QListWidget(this);
     m_list->setObjectName(QStringLiteral("entries"));
-    m_list->setIconSize(QSize(120, 60));
+    // A thumbnail as high as the row's two lines and a half.
+    m_list->setIconSize(QSize(2, 1) * textMeasure::lines(m_list, 3.3));
     m_list->setUniformItemSizes(true);
     layout->addWidget(m_list, 3);
 
@@ -93,7 +95,7 @@ HistoryWindow::HistoryWindow(history::Log& log, QWidget* parent)
     m_status->setWordWrap(true);
     layout->addWidget(m_status);
 
-    resize(520, 560);
+    resize(textMeasure::textBlock(this, 65, 31));
 
     connect(m_search, &QLineEdit::textChanged, this, &HistoryWindow::refresh);
     connect(m_list, &QListWidget::currentRowChanged, this, &HistoryWindow::showSelected);

@@ -6,6 +6,7 @@
 #include "presets/presets.h"
 #include "translation/lingoRelay.h"
 #include "ui/languageChooser.h"
+#include "ui/textMeasure.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -49,6 +50,21 @@ void MainForm::build(QMainWindow* window) {
     language = named(new QComboBox(central), "language");
     new LanguageChooser(engine, language);
     language->setToolTip(QStringLiteral("识别语言"));
+    textLayout = named(new QComboBox(central), "layout");
+    for (const ids::Layout id : ids::allLayouts())
+        textLayout->addItem(ids::labelOf(id), ids::idOf(id));
+    // The online services answer with lines of their own, which stay as they are.
+    const auto layoutApplies = [this] {
+        const bool offline = !ids::isOnline(chosenEngine());
+        textLayout->setEnabled(offline);
+        textLayout->setToolTip(
+            offline ? QStringLiteral("排版：自动按阅读顺序分行，合并段落把段落连成一行，"
+                                     "保留排版保留缩进和空行，表格用制表符分隔单元格")
+                    : QStringLiteral("排版只用于离线引擎，在线引擎的结果按服务给出的行显示"));
+    };
+    layoutApplies();
+    QObject::connect(engine, qOverload<int>(&QComboBox::currentIndexChanged), textLayout,
+                     layoutApplies);
     recognize = button(QStringLiteral("截图识别(&S)"), "recognize", central);
     recognize->setDefault(true);
     captureTranslate = button(QStringLiteral("截图翻译(&G)"), "captureTranslate", central);
@@ -62,6 +78,8 @@ void MainForm::build(QMainWindow* window) {
     recognizeRow->addWidget(engine);
     recognizeRow->addWidget(new QLabel(QStringLiteral("语言"), central));
     recognizeRow->addWidget(language);
+    recognizeRow->addWidget(new QLabel(QStringLiteral("排版"), central));
+    recognizeRow->addWidget(textLayout);
     recognizeRow->addStretch();
     for (QPushButton* b : {recapture, clipboard, open, captureTranslate, recognize})
         recognizeRow->addWidget(b);
@@ -129,23 +147,18 @@ void MainForm::build(QMainWindow* window) {
     // the window as it reads: left to right, top to bottom.
     text->setTabChangesFocus(true);
     result->setTabChangesFocus(true);
-    const QList<QWidget*> order{engine,      language,
-                                recapture,   clipboard,
-                                open,        captureTranslate,
-                                recognize,   text,
-                                direction,   translator,
-                                translate,   result,
-                                chordButton, translateChordButton,
-                                copyResult,  closeToTray,
-                                api,         history,
-                                about};
+    const QList<QWidget*> order{
+        engine,     language,         textLayout, recapture,   clipboard,
+        open,       captureTranslate, recognize,  text,        direction,
+        translator, translate,        result,     chordButton, translateChordButton,
+        copyResult, closeToTray,      api,        history,     about};
     for (int i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order.at(i - 1), order.at(i));
 
     window->setCentralWidget(central);
     progress = named(new QProgressBar(window), "progress");
     progress->setRange(0, 0); // how long the service takes is unknown
-    progress->setMaximumWidth(120);
+    progress->setMaximumWidth(textMeasure::columns(progress, 15));
     progress->hide();
     cancel = button(QStringLiteral("取消"), "cancel", window);
     cancel->hide();
@@ -159,6 +172,10 @@ ids::Engine MainForm::chosenEngine() const {
 
 ids::Language MainForm::chosenLanguage() const {
     return ids::languageFromId(language->currentData().toString()).value_or(ids::Language::zhEn);
+}
+
+ids::Layout MainForm::chosenLayout() const {
+    return ids::layoutFromId(textLayout->currentData().toString()).value_or(ids::Layout::automatic);
 }
 
 ids::Direction MainForm::chosenDirection() const {

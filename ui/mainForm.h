@@ -3,6 +3,7 @@
 #include "identifiers/direction.h"
 #include "identifiers/engine.h"
 #include "identifiers/language.h"
+#include "identifiers/layout.h"
 #include "identifiers/translationService.h"
 
 class QCheckBox;
@@ -18,6 +19,7 @@ class QPushButton;
 struct MainForm {
     QComboBox* engine = nullptr;
     QComboBox* language = nullptr;
+    QComboBox* textLayout = nullptr; // 排版
     QPushButton* recognize = nullptr;
     QPushButton* captureTranslate = nullptr;
     QPushButton* recapture = nullptr;
@@ -44,6 +46,7 @@ struct MainForm {
     // What the choosers hold, by the identifiers they carry as item data.
     ids::Engine chosenEngine() const;
     ids::Language chosenLanguage() const;
+    ids::Layout chosenLayout() const;
     ids::Direction chosenDirection() const;
     ids::TranslationService chosenService() const;
     // Buttons off, progress and 取消 shown while an operation runs.

@@ -18,6 +18,7 @@
 #include "ui/firstPaint.h"
 #include "ui/qtChinese.h"
 #include "ui/storedChoices.h"
+#include "ui/textMeasure.h"
 #include "ui/trayIcon.h"
 #include "ui/undoableText.h"
 
@@ -50,7 +51,7 @@ App::App() {
     setAcceptDrops(true);
     for (QPlainTextEdit* area : {m_form.text, m_form.result})
         area->viewport()->installEventFilter(this);
-    resize(560, 460);
+    resize(textMeasure::textBlock(this, 70, 25.5));
 
     m_gate = new OperationGate(this);
     m_recognition = new RecognitionFlow(
@@ -250,7 +251,8 @@ void App::prepareRecognition() {
 }
 
 RecognitionChoice App::choice() const {
-    return {m_form.chosenEngine(), m_form.chosenLanguage(), m_form.copyResult->isChecked()};
+    return {m_form.chosenEngine(), m_form.chosenLanguage(), m_form.copyResult->isChecked(),
+            m_form.chosenLayout()};
 }
 
 CaptureTranslateChoice App::translateChoice() const {

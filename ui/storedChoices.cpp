@@ -27,6 +27,7 @@ void remember(QMainWindow* window, const QString& key, const QVariant& value) {
 void restore(MainForm& form, QMainWindow* window) {
     const std::pair<QComboBox*, QString> boxes[] = {{form.engine, ini::iniData.engine},
                                                     {form.language, ini::iniData.language},
+                                                    {form.textLayout, ini::iniData.layout},
                                                     {form.translator, ini::iniData.translator}};
     // The boxes carry identifiers as item data; an identifier the list does
     // not have (a later version's) leaves the default.

@@ -6,6 +6,7 @@
 //                 [--escape-on-show] [--main-window]
 //                 [--launcher direct] [--input-program PROGRAM]
 //   captureDriver --save-screenshot
+//   captureDriver --out FILE --regrab X,Y,WIDTH,HEIGHT
 //
 // --pattern paints capturePattern on the root window first; --preset puts a
 // known picture on the clipboard first; --escape-on-show cancels each dialog
@@ -14,8 +15,12 @@
 // --pattern-window makes the main window paint capturePattern.
 // --input-program runs PROGRAM instead of xdotool with the --input words
 // (a script through sh, for input that xdotool cannot reach). The direct launcher calls ShowDlg as
-// the launchers do and prints "ShowDlg N" with its result. Every message box is recorded, closed
-// and printed as "box: TITLE | TEXT" with its lines joined by " / ".
+// the launchers do and prints "ShowDlg N" with its result; the recognizer's
+// launcher prints "problem: REASON" when the dialog could not run. Every message box is recorded,
+// closed and printed as "box: TITLE | TEXT" with its lines joined by " / ".
+// --regrab takes that rectangle again as 重新识别上次区域 does, through the
+// session's screen source, without the dialog, and writes it to FILE (or
+// prints "regrab: REASON").
 // --save-screenshot only saves a picture as the temporary screenshot, prints
 // its path and exits. Afterwards the event
 // loop runs on for a while, so anything the unloaded library left behind
@@ -23,9 +28,12 @@
 // leave the library unloaded and no descriptor open. Exit status 0 when all
 // went through; the clipboard's picture (or none) goes to FILE.
 #include "platform/libraryLoader.h"
+#include "platform/screenSource.h"
 #include "recognizer/captureLauncher.h"
 #include "recognizer/cut.h"
+#include "recognizer/lastRegion.h"
 #include "recognizer/screenshot.h"
+#include "tests/capture/objectCensus.h"
 #include "tests/capture/pattern.h"
 #include "tests/support/messageBoxWatcher.h"
 
@@ -36,8 +44,10 @@
 #include <QEventLoop>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QPainter>
 #include <QProcess>
+#include <QScreen>
 #include <QTest>
 #include <QTextStream>
 #include <QTimer>
@@ -152,6 +162,9 @@ public:
     explicit PatternWindow(bool pattern)
         : m_pattern(pattern) {}
 
+    // Paints made while the window covered its whole screen.
+    int fullScreenPaints() const { return m_fullScreenPaints; }
+
 protected:
     void paintEvent(QPaintEvent*) override {
         if (!m_pattern)
@@ -161,10 +174,13 @@ protected:
         QImage picture = capturePattern::picture(size);
         picture.setDevicePixelRatio(ratio);
         QPainter(this).drawImage(0, 0, picture);
+        if (screen() && this->size() == screen()->geometry().size())
+            ++m_fullScreenPaints;
     }
 
 private:
     bool m_pattern;
+    int m_fullScreenPaints = 0;
 };
 
 } // namespace
@@ -191,10 +207,29 @@ int main(int argc, char** argv) {
     const QCommandLineOption patternWindowOption(QStringLiteral("pattern-window"),
                                                  QStringLiteral("pattern window"));
     const QCommandLineOption saveOption(QStringLiteral("save-screenshot"), QStringLiteral("save"));
+    const QCommandLineOption regrabOption(QStringLiteral("regrab"), QStringLiteral("rectangle"),
+                                          QStringLiteral("x,y,w,h"));
     parser.addOptions({outOption, inputOption, runsOption, launcherOption, presetOption,
-                       patternOption, escapeOption, windowOption, saveOption, programOption,
-                       patternWindowOption});
+                       patternOption, escapeOption, windowOption, saveOption, regrabOption,
+                       programOption, patternWindowOption});
     parser.process(app);
+    if (parser.isSet(regrabOption)) {
+        const std::optional<QRect> region =
+            recognizer::parseRegion(parser.value(regrabOption).toLatin1());
+        if (!region)
+            return 2;
+        const auto source = screenSource::forSession();
+        std::optional<recognizer::RegionShot> shot;
+        recognizer::grabRegion(*source, *region,
+                               [&](const recognizer::RegionShot& taken) { shot = taken; });
+        if (!QTest::qWaitFor([&] { return shot.has_value(); }, 60000))
+            return 3;
+        if (shot->picture.isNull())
+            QTextStream(stdout) << "regrab: " << shot->error << Qt::endl;
+        else if (!shot->picture.save(parser.value(outOption), "PNG"))
+            return 2;
+        return 0;
+    }
     if (parser.isSet(saveOption)) {
         recognizer::saveScreenshot(QImage(20, 20, QImage::Format_RGB32));
         QTextStream(stdout) << recognizer::screenshotPath() << '\n';
@@ -230,10 +265,19 @@ int main(int argc, char** argv) {
             err << "the main window never became active\n";
             return 4;
         }
-        // Painted and shown full screen by the compositor before the picture
-        // is taken.
-        if (parser.isSet(patternWindowOption))
-            QTest::qWait(700);
+        // Painted full screen and shown by the compositor before the picture
+        // is taken: Qt paints again only once the compositor has said it
+        // showed the frame before (Wayland's frame callback).
+        if (parser.isSet(patternWindowOption)) {
+            const bool shown =
+                QTest::qWaitFor([&] { return mainWindow.fullScreenPaints() >= 1; }, 20000) &&
+                (mainWindow.update(),
+                 QTest::qWaitFor([&] { return mainWindow.fullScreenPaints() >= 2; }, 20000));
+            if (!shown) {
+                err << "the compositor never showed the main window full screen\n";
+                return 4;
+            }
+        }
     }
 
     testSupport::MessageBoxWatcher boxes;
@@ -246,16 +290,19 @@ int main(int argc, char** argv) {
     const int runs = parser.value(runsOption).toInt();
     int status = 0;
     int descriptors = -1;
+    ObjectCensus census;
     for (int run = 0; run < runs && status == 0; ++run) {
         player.arm();
+        census.record(true);
         if (direct) {
             const std::optional<int> outcome =
                 libraryLoader::callExport(QStringLiteral("capture"), "ShowDlg");
             QTextStream(stdout) << "ShowDlg " << (outcome ? *outcome : -2) << Qt::endl;
         } else if (useCut)
             cut::capture();
-        else
-            recognizer::capture();
+        else if (recognizer::capture() == recognizer::CaptureOutcome::unavailable)
+            QTextStream(stdout) << "problem: " << recognizer::captureProblem() << Qt::endl;
+        census.record(false);
         player.finish();
         app.processEvents();
         // A Wayland compositor hands the focus back in its own time.
@@ -268,6 +315,12 @@ int main(int argc, char** argv) {
         }
         if (isLoaded(library)) {
             err << "run " << run << ": library still loaded\n";
+            status = 1;
+        }
+        const std::size_t alive = census.alive(QGuiApplication::clipboard()->mimeData());
+        if (run > 0 && alive > 0) {
+            err << "run " << run << ": " << alive
+                << " objects made during the capture are still alive\n";
             status = 1;
         }
         // The first run may open what Qt keeps for the whole process.

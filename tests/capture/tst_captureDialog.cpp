@@ -8,8 +8,11 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QStandardPaths>
+
+#include <initializer_list>
 
 namespace {
 
@@ -20,6 +23,7 @@ struct DriverResult {
     int exitCode = -1;
     QImage picture; // null when the clipboard held none
     QString errors;
+    QString output;
 };
 
 DriverResult runDriver(const QString& program, const QStringList& args,
@@ -43,9 +47,41 @@ DriverResult runDriver(const QString& program, const QStringList& args,
     result.finished = driver.waitForFinished(150000);
     result.exitCode = driver.exitCode();
     result.errors = QString::fromLocal8Bit(driver.readAllStandardError());
+    result.output = QString::fromUtf8(driver.readAllStandardOutput());
     if (QFile::exists(out))
         result.picture = QImage(out);
     return result;
+}
+
+// The lines `nm` prints for `library` with `options`.
+QStringList symbolLines(std::initializer_list<const char*> options, const QString& library) {
+    const QString nm = QStandardPaths::findExecutable(QStringLiteral("nm"));
+    if (nm.isEmpty())
+        return {QStringLiteral("nm is not installed (binutils)")};
+    QStringList arguments;
+    for (const char* option : options)
+        arguments << QLatin1String(option);
+    QProcess symbols;
+    symbols.start(nm, arguments << library);
+    if (!symbols.waitForFinished(30000) || symbols.exitCode() != 0)
+        return {QStringLiteral("nm failed: ") +
+                QString::fromLocal8Bit(symbols.readAllStandardError())};
+    return QString::fromLatin1(symbols.readAllStandardOutput())
+        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// Writable data that the compiler, the linker, wayland-scanner's tables
+// (const in all but name) and the sanitizers put in every library.
+bool keptByToolchain(const QString& name) {
+    for (const char* exact :
+         {"completed.0", "__dso_handle", "__TMC_END__", "xdg_output_unstable_v1_types"})
+        if (name == QLatin1String(exact))
+            return true;
+    for (const char* prefix :
+         {"DW.ref.", "__asan", "___asan", "__odr_asan", "asan.", "__ubsan", "__sancov", ".L"})
+        if (name.startsWith(QLatin1String(prefix)))
+            return true;
+    return false;
 }
 
 QImage presetPicture() {
@@ -179,31 +215,61 @@ private slots:
             QVERIFY(result.picture.isNull());
     }
 
-    // What would tie Qt to code that goes away when the library is released:
-    // metatype or resource registrations, static destructors. Only ShowDlg
-    // is exported.
+    // The library's rules (capture/showDlg.cpp), read from the library
+    // itself: nothing may tie Qt or the C++ runtime to code or data that go
+    // away when it is released. Only ShowDlg is exported; nothing is
+    // registered (metatypes, resources, exit routines, single shots), no
+    // static object is made or destroyed, no text is a literal in its data
+    // (QStringLiteral), and it keeps no state of its own but the flag that
+    // refuses a nested call. The objects a capture leaves alive are counted
+    // by the driver (twentyCapturesInARow).
     void nothingOutlivesTheLibrary() {
-        const QString nm = QStandardPaths::findExecutable(QStringLiteral("nm"));
-        if (nm.isEmpty())
-            QSKIP("nm is not installed");
-        QProcess symbols;
-        symbols.start(nm, {QStringLiteral("-D"), QStringLiteral(VELDRA_CAPTURE_LIBRARY)});
-        QVERIFY(symbols.waitForFinished(30000));
-        QCOMPARE(symbols.exitCode(), 0);
-        QStringList exported;
-        for (const QString& line :
-             QString::fromLatin1(symbols.readAllStandardOutput()).split('\n')) {
+        const QString library = QStringLiteral(VELDRA_CAPTURE_LIBRARY);
+        const QStringList exported = symbolLines({"-D", "--defined-only", "-C"}, library);
+        QStringList code;
+        for (const QString& line : exported) {
             const QStringList fields = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-            if (fields.size() < 2)
-                continue;
-            const QString name = fields.last();
-            for (const char* tie : {"registerNormalizedType", "registerType",
-                                    "qRegisterResourceData", "__cxa_atexit", "qAddPostRoutine"})
-                QVERIFY2(!name.contains(QLatin1String(tie)), qPrintable(name));
-            if (fields.size() == 3 && fields.at(1) == QLatin1String("T"))
-                exported << name;
+            if (fields.size() >= 3 && fields.at(1) == QLatin1String("T"))
+                code << fields.mid(2).join(QLatin1Char(' '));
         }
-        QCOMPARE(exported, QStringList{QStringLiteral("ShowDlg")});
+        QCOMPARE(code, QStringList{QStringLiteral("ShowDlg")});
+
+        for (const QString& line : symbolLines({"-D", "-u", "-C"}, library))
+            for (const char* tie :
+                 {"registerNormalizedType", "QMetaType::registerType", "qRegisterResourceData",
+                  "qAddPostRoutine", "__cxa_atexit", "__cxa_thread_atexit", "__cxa_guard_acquire",
+                  "QTimer::singleShotImpl"})
+                QVERIFY2(!line.contains(QLatin1String(tie)), qPrintable(line));
+
+        const QStringList all = symbolLines({"-C"}, library);
+        QVERIFY2(
+            all.join(QLatin1Char('\n')).contains(QLatin1String("capture::CaptureSession::run")),
+            "the library's symbol table is stripped: nothing to check");
+        for (const QString& line : all)
+            for (const char* mark : {"qstring_literal", "qbytearray_literal", "_GLOBAL__sub_I_"})
+                QVERIFY2(!line.contains(QLatin1String(mark)), qPrintable(line));
+
+        // Writable data: objects in .data and .bss (and thread-local ones).
+        const QString objdump = QStandardPaths::findExecutable(QStringLiteral("objdump"));
+        QVERIFY2(!objdump.isEmpty(), "needs objdump (binutils)");
+        QProcess table;
+        table.start(objdump, {QStringLiteral("-tC"), library});
+        QVERIFY(table.waitForFinished(30000));
+        QCOMPARE(table.exitCode(), 0);
+        const QRegularExpression writable(
+            QStringLiteral(R"(\sO\s+\.(data|bss|tdata|tbss)\s+[0-9a-f]+\s+(.*)$)"));
+        QStringList state;
+        for (const QString& line :
+             QString::fromLatin1(table.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+            const QRegularExpressionMatch found = writable.match(line);
+            if (!found.hasMatch())
+                continue;
+            const QString name = found.captured(2).trimmed();
+            if (!keptByToolchain(name))
+                state << name;
+        }
+        // Reset by every call: nothing in it lives on.
+        QCOMPARE(state, QStringList{QStringLiteral("ShowDlg::running")});
     }
 
     // Each capture loads and releases the library; the driver checks after
@@ -256,23 +322,41 @@ private slots:
         QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
     }
 
-    // A program folder without the library: both launchers return at once,
-    // show nothing, and the clipboard keeps what it had.
-    void missingLibrary_data() {
+    // A program folder without the library, or with one that cannot be
+    // loaded: both launchers return at once, show nothing, and the clipboard
+    // keeps what it had; the recognizer's says why, in the loader's words.
+    void unloadableLibrary_data() {
         QTest::addColumn<QString>("launcher");
-        QTest::newRow("recognizer") << QStringLiteral("recognizer");
-        QTest::newRow("cut") << QStringLiteral("cut");
+        QTest::addColumn<QByteArray>("library"); // its content; none when empty
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("missing, recognizer")
+            << "recognizer" << QByteArray() << "cannot open shared object file";
+        QTest::newRow("missing, cut") << "cut" << QByteArray() << QString();
+        QTest::newRow("not a library, recognizer")
+            << "recognizer" << QByteArray(4096, 'x') << "invalid ELF header";
     }
-    void missingLibrary() {
+    void unloadableLibrary() {
         QFETCH(QString, launcher);
+        QFETCH(QByteArray, library);
+        QFETCH(QString, reason);
         QTemporaryDir alone;
         const QString copy = alone.filePath(QStringLiteral("captureDriver"));
         QVERIFY(QFile::copy(driverPath, copy));
         QVERIFY(QFile::setPermissions(copy, QFile::permissions(driverPath)));
+        if (!library.isEmpty()) {
+            QFile broken(alone.filePath(libraryLoader::fileName(QStringLiteral("capture"))));
+            QVERIFY(broken.open(QIODevice::WriteOnly));
+            broken.write(library);
+        }
         const DriverResult result =
             runDriver(copy, {QStringLiteral("--preset"), QStringLiteral("--launcher"), launcher});
         QVERIFY2(result.finished && result.exitCode == 0, qPrintable(result.errors));
         QCOMPARE(result.picture.convertToFormat(QImage::Format_RGB32), presetPicture());
+        QVERIFY2(!result.output.contains(QLatin1String("box:")), qPrintable(result.output));
+        if (!reason.isEmpty())
+            QVERIFY2(result.output.contains(QStringLiteral("problem: ")) &&
+                         result.output.contains(reason),
+                     qPrintable(result.output));
     }
 };
 

@@ -110,11 +110,11 @@ private slots:
         QTRY_COMPARE(pressed.count(), 1);
         portal.activate(portal.boundSession(), QStringLiteral("something else"));
         portal.activate(QStringLiteral("/org/freedesktop/portal/desktop/session/other/s1"));
-        QTest::qWait(300);
+        QTest::qWait(300); // nothing to wait for: neither may count
         QCOMPARE(pressed.count(), 1);
         chord.clear();
         portal.activate(portal.boundSession());
-        QTest::qWait(300);
+        QTest::qWait(300); // nothing to wait for: a cleared chord hears nothing
         QCOMPARE(pressed.count(), 1);
     }
 
@@ -173,7 +173,7 @@ private slots:
         portal.activate(portal.boundSession());
         QTRY_COMPARE(captures(), before + 1);
         QTRY_VERIFY(app.isVisible());
-        QTest::qWait(300);
+        QTest::qWait(300); // nothing to wait for: no second capture may start
         QCOMPARE(captures(), before + 1);
     }
 
@@ -239,7 +239,11 @@ private slots:
         if (portalOffered)
             portal = std::make_unique<FakeShortcutsPortal>();
         App app;
-        QTest::qWait(300); // the desktop has said what it offers
+        // Once the desktop has said what it offers.
+        const QList<GlobalChord*> chords = app.findChildren<GlobalChord*>();
+        QVERIFY(!chords.isEmpty());
+        for (const GlobalChord* chord : chords)
+            QTRY_VERIFY_WITH_TIMEOUT(chord->support() != GlobalChord::Support::unknown, 15000);
         app.openChordWindow();
         setupUI* window = chordWindow();
         QVERIFY(window);

@@ -98,7 +98,7 @@ private slots:
             setupUI w;
             QVERIFY(QTest::qWaitForWindowExposed(&w));
             QVERIFY(testSupport::clickAt(middle));
-            QTest::qWait(300);
+            QTest::qWait(300); // nothing to wait for: the click must not get through
             QCOMPARE(clicked.count(), 0);
         }
         QVERIFY(testSupport::clickAt(middle)); // the window is gone: input again
@@ -160,7 +160,7 @@ private slots:
         QCOMPARE(ini::getValue(ini::iniData.chord), QStringLiteral("Ctrl+Alt+K"));
 
         QVERIFY(testSupport::pressKeys({"ctrl+alt+z", "F4"}));
-        QTest::qWait(400);
+        QTest::qWait(400); // nothing to wait for: a closed window hears no keys
         QCOMPARE(lineEdit(w)->text(), text);
         QCOMPARE(accepted.count(), 1);
     }
@@ -175,7 +175,7 @@ private slots:
         QVERIFY(!w.isVisible());
         QVERIFY(w.listener()->wait(5000));
         QVERIFY(testSupport::pressKeys({"ctrl+alt+x"}));
-        QTest::qWait(400);
+        QTest::qWait(400); // nothing to wait for: a closed window hears no keys
         QCOMPARE(accepted.count(), 0);
         QCOMPARE(lineEdit(w)->text(), QStringLiteral("Ctrl+Alt+W"));
         QCOMPARE(ini::getValue(ini::iniData.chord), QStringLiteral("Ctrl+Alt+K"));

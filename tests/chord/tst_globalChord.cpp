@@ -191,7 +191,7 @@ private slots:
         QVERIFY(testSupport::pressKeys({"ctrl+g", "ctrl+alt+shift+g", "alt+g", "ctrl+alt+h"}));
         QVERIFY(testSupport::pressKeys({"ctrl+alt+g"}));
         QTRY_COMPARE(pressed.count(), 2);
-        QTest::qWait(200);
+        QTest::qWait(200); // nothing to wait for: the other combinations must not count
         QCOMPARE(pressed.count(), 2);
     }
 
@@ -249,7 +249,7 @@ private slots:
             QWidget* about = QApplication::activeModalWidget();
             QVERIFY(about);
             QVERIFY(testSupport::pressKeys({"ctrl+alt+j"}));
-            QTest::qWait(400);
+            QTest::qWait(400); // nothing to wait for: no press may count while it is open
             pressedWhileOpen = pressed.count();
             about->close();
         });
@@ -273,12 +273,12 @@ private slots:
             ++handled;
             Passive dialogFilter;
             QCoreApplication::instance()->installNativeEventFilter(&dialogFilter);
-            QTest::qWait(50);
+            QTest::qWait(50); // the dialog's own event loop, as it runs under the press
             QCoreApplication::instance()->removeNativeEventFilter(&dialogFilter);
         });
         QVERIFY(testSupport::pressKeys({"ctrl+alt+j"}));
         QTRY_COMPARE(handled, 1);
-        QTest::qWait(300);
+        QTest::qWait(300); // nothing to wait for: the press must not be handled twice
         QCOMPARE(handled, 1);
     }
 
@@ -317,7 +317,7 @@ private slots:
             QVERIFY(arrived);
         }
         QVERIFY(!QApplication::activeModalWidget());
-        QTest::qWait(200);
+        QTest::qWait(200); // nothing to wait for: the press held back must not come later
         QCOMPARE(pressed.count(), 0);
         // Not a chord that stopped working.
         QVERIFY(arriveChordPress(chordWindow ? "l" : "j"));
@@ -349,7 +349,7 @@ private slots:
         QVERIFY(testSupport::pressKeys({"ctrl+alt+j"})); // the old chord is released
         QVERIFY(testSupport::pressKeys({"ctrl+alt+l"}));
         QTRY_COMPARE(pressed.count(), 1);
-        QTest::qWait(200);
+        QTest::qWait(200); // nothing to wait for: the old chord must not count
         QCOMPARE(pressed.count(), 1);
     }
 
@@ -406,7 +406,7 @@ private slots:
         }
         QVERIFY(testSupport::pressKeys({"ctrl+alt+j"}));
         QTRY_COMPARE(presses, 1);
-        QTest::qWait(200);
+        QTest::qWait(200); // nothing to wait for: one press, one start
         QCOMPARE(presses, 1);
 
         ini::setValue(ini::iniData.translateChord, QStringLiteral("Ctrl+Alt+L"));

@@ -94,7 +94,7 @@ private slots:
 
         // Once the next read is pending the first one is over: still one report.
         QTRY_VERIFY(listener.isListening());
-        QTest::qWait(200);
+        QTest::qWait(200); // nothing to wait for: no second report may come
         QCOMPARE(reports.texts(), QStringList{text});
         QTRY_COMPARE(delivered.count(), 1);
         QCOMPARE(delivered.first().first().toString(), text);
@@ -179,7 +179,7 @@ private slots:
         QVERIFY(listener.wait(5000));
         QVERIFY(!listener.isListening());
         QVERIFY(testSupport::pressKeys({"a", "ctrl+alt+a", "shift+F1", "F2", "ctrl+b"}));
-        QTest::qWait(500);
+        QTest::qWait(500); // nothing to wait for: a stopped listener reports nothing
         QCOMPARE(reports.count(), before);
     }
 
@@ -208,7 +208,7 @@ private slots:
             listener->stop();
         delete listener; // a hang here fails by the test's time limit
         QVERIFY(testSupport::pressKeys({"ctrl+alt+d"}));
-        QTest::qWait(300);
+        QTest::qWait(300); // nothing to wait for: a destroyed listener reports nothing
         QCOMPARE(reports, 0);
     }
 

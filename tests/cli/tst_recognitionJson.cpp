@@ -63,12 +63,28 @@ private slots:
         }
     }
 
+    // An offline reader's line: its block and its pieces with their boxes.
+    void cells() {
+        LineRecord line(QStringLiteral("名称： Veldra"), QRect(0, 0, 200, 20), 0.9);
+        line.block = 2;
+        line.cells = {{QStringLiteral("名称："), QRect(0, 0, 60, 20)},
+                      {QStringLiteral("Veldra"), QRect(120, 0, 80, 20)}};
+        const QJsonObject o = recognitionJson::lines({line}).at(0).toObject();
+        QCOMPARE(o.value("block").toInt(), 2);
+        const QJsonArray cells = o.value("cells").toArray();
+        QCOMPARE(cells.size(), 2);
+        QCOMPARE(cells.at(1).toObject().value("text").toString(), QStringLiteral("Veldra"));
+        QCOMPARE(cells.at(1).toObject().value("box").toObject().value("x").toInt(), 120);
+    }
+
     // A line an engine gives without a box or a confidence has nulls there.
     void absentFiguresAreNull() {
         const QJsonObject line =
             recognitionJson::lines({LineRecord(QStringLiteral("x"))}).at(0).toObject();
         QVERIFY(line.value("box").isNull());
         QVERIFY(line.value("confidence").isNull());
+        QVERIFY(line.value("block").isNull());
+        QVERIFY(line.value("cells").isNull());
         QVERIFY(!recognitionJson::compose({}).contains("file"));
     }
 };

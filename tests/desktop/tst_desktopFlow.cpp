@@ -35,6 +35,16 @@
 
 using testSupport::FakeBaidu;
 
+// Counts the paint events of the widgets it filters.
+struct PaintCount : QObject {
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+};
+
 class DesktopFlowTest : public QObject {
     Q_OBJECT
 
@@ -202,6 +212,8 @@ private slots:
             screen.setAutoFillBackground(true);
             screen.update();
         };
+        PaintCount painted;
+        screen.installEventFilter(&painted);
         paint();
         screen.show();
         QVERIFY(QTest::qWaitForWindowExposed(&screen));
@@ -218,8 +230,10 @@ private slots:
 
         left = Qt::blue;
         right = Qt::yellow;
+        const int paintsBefore = painted.count;
         paint();
-        QTest::qWait(200);
+        // Once it is painted: the grab asks the same display afterwards.
+        QTRY_VERIFY(painted.count > paintsBefore);
         before = captures();
         m_baidu->answerLines({QStringLiteral("again")});
         child<QPushButton>(m_app.get(), "recapture")->click();
@@ -279,7 +293,7 @@ private slots:
                                    QStringLiteral("1")};
         QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), click), 0);
         QTRY_VERIFY(!m_app->isVisible());
-        QTest::qWait(600); // not a double click
+        QTest::qWait(600); // not a double click: the second must come well after the first
         QCOMPARE(QProcess::execute(QStringLiteral("xdotool"), click), 0);
         QTRY_VERIFY(m_app->isVisible());
     }

@@ -6,6 +6,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
+
+#include <chrono>
+#include <thread>
 
 namespace testSupport {
 
@@ -13,6 +17,8 @@ const QString FakeServices::baiduAppId = QStringLiteral("20260917000123456");
 const QString FakeServices::baiduKey = QStringLiteral("fanyiSecretKey42");
 const QString FakeServices::deeplKey = QStringLiteral("0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0:fx");
 const QString FakeServices::libreKey = QStringLiteral("libre-key-7777");
+const QString FakeServices::chatKey = QStringLiteral("sk-chat-5b9e2c71d0");
+const QString FakeServices::chatModel = QStringLiteral("qwen2.5:7b");
 
 namespace {
 
@@ -64,6 +70,8 @@ FakeServices::FakeServices() {
     route(m_https.server(), "POST", "/v2/translate", Service::Deepl);
     route(m_https.server(), "POST", "/libre/translate", Service::Libre);
     route(m_http.server(), "POST", "/translate", Service::Libre);
+    route(m_https.server(), "POST", "/v1/chat/completions", Service::Chat);
+    route(m_http.server(), "POST", "/v1/chat/completions", Service::Chat);
     m_https.start();
     m_http.start();
 }
@@ -168,6 +176,27 @@ void FakeServices::answer(Service service, Request& r, httplib::Response& res, F
                    object.value(QLatin1String("format")).toString() == QLatin1String("text");
         break;
     }
+    case Service::Chat: {
+        // The languages from the instructions, the texts from the user's
+        // message: a JSON list when the instructions say so.
+        const QJsonArray messages = object.value(QLatin1String("messages")).toArray();
+        const QString system = messages.at(0).toObject().value(QLatin1String("content")).toString();
+        const QString user = messages.at(1).toObject().value(QLatin1String("content")).toString();
+        static const QRegularExpression languages(QStringLiteral("from (.+) into (.+?)\\. Reply"));
+        const QRegularExpressionMatch m = languages.match(system);
+        r.source = m.captured(1);
+        r.target = m.captured(2);
+        r.model = object.value(QLatin1String("model")).toString();
+        r.chatList = system.contains(QLatin1String("JSON array"));
+        r.texts = r.chatList
+                      ? QVariant(QJsonDocument::fromJson(user.toUtf8()).array().toVariantList())
+                            .toStringList()
+                      : QStringList{user};
+        // Over plain HTTP no key is configured, as for a local server.
+        keyValid = (&owner == &m_http && r.authorization.isEmpty()) ||
+                   r.authorization == QStringLiteral("Bearer ") + chatKey;
+        break;
+    }
     }
     Mode mode;
     {
@@ -183,7 +212,14 @@ void FakeServices::answer(Service service, Request& r, httplib::Response& res, F
     case Mode::Translate:
         break;
     case Mode::WrongCount:
-        out.removeLast();
+        if (service != Service::Chat || r.chatList) // one text is never a wrong count
+            out.removeLast();
+        break;
+    case Mode::Slow:
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        break;
+    case Mode::Chatty:
+    case Mode::Truncated:
         break;
     case Mode::RateLimited:
         res.status = 429;
@@ -252,6 +288,14 @@ void FakeServices::answer(Service service, Request& r, httplib::Response& res, F
                                      : "{\"error\":\"Invalid API key\"}",
                             "application/json");
             return;
+        case Service::Chat: // as Ollama and the cloud services say it
+            res.status = keyValid ? 404 : 401;
+            res.set_content(keyValid ? R"({"error":{"message":"model \"qwen2.5:7b\" not found, )"
+                                       R"(try pulling it first","type":"api_error"}})"
+                                     : R"({"error":{"message":"Incorrect API key provided",)"
+                                       R"("type":"invalid_request_error"}})",
+                            "application/json");
+            return;
         }
     }
 
@@ -303,6 +347,28 @@ void FakeServices::answer(Service service, Request& r, httplib::Response& res, F
             a << QJsonObject{{QStringLiteral("detected_source_language"), r.source},
                              {QStringLiteral("text"), t}};
         res.set_content(json(QJsonObject{{QStringLiteral("translations"), a}}), "application/json");
+        break;
+    }
+    case Service::Chat: {
+        QString content = r.chatList ? QString::fromStdString(json(QJsonArray::fromStringList(out)))
+                                     : out.value(0);
+        if (mode == Mode::Chatty)
+            content = QStringLiteral("<think>\nThe user wants a translation.\n</think>\n\n") +
+                      (r.chatList ? QStringLiteral("```json\n") + content + QStringLiteral("\n```")
+                                  : content);
+        const QJsonObject message{{QStringLiteral("role"), QStringLiteral("assistant")},
+                                  {QStringLiteral("content"), content}};
+        res.set_content(
+            json(QJsonObject{
+                {QStringLiteral("object"), QStringLiteral("chat.completion")},
+                {QStringLiteral("model"), r.model},
+                {QStringLiteral("choices"),
+                 QJsonArray{QJsonObject{{QStringLiteral("index"), 0},
+                                        {QStringLiteral("message"), message},
+                                        {QStringLiteral("finish_reason"),
+                                         mode == Mode::Truncated ? QStringLiteral("length")
+                                                                 : QStringLiteral("stop")}}}}}),
+            "application/json");
         break;
     }
     case Service::Libre: {
@@ -361,6 +427,15 @@ void FakeServices::configure(Service service, bool plainHttp) const {
         qputenv("VELDRA_LIBRETRANSLATE_URL",
                 plainHttp ? "http://" + httpHost().toLocal8Bit() : "https://" + host + "/libre/");
         qputenv("VELDRA_LIBRETRANSLATE_KEY", libreKey.toLocal8Bit());
+        break;
+    case Service::Chat:
+        qputenv("VELDRA_OPENAI_BASE_URL",
+                plainHttp ? "http://" + httpHost().toLocal8Bit() : "https://" + host + "/v1/");
+        qputenv("VELDRA_OPENAI_MODEL", chatModel.toLocal8Bit());
+        if (plainHttp)
+            qunsetenv("VELDRA_OPENAI_API_KEY");
+        else
+            qputenv("VELDRA_OPENAI_API_KEY", chatKey.toLocal8Bit());
         break;
     default:
         break;

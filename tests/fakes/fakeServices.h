@@ -13,14 +13,15 @@
 namespace testSupport {
 
 // Every translation service but Google's gtx form (FakeTranslator) on
-// 127.0.0.1: the keyed ones and LibreTranslate over HTTPS on one port, and
-// LibreTranslate also over plain HTTP on another. Each records what arrives,
+// 127.0.0.1: the keyed ones, LibreTranslate and an OpenAI-compatible chat
+// endpoint over HTTPS on one port, and the last two also over plain HTTP on
+// another. Each records what arrives,
 // checks what the real service checks (DeepL's and LibreTranslate's keys,
 // Baidu's signature) and answers in the service's own shape, upper-casing
 // the texts, or with the failure chosen for it.
 class FakeServices {
 public:
-    enum class Service { GoogleDict, Microsoft, Transmart, Baidu, Deepl, Libre };
+    enum class Service { GoogleDict, Microsoft, Transmart, Baidu, Deepl, Libre, Chat };
     enum class Mode {
         Translate,
         RateLimited, // HTTP 429
@@ -34,12 +35,18 @@ public:
         Redirect, // HTTP 302 to a sign-in page
         Blank,    // 200 with a blank translation of every text
         Steering, // 200 with terminal controls and bidi overrides in the translations
+        Slow,     // the answer after 1.5 seconds
+        // The chat endpoint only:
+        Chatty,    // the model's thoughts and a code block around the answer
+        Truncated, // the answer cut at the model's length limit
     };
 
     static const QString baiduAppId;
     static const QString baiduKey;
     static const QString deeplKey;
     static const QString libreKey;
+    static const QString chatKey;
+    static const QString chatModel;
 
     struct Request {
         Service service;
@@ -50,6 +57,8 @@ public:
         QStringList texts;
         QString source, target;
         bool signatureValid = false; // Baidu
+        bool chatList = false;       // the chat endpoint was sent a list of texts
+        QString model;
     };
 
     FakeServices();
@@ -61,8 +70,9 @@ public:
     // Points the keyless hosts at this fake and re-reads the settings; the
     // keyed services and LibreTranslate stay unconfigured until named.
     void use() const;
-    // Gives the keyed service its keys (and host), or LibreTranslate its URL
-    // (over HTTPS; `plainHttp` for the HTTP port).
+    // Gives the keyed service its keys (and host), or LibreTranslate and the
+    // chat endpoint their URLs (over HTTPS; `plainHttp` for the HTTP port,
+    // the chat endpoint then by its bare address and without a key).
     void configure(Service service, bool plainHttp = false) const;
     QString httpsHost() const { return m_https.host(); }
     QString httpHost() const { return m_http.host(); }

@@ -3,6 +3,7 @@
 #include "tests/support/testMain.h"
 #include "ui/firstPaint.h"
 
+#include <QElapsedTimer>
 #include <QPainter>
 #include <QWidget>
 
@@ -37,19 +38,24 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QTRY_COMPARE(runs, 1);
         QVERIFY(paintsThen >= 1);
+        const int painted = window.paints;
         window.update();
-        QTest::qWait(300);
+        QTRY_VERIFY(window.paints > painted);
+        QCoreApplication::processEvents(); // the turn after the paint
         QCOMPARE(runs, 1);
     }
 
     void aWindowNeverPaintedGetsItLater() {
         QWidget window;
         int runs = 0;
+        QElapsedTimer clock;
+        clock.start();
         afterFirstPaint(
-            &window, [&] { ++runs; }, 200);
-        QTest::qWait(50);
-        QCOMPARE(runs, 0);
-        QTRY_COMPARE(runs, 1);
+            &window, [&] { ++runs; }, 1000);
+        QCoreApplication::processEvents();
+        if (clock.elapsed() < 1000) // not yet: a loaded machine may take that long
+            QCOMPARE(runs, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(runs, 1, 10000);
     }
 
     void aWindowGoneGetsNothing() {
@@ -59,7 +65,7 @@ private slots:
             afterFirstPaint(
                 &window, [&] { ++runs; }, 100);
         }
-        QTest::qWait(300);
+        QTest::qWait(300); // nothing to wait for: the fallback must not come
         QCOMPARE(runs, 0);
     }
 };

@@ -4,7 +4,10 @@
 #include "tests/support/testMain.h"
 #include "ui/mainPanel.h"
 
+#include <QPlainTextEdit>
 #include <QProcess>
+#include <QPushButton>
+#include <QScreen>
 #include <QStyle>
 #include <QTimer>
 
@@ -16,6 +19,11 @@ struct Observed {
     QString style;
     bool windowShown = false;
     QString windowTitle;
+    qreal ratio = 0;
+    QRect window;       // logical pixels
+    QRect screen;       // logical pixels
+    int textLines = 0;  // lines of its font the upper text area shows
+    int buttonsCut = 0; // buttons narrower than their text
 };
 Observed observed;
 int exitCode = 0;
@@ -29,6 +37,13 @@ void observeThenExit() {
             if (auto* app = qobject_cast<App*>(w)) {
                 observed.windowShown = app->isVisible();
                 observed.windowTitle = app->windowTitle();
+                observed.ratio = app->devicePixelRatioF();
+                observed.window = app->frameGeometry();
+                observed.screen = app->screen()->geometry();
+                auto* text = app->findChild<QPlainTextEdit*>(QStringLiteral("text"));
+                observed.textLines = text->viewport()->height() / text->fontMetrics().lineSpacing();
+                for (QPushButton* b : app->findChildren<QPushButton*>())
+                    observed.buttonsCut += b->isVisible() && b->width() < b->sizeHint().width();
             }
         QApplication::exit(exitCode);
     });
@@ -74,6 +89,40 @@ private slots:
         QVERIFY(observed.windowShown);
         QCOMPARE(observed.windowTitle, QStringLiteral("Veldra V3.82 (Orlin)"));
         QVERIFY(!QCoreApplication::instance()); // released when runApp returns
+    }
+
+    // A desktop's scale (Xft.dpi): at 200 % the window is drawn twice as
+    // large as a whole; at 150 % its text grows and the window with it. It
+    // fits the screen, no button is cut and the text area keeps its lines.
+    void desktopScale_data() {
+        QTest::addColumn<int>("dpi");
+        QTest::addColumn<qreal>("ratio");
+        QTest::newRow("100 %") << 96 << 1.0;
+        QTest::newRow("150 %: the fonts carry it") << 144 << 1.0;
+        QTest::newRow("200 %") << 192 << 2.0;
+    }
+    void desktopScale() {
+        QFETCH(int, dpi);
+        QFETCH(qreal, ratio);
+        auto setDpi = [](const QString& value) {
+            return QProcess::execute(QStringLiteral("xprop"),
+                                     {QStringLiteral("-root"), QStringLiteral("-f"),
+                                      QStringLiteral("RESOURCE_MANAGER"), QStringLiteral("8s"),
+                                      QStringLiteral("-set"), QStringLiteral("RESOURCE_MANAGER"),
+                                      QStringLiteral("Xft.dpi:\t") + value}) == 0;
+        };
+        QVERIFY(setDpi(QString::number(dpi)));
+        exitCode = 0;
+        const int status = runWith({});
+        QVERIFY(setDpi(QStringLiteral("96")));
+        QCOMPARE(status, 0);
+        QCOMPARE(observed.ratio, ratio);
+        QVERIFY2(
+            observed.screen.contains(observed.window),
+            qPrintable(
+                QStringLiteral("%1 %2").arg(observed.window.width()).arg(observed.screen.width())));
+        QCOMPARE(observed.buttonsCut, 0);
+        QVERIFY2(observed.textLines >= 5, qPrintable(QString::number(observed.textLines)));
     }
 
     void failingSettingsCreateNoApplication() {

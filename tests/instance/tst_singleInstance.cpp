@@ -150,7 +150,7 @@ private slots:
         QCOMPARE(second.exitCode(), 0);
         QTRY_COMPARE(captures(), before + 1);
         QTRY_VERIFY(m_app->isVisible()); // back after the capture
-        QTest::qWait(500);
+        QTest::qWait(500);               // nothing to wait for: no second capture may start
         QCOMPARE(captures(), before + 1);
     }
 
@@ -209,7 +209,7 @@ private slots:
         }
         QCOMPARE(code, 1);
         QVERIFY2(errors.contains(QStringLiteral("正忙")), qPrintable(errors));
-        QTest::qWait(300);
+        QTest::qWait(300); // nothing to wait for: the declined capture may not start later
         QCOMPARE(captures(), before);
     }
 
@@ -245,7 +245,7 @@ private slots:
         QVERIFY(second.finished());
         QCOMPARE(second.exitCode(), 0);
         QTRY_COMPARE_WITH_TIMEOUT(lines(log), 2, 10000);
-        QTest::qWait(500);
+        QTest::qWait(500); // nothing to wait for: no third capture may start
         QCOMPARE(lines(log), 2);
         QVERIFY(first.running());
     }

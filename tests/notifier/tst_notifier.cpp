@@ -7,6 +7,7 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
 #include <QProcess>
 
 namespace {
@@ -44,6 +45,18 @@ class NotifierTest : public QObject {
         QTRY_VERIFY(!QDBusConnection::sessionBus().interface()->isServiceRegistered(
             QStringLiteral("org.freedesktop.Notifications")));
     }
+    // The service answers in order: once this call's answer is back, the
+    // answers it sent before are here too, and the event loop hands them on.
+    void earlierAnswersDelivered() {
+        const QDBusMessage ask = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.Notifications"),
+            QStringLiteral("/org/freedesktop/Notifications"),
+            QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("GetCapabilities"));
+        const QDBusMessage answer = QDBusConnection::sessionBus().call(ask, QDBus::Block, 10000);
+        QCOMPARE(answer.type(), QDBusMessage::ReplyMessage);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
     QStringList calls() {
         QStringList lines;
         while (m_service.canReadLine())
@@ -67,11 +80,11 @@ private slots:
         QTRY_VERIFY((seen += calls()).size() >= 1);
         QCOMPARE(seen.first(),
                  QStringLiteral("识别完成|第一行\\n共 3 行已复制到剪贴板|0|1|Veldra"));
-        QTest::qWait(100); // the answer (id 7) arrives
+        earlierAnswersDelivered(); // the answer (id 7) among them
         notifier->notify({QStringLiteral("识别失败"), QStringLiteral("网络连接失败"), true});
         QTRY_VERIFY((seen += calls()).size() >= 2);
         QCOMPARE(seen.last(), QStringLiteral("识别失败|网络连接失败|7|2|Veldra"));
-        QTest::qWait(200);
+        earlierAnswersDelivered();
         QVERIFY(fallback.isEmpty());
     }
 
@@ -101,8 +114,8 @@ private slots:
             auto notifier = makeDesktopNotifier(std::make_unique<Recorder>(&fallback));
             notifier->notify({QStringLiteral("识别完成"), QStringLiteral("text"), false});
         }
-        stopService(); // the pending call now fails, with nobody to tell
-        QTest::qWait(200);
+        stopService();     // the pending call now fails, with nobody to tell
+        QTest::qWait(200); // nothing to wait for: no fallback may come, nothing may crash
         QVERIFY(fallback.isEmpty());
     }
 };

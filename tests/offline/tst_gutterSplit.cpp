@@ -27,18 +27,18 @@ private slots:
         QTest::addColumn<QString>("drawn");
         QTest::addColumn<int>("height");
         QTest::addColumn<Spans>("spans");
-        // Height 10: a gutter is 12 blank columns or more, 5 are kept beside the ink.
+        // Height 10: a gutter is 12 blank columns or more, 3 are kept beside the ink.
         QTest::newRow("a line with word gaps stays whole")
             << "..##.##..###...####.#.." << 10 << Spans{{0, 23}};
         QTest::newRow("two columns' lines found as one")
-            << "..####.###..............#####.##.." << 10 << Spans{{0, 15}, {19, 34}};
+            << "..####.###..............#####.##.." << 10 << Spans{{0, 13}, {21, 34}};
         QTest::newRow("a gap just short of a gutter") << "##...........##" << 10 << Spans{{0, 15}};
         QTest::newRow("a gap of exactly a gutter")
-            << "##............##" << 10 << Spans{{0, 7}, {9, 16}};
+            << "##............##" << 10 << Spans{{0, 5}, {11, 16}};
         QTest::newRow("three columns")
-            << "###..............###..............###" << 10 << Spans{{0, 8}, {12, 25}, {29, 37}};
+            << "###..............###..............###" << 10 << Spans{{0, 6}, {14, 23}, {31, 37}};
         QTest::newRow("a box reaching into the gutter is trimmed")
-            << "....................####.##...." << 10 << Spans{{15, 31}};
+            << "....................####.##...." << 10 << Spans{{17, 30}};
         QTest::newRow("a box without ink stays whole") << "........" << 10 << Spans{{0, 8}};
         QTest::newRow("Chinese characters set wide apart stay one line")
             << "###....###....###....###" << 20 << Spans{{0, 24}};

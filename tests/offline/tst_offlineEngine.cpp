@@ -95,6 +95,31 @@ QImage tilted(const QImage& picture, double degrees) {
     return out;
 }
 
+// Columns set top to bottom, the first on the right, one character a cell,
+// as a page of vertical Chinese or Japanese.
+QImage columnsPicture(const QStringList& columns, int pixelSize) {
+    QFont font(chineseFont);
+    font.setPixelSize(pixelSize);
+    const int cell = pixelSize * 11 / 10;
+    const int pitch = pixelSize * 18 / 10;
+    int longest = 0;
+    for (const QString& column : columns)
+        longest = std::max(longest, int(column.size()));
+    QImage picture(int(columns.size()) * pitch + 2 * pixelSize, longest * cell + 2 * pixelSize,
+                   QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    QPainter painter(&picture);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    for (int c = 0; c < columns.size(); ++c) {
+        const int x = picture.width() - pixelSize - (c + 1) * pitch + (pitch - pixelSize) / 2;
+        for (int i = 0; i < columns[c].size(); ++i)
+            painter.drawText(QRect(x, pixelSize + i * cell, pixelSize, cell), Qt::AlignCenter,
+                             columns[c].mid(i, 1));
+    }
+    return picture;
+}
+
 const QStringList& chinese = chineseSample;
 const QStringList& english = englishSample;
 const QStringList mixed{QStringLiteral("打开 Settings 菜单，选择 Language 选项"),
@@ -180,24 +205,34 @@ private slots:
                                  << "俄语"
                                  << "rus"
                                  << "сохранены в файл";
+        // PP-OCR reads nothing of it at all: the box is read as Korean, then
+        // as Japanese, and without either the user is told so.
+        QTest::newRow("Korean, dropped by PP-OCR") << "파일 시스템 루트를 찾을 수 없습니다"
+                                                   << "韩语或日语"
+                                                   << "kor tesseract-ocr-jpn"
+                                                   << "시스템 루트를";
     }
     void otherScripts() {
         if (!VELDRA_PPOCR_BUILT)
             QSKIP(noPpocr);
         QFETCH(QString, line);
         QFETCH(QString, language);
-        QFETCH(QString, tesseract);
+        QFETCH(QString, tesseract); // the packages named, then the data read
         QFETCH(QString, part);
         const QImage picture = textPicture({chinese[0], line}, chineseFont, 16);
 
         const TessdataFolder without({QStringLiteral("eng"), QStringLiteral("chi_sim")});
         without.use();
         QCOMPARE(words(offlineEngine::read(picture, ids::Language::zhEn)).value(0), chinese[0]);
+        const QString said = language.contains(u'或')
+                                 ? QStringLiteral("有的行没能识别，可能是%1")
+                                 : QStringLiteral("有的行像是%1，只按中英识别了");
         QCOMPARE(offlineEngine::takeNotice(),
-                 QStringLiteral("有的行像是%1，只按中英识别了：缺少%1识别数据，请安装 "
-                                "tesseract-ocr-%2（识别数据目录：%3）")
-                     .arg(language, tesseract, without.path()));
+                 said.arg(language) +
+                     QStringLiteral("：请安装 tesseract-ocr-%1（识别数据目录：%2）")
+                         .arg(tesseract, without.path()));
 
+        tesseract = tesseract.section(u' ', 0, 0);
         if (!tessdataInstalled(tesseract))
             QSKIP("the language's Tesseract data is not installed");
         const TessdataFolder with({QStringLiteral("eng"), QStringLiteral("chi_sim"), tesseract});
@@ -207,6 +242,64 @@ private slots:
         QCOMPARE(got[0], chinese[0]);
         QVERIFY2(got[1].contains(part), qPrintable(got[1]));
         QCOMPARE(offlineEngine::lastReader(), ids::Reader::ppocr);
+        QCOMPARE(offlineEngine::takeNotice(), QString());
+    }
+
+    // Columns, read right to left, each top to bottom; beside horizontal
+    // lines a vertical title comes first. Chinese is PP-OCR's; Japanese
+    // columns go to Tesseract's vertical model, or the notice names it.
+    void columns_data() {
+        QTest::addColumn<QImage>("picture");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QStringList>("lines");
+        const QStringList zh{QStringLiteral("设置已保存到配置文件中"),
+                             QStringLiteral("今天天气很好我们去公园散步")};
+        QTest::newRow("Chinese columns under 中英") << columnsPicture(zh, 20) << "中英" << zh;
+        QTest::newRow("Chinese columns under 中文") << columnsPicture(zh, 16) << "中文" << zh;
+        const QImage title = columnsPicture({QStringLiteral("配置文件说明")}, 26);
+        const QImage text = textPicture(chinese, chineseFont, 16);
+        QImage page(text.width() + title.width(), std::max(text.height(), title.height()),
+                    QImage::Format_RGB32);
+        page.fill(Qt::white);
+        QPainter painter(&page);
+        painter.drawImage(0, 0, text);
+        painter.drawImage(text.width(), 0, title);
+        painter.end();
+        QTest::newRow("a vertical title beside horizontal lines")
+            << page << "中英" << QStringList{QStringLiteral("配置文件说明")} + chinese;
+    }
+    void columns() {
+        if (!VELDRA_PPOCR_BUILT)
+            QSKIP(noPpocr);
+        QFETCH(QImage, picture);
+        QFETCH(QString, language);
+        QFETCH(QStringList, lines);
+        QCOMPARE(words(offlineEngine::read(picture, testSupport::languageNamed(language))), lines);
+        QCOMPARE(offlineEngine::takeNotice(), QString());
+    }
+
+    void japaneseColumns() {
+        if (!VELDRA_PPOCR_BUILT)
+            QSKIP(noPpocr);
+        const QImage picture = columnsPicture(
+            {QStringLiteral("ディレクトリが空です"), QStringLiteral("画面から色を取得します")}, 20);
+        const TessdataFolder without({QStringLiteral("eng"), QStringLiteral("chi_sim")});
+        without.use();
+        offlineEngine::read(picture, ids::Language::zhEn);
+        QCOMPARE(offlineEngine::takeNotice(),
+                 QStringLiteral("有的行像是日语，只按中英识别了：请安装 tesseract-ocr-jpn-vert"
+                                "（识别数据目录：%1）")
+                     .arg(without.path()));
+
+        if (!tessdataInstalled(QStringLiteral("jpn_vert")))
+            QSKIP("the vertical Japanese data is not installed");
+        const TessdataFolder with(
+            {QStringLiteral("eng"), QStringLiteral("chi_sim"), QStringLiteral("jpn_vert")});
+        with.use();
+        const QStringList got = words(offlineEngine::read(picture, ids::Language::zhEn));
+        QCOMPARE(got.size(), 2);
+        QVERIFY2(got[0].contains(QStringLiteral("ディレクトリ")), qPrintable(got[0]));
+        QVERIFY2(got[1].contains(QStringLiteral("から色を")), qPrintable(got[1]));
         QCOMPARE(offlineEngine::takeNotice(), QString());
     }
 
@@ -244,9 +337,12 @@ private slots:
             << QStringList{chinese[1]} << true;
         QTest::newRow("paragraph tilted by 3 degrees")
             << tilted(textPicture(english + chinese, chineseFont, 16), 3) << "中英"
-            << english + chinese << false;
+            << english + chinese << true;
         QTest::newRow("paragraph tilted by -1 degree")
-            << tilted(textPicture(english, latinFont, 14), -1) << "英文" << english << false;
+            << tilted(textPicture(english, latinFont, 14), -1) << "英文" << english << true;
+        QTest::newRow("12 px line cropped to the ink, tilted by 4 degrees")
+            << tilted(inkCrop(textPicture({english[1]}, latinFont, 12), 1), 4) << "中英"
+            << QStringList{english[1]} << false;
         QTest::newRow("paragraph upside down")
             << tilted(textPicture(english, latinFont, 16), 180) << "英文" << english << true;
         // Two short lines are too little for Tesseract's orientation detection.
@@ -295,7 +391,10 @@ private slots:
         const QImage paragraph = textPicture(english, latinFont, 16);
         QTest::newRow("upright") << paragraph << 0 << false << false;
         QTest::newRow("upside down") << tilted(paragraph, 180) << 0 << true << true;
-        QTest::newRow("on its side") << tilted(paragraph, 90) << 1 << true << true;
+        // Lines standing are read where they stand, turned to lie as rows
+        // (as columns are): the picture is not read a second time.
+        QTest::newRow("on its side") << tilted(paragraph, 90) << 0 << false << true;
+        QTest::newRow("on its other side") << tilted(paragraph, 270) << 0 << true << true;
     }
     void turnsCostOneReading() {
         QFETCH(QImage, picture);

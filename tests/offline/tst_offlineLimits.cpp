@@ -7,6 +7,7 @@
 #include "tests/support/testMain.h"
 #include "tests/support/textPicture.h"
 
+#include <QLinearGradient>
 #include <QPainter>
 
 #include <algorithm>
@@ -102,6 +103,47 @@ private slots:
                 lines << line;
             }
             QTest::newRow("16000 x 3000, 60 lines of 28 px") << huge << lines;
+        }
+        {
+            // A scanned page a little askew: its lines cross the detector's
+            // tiles tilted, and stay one line each.
+            QImage page = blank(2600, 1000, Qt::white);
+            QStringList lines;
+            QPainter painter(&page);
+            painter.setRenderHint(QPainter::Antialiasing);
+            QFont font(latinFont);
+            font.setPixelSize(22);
+            painter.setFont(font);
+            painter.translate(60, 40);
+            painter.rotate(1);
+            for (int row = 0; row < 25; ++row) {
+                const QString line = QStringLiteral("%1 %2").arg(row).arg(sentence(row, 26));
+                painter.drawText(0, 30 + row * 34, line);
+                lines << line;
+            }
+            QTest::newRow("2600 x 1000, 25 lines of 22 px tilted by 1 degree") << page << lines;
+        }
+        {
+            // A 4K desktop: a shaded background and one window of text, its
+            // last line faint.
+            QImage desktop(3840, 2160, QImage::Format_RGB32);
+            QPainter painter(&desktop);
+            QLinearGradient shade(0, 0, 3840, 2160);
+            shade.setColorAt(0, QColor(30, 60, 110));
+            shade.setColorAt(1, QColor(90, 40, 80));
+            painter.fillRect(desktop.rect(), shade);
+            painter.fillRect(2500, 1500, 900, 300, QColor(246, 246, 246));
+            QFont font(latinFont);
+            font.setPixelSize(16);
+            painter.setFont(font);
+            QStringList lines;
+            for (int row = 0; row < 6; ++row) {
+                const QString line = QStringLiteral("%1 %2").arg(row).arg(sentence(row, 8));
+                painter.setPen(row == 5 ? QColor(170, 170, 170) : Qt::black);
+                painter.drawText(2530, 1540 + row * 40, line);
+                lines << line;
+            }
+            QTest::newRow("3840 x 2160 desktop with one window") << desktop << lines;
         }
     }
     void largePicturesReadWhole() {

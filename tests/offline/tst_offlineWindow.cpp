@@ -70,7 +70,7 @@ private slots:
         App app;
         QVERIFY(QTest::qWaitForWindowExposed(&app));
         QCOMPARE(child<QComboBox>(app, "engine")->currentText(), presets::ocrName::baiduOcr);
-        QTest::qWait(300);
+        QTest::qWait(300); // nothing to wait for: the model must not load for Baidu
         QVERIFY(!offlineEngine::isLoaded(ids::Language::zhEn));
 
         recognise(app, textPicture(m_lines, chineseFont, 16));
@@ -310,6 +310,46 @@ private slots:
                 .match(status)
                 .hasMatch(),
             qPrintable(status));
+    }
+
+    // 排版 shapes the text shown and copied, is kept for the next start, and
+    // has nothing to say about an online engine's lines.
+    void layoutChoice() {
+        ini::setValue(ini::iniData.engine, ids::idOf(ids::Engine::offline));
+        ini::setValue(ini::iniData.layout, QString());
+        setUpModules();
+        {
+            App app;
+            auto* layout = child<QComboBox>(app, "layout");
+            QCOMPARE(layout->currentText(), QStringLiteral("自动"));
+            QVERIFY(layout->isEnabled());
+            layout->setCurrentIndex(layout->findText(QStringLiteral("表格")));
+            QImage picture(520, 110, QImage::Format_RGB32);
+            picture.fill(Qt::white);
+            {
+                QPainter painter(&picture);
+                QFont font(latinFont);
+                font.setPixelSize(16);
+                painter.setFont(font);
+                painter.drawText(20, 40, QStringLiteral("Name:"));
+                painter.drawText(260, 40, QStringLiteral("Veldra"));
+                painter.drawText(20, 80, QStringLiteral("Version:"));
+                painter.drawText(260, 80, QStringLiteral("3.82"));
+            }
+            recognise(app, picture);
+            const QString table = QStringLiteral("Name:\tVeldra\nVersion:\t3.82");
+            QCOMPARE(child<QPlainTextEdit>(app, "text")->toPlainText(), table);
+            QCOMPARE(QGuiApplication::clipboard()->text(), table);
+            QCOMPARE(ini::getValue(ini::iniData.layout), QStringLiteral("table"));
+
+            auto* engine = child<QComboBox>(app, "engine");
+            engine->setCurrentIndex(engine->findData(ids::idOf(ids::Engine::baidu)));
+            QVERIFY(!layout->isEnabled());
+            engine->setCurrentIndex(engine->findData(ids::idOf(ids::Engine::offline)));
+        }
+        App again;
+        QCOMPARE(child<QComboBox>(again, "layout")->currentText(), QStringLiteral("表格"));
+        child<QComboBox>(again, "layout")->setCurrentIndex(0);
     }
 
     // A choice the user made wins over the first-start default.

@@ -13,6 +13,7 @@ using namespace ppocrText;
 
 Q_DECLARE_METATYPE(QVector<QRect>)
 Q_DECLARE_METATYPE(QVector<ppocrText::Line>)
+Q_DECLARE_METATYPE(QVector<ppocrText::LineBox>)
 using SpaceScores = QMap<int, float>;
 Q_DECLARE_METATYPE(SpaceScores)
 
@@ -223,15 +224,18 @@ private slots:
     void widthFactor_data() {
         QTest::addColumn<QVector<double>>("spacings");
         QTest::addColumn<double>("factor");
-        QTest::newRow("inside the band: as they are") << QVector<double>{2.0, 2.3, 2.5} << 1.0;
-        QTest::newRow("too wide: the median squeeze")
-            << QVector<double>{3.0, 3.1, 2.94, 2.98} << (2.3 / 3.0 + 2.3 / 2.98) / 2;
-        QTest::newRow("cramped: widened") << QVector<double>{1.5, 1.5, 2.0} << 2.3 / 1.5;
+        QTest::newRow("inside the band: as they are") << QVector<double>{2.2, 2.3, 2.5} << 1.0;
+        QTest::newRow("too wide: squeezed to the median")
+            << QVector<double>{3.0, 3.1, 2.94, 2.98} << 2.3 / 2.99;
+        QTest::newRow("straddling the band's edge: the median decides")
+            << QVector<double>{2.54, 2.79, 2.81, 2.86, 2.88} << 2.3 / 2.81;
+        QTest::newRow("cramped: widened") << QVector<double>{1.5, 1.5, 1.6} << 2.3 / 1.5;
         QTest::newRow("Chinese, no Latin spacing: as they are")
             << QVector<double>{0, 0, 0, 3.0} << 1.0;
         QTest::newRow("half with spacing is enough")
             << QVector<double>{0, 3.0, 0, 3.0} << 2.3 / 3.0;
         QTest::newRow("none read") << QVector<double>{} << 1.0;
+        QTest::newRow("disagreeing: as they are") << QVector<double>{3.0, 3.6, 2.2} << 1.0;
     }
     void widthFactor() {
         QFETCH(QVector<double>, spacings);
@@ -389,6 +393,34 @@ private slots:
                               QRect(90, 10, 100, 20)}
             << QVector<int>{0, 2, 1} << QVector<QRect>{QRect(0, 10, 280, 20)};
     }
+    // The pieces of a line the tiles cut, as one box: a tilted line stays
+    // tilted (its upright union would hold parts of the lines beside it).
+    void enclosing_data() {
+        QTest::addColumn<QVector<ppocrText::LineBox>>("pieces");
+        QTest::addColumn<double>("angle");
+        QTest::addColumn<QSizeF>("size");
+        const double slope = std::tan(M_PI / 180);
+        QTest::newRow("a line tilted by 1 degree over two tiles")
+            << QVector<ppocrText::LineBox>{{QPointF(600, 100 + 600 * slope), QSizeF(1200, 30), 1},
+                                           {QPointF(1800, 100 + 1800 * slope), QSizeF(1200, 30), 1}}
+            << 1.0 << QSizeF(2400, 30);
+        QTest::newRow("upright pieces: their union")
+            << QVector<ppocrText::LineBox>{ppocrText::LineBox::of(QRect(0, 10, 100, 20)),
+                                           ppocrText::LineBox::of(QRect(90, 12, 100, 20))}
+            << 0.0 << QSizeF(190, 22);
+    }
+    void enclosing() {
+        QFETCH(QVector<ppocrText::LineBox>, pieces);
+        QFETCH(double, angle);
+        QFETCH(QSizeF, size);
+        const ppocrText::LineBox box = ppocrText::enclosing(pieces);
+        QVERIFY2(std::abs(box.angle - angle) < 0.05, qPrintable(QString::number(box.angle)));
+        QVERIFY2(
+            std::abs(box.size.width() - size.width()) < 2 &&
+                std::abs(box.size.height() - size.height()) < 2,
+            qPrintable(QStringLiteral("%1 x %2").arg(box.size.width()).arg(box.size.height())));
+    }
+
     void joinAcrossTiles() {
         QFETCH(QVector<QRect>, boxes);
         QFETCH(QVector<int>, tiles);

@@ -126,6 +126,28 @@ private slots:
         single.column("Q", 10, 120, 600, 3);
         QTest::newRow("one column, two paragraphs") << single << names("P", 3) + names("Q", 3);
 
+        // Tesseract reads a raised mark as a word of its own: it stays in
+        // its line, between its neighbours.
+        Layout mark;
+        mark.add("a", QRect(10, 10, 60, 20));
+        mark.add("star", QRect(80, 11, 8, 8));
+        mark.add("b", QRect(100, 10, 60, 20));
+        mark.add("next", QRect(10, 40, 150, 20));
+        QTest::newRow("a raised mark in its line") << mark << QStringList{"a star b", "next"};
+
+        // Code whose two longest lines reach past a wide gap: their ends
+        // are no column.
+        Layout ends;
+        ends.add("c1", QRect(10, 10, 150, 20));
+        ends.add("c2", QRect(10, 36, 300, 20));
+        ends.add("t2", QRect(340, 36, 150, 20));
+        ends.add("c3", QRect(10, 62, 260, 20));
+        ends.add("c4", QRect(10, 88, 300, 20));
+        ends.add("t4", QRect(340, 88, 60, 20));
+        ends.add("c5", QRect(10, 114, 120, 20));
+        QTest::newRow("the ends of two long lines")
+            << ends << QStringList{"c1", "c2 t2", "c3", "c4 t4", "c5"};
+
         QTest::newRow("nothing") << Layout() << QStringList();
     }
     void order() {

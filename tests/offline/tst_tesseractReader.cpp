@@ -145,8 +145,8 @@ private slots:
                               << "rus";
         QTest::newRow("日语") << "日语"
                               << "jpn";
-        QTest::newRow("韩语") << "韩语"
-                              << "kor";
+        QTest::newRow("韩语: Korean text carries Latin words") << "韩语"
+                                                               << "kor+eng";
     }
     void languageNames() {
         QFETCH(QString, flag);

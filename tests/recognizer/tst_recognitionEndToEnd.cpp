@@ -64,7 +64,7 @@ private slots:
         window.move(150, 150);
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         window.raise();
-        QTest::qWait(100);
+        QTest::qWait(100); // over the pattern, likely: the check below only gets stricter
         auto* engine = window.findChild<QComboBox*>(QStringLiteral("engine"));
         auto* language = window.findChild<QComboBox*>(QStringLiteral("language"));
         auto* recognize = window.findChild<QPushButton*>(QStringLiteral("recognize"));

@@ -15,7 +15,8 @@ inline void closeTranslationServices() {
         setenv(host, "127.0.0.1:1", 1);
     for (const char* own :
          {"VELDRA_BAIDU_FANYI_APP_ID", "VELDRA_BAIDU_FANYI_KEY", "VELDRA_DEEPL_KEY",
-          "VELDRA_LIBRETRANSLATE_URL", "VELDRA_LIBRETRANSLATE_KEY"})
+          "VELDRA_LIBRETRANSLATE_URL", "VELDRA_LIBRETRANSLATE_KEY", "VELDRA_OPENAI_BASE_URL",
+          "VELDRA_OPENAI_MODEL", "VELDRA_OPENAI_API_KEY"})
         unsetenv(own);
     setenv("no_proxy", "127.0.0.1,localhost", 1);
     setenv("NO_PROXY", "127.0.0.1,localhost", 1);

@@ -31,6 +31,7 @@ const QString transmart = QStringLiteral("腾讯交互翻译");
 const QString baidu = QStringLiteral("百度翻译");
 const QString deepl = QStringLiteral("DeepL");
 const QString libre = QStringLiteral("LibreTranslate");
+const QString chat = QStringLiteral("OpenAI 兼容接口");
 
 QString nameOf(Service s) {
     switch (s) {
@@ -46,13 +47,15 @@ QString nameOf(Service s) {
         return deepl;
     case Service::Libre:
         return libre;
+    case Service::Chat:
+        return chat;
     }
     return QString();
 }
 
 Service serviceOf(const QString& name) {
     for (Service s : {Service::GoogleDict, Service::Microsoft, Service::Transmart, Service::Baidu,
-                      Service::Deepl, Service::Libre}) {
+                      Service::Deepl, Service::Libre, Service::Chat}) {
         if (nameOf(s) == name)
             return s;
     }
@@ -93,8 +96,9 @@ class TranslationChainTest : public QObject {
 
 private slots:
     void init() {
-        for (const char* own : {"VELDRA_BAIDU_FANYI_APP_ID", "VELDRA_BAIDU_FANYI_KEY",
-                                "VELDRA_DEEPL_KEY", "VELDRA_LIBRETRANSLATE_URL"})
+        for (const char* own :
+             {"VELDRA_BAIDU_FANYI_APP_ID", "VELDRA_BAIDU_FANYI_KEY", "VELDRA_DEEPL_KEY",
+              "VELDRA_LIBRETRANSLATE_URL", "VELDRA_OPENAI_BASE_URL", "VELDRA_OPENAI_MODEL"})
             qunsetenv(own);
         translation::skipWindow().clear();
         m_fake = std::make_unique<FakeServices>();
@@ -121,9 +125,11 @@ private slots:
             << QStringList{google, microsoft, transmart};
         QTest::newRow("a configured service comes first")
             << QStringList{deepl} << QStringList{} << deepl << QStringList{deepl};
-        QTest::newRow("configured in order LibreTranslate, DeepL, 百度翻译")
-            << QStringList{baidu, deepl, libre} << QStringList{libre, deepl} << baidu
-            << QStringList{libre, deepl, baidu};
+        QTest::newRow("configured in order LibreTranslate, the chat endpoint, DeepL, 百度翻译")
+            << QStringList{baidu, chat, deepl, libre} << QStringList{libre, chat, deepl} << baidu
+            << QStringList{libre, chat, deepl, baidu};
+        QTest::newRow("the chat endpoint answers: nothing leaves the network")
+            << QStringList{chat} << QStringList{} << chat << QStringList{chat};
         QTest::newRow("configured ones refuse: keyless ones follow")
             << QStringList{baidu} << QStringList{baidu} << google << QStringList{baidu, google};
         QTest::newRow("all refuse")

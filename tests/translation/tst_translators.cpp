@@ -28,6 +28,13 @@ Q_DECLARE_METATYPE(ids::Language)
 
 namespace {
 
+const QString chat = QStringLiteral("OpenAI 兼容接口");
+// A function: the keys are another file's statics.
+QStringList secrets() {
+    return {FakeServices::baiduKey, FakeServices::deeplKey, FakeServices::libreKey,
+            FakeServices::chatKey};
+}
+
 void setUp() {
     http::setUp();
     presets::setUp();
@@ -74,6 +81,8 @@ class TranslatorsTest : public QObject {
             m_fake->configure(Service::Deepl);
         else if (name == QLatin1String("LibreTranslate"))
             m_fake->configure(Service::Libre, plainHttp);
+        else if (name == chat)
+            m_fake->configure(Service::Chat, plainHttp);
     }
 
 private slots:
@@ -178,6 +187,18 @@ private slots:
             << "application/json"
             << "en"
             << "zh";
+        QTest::newRow("OpenAI 兼容接口 over https with its key")
+            << chat << false << Service::Chat << "POST"
+            << "/v1/chat/completions"
+            << "application/json"
+            << "English"
+            << "Simplified Chinese";
+        QTest::newRow("OpenAI 兼容接口 over http on loopback, by its bare address")
+            << chat << true << Service::Chat << "POST"
+            << "/v1/chat/completions"
+            << "application/json"
+            << "English"
+            << "Simplified Chinese";
     }
     void everyServiceTranslates() {
         QFETCH(QString, name);
@@ -227,6 +248,11 @@ private slots:
         case Service::Deepl:
             QCOMPARE(r.authorization, QStringLiteral("DeepL-Auth-Key ") + FakeServices::deeplKey);
             break;
+        case Service::Chat:
+            QCOMPARE(r.model, FakeServices::chatModel);
+            QCOMPARE(r.authorization,
+                     plainHttp ? QString() : QStringLiteral("Bearer ") + FakeServices::chatKey);
+            break;
         default:
             break;
         }
@@ -259,6 +285,14 @@ private slots:
         QTest::newRow("LibreTranslate's error")
             << "LibreTranslate" << Service::Libre << Mode::OwnRefusal
             << "HTTP 400（请求有误或语言不受支持）：za is not supported" << false;
+        QTest::newRow("a chat model the server lacks")
+            << chat << Service::Chat << Mode::OwnRefusal
+            << "HTTP 404（地址不存在：服务可能改了接口）：model \"qwen2.5:7b\" not found" << false;
+        QTest::newRow("a chat answer cut at the model's limit")
+            << chat << Service::Chat << Mode::Truncated << "回答在模型的长度上限处被截断" << false;
+        QTest::newRow("a chat endpoint's web page")
+            << chat << Service::Chat << Mode::Unreadable << "回答无法解读（不是 JSON，而是网页）"
+            << true;
         QTest::newRow("Google: both forms named")
             << "谷歌翻译" << Service::GoogleDict << Mode::RateLimited
             << "dict-chrome-ex 接口：返回 HTTP 429" << false;
@@ -275,8 +309,7 @@ private slots:
         QVERIFY(c.thrown);
         QVERIFY2(c.reason.contains(cause), qPrintable(c.reason));
         QCOMPARE(c.lasting, lasting);
-        for (const QString& secret :
-             {FakeServices::baiduKey, FakeServices::deeplKey, FakeServices::libreKey})
+        for (const QString& secret : secrets())
             QVERIFY(!c.reason.contains(secret));
     }
 
@@ -291,6 +324,8 @@ private slots:
                                               << "HTTP 401（密钥无效或缺失）：]0;TITLE[2J[31m";
         QTest::newRow("LibreTranslate echoes its key")
             << "LibreTranslate" << Service::Libre << Mode::Hostile << "HTTP 401";
+        QTest::newRow("the chat endpoint echoes its key")
+            << chat << Service::Chat << Mode::Hostile << "HTTP 401（密钥无效或缺失）：]0;TITLE";
         QTest::newRow("Microsoft's nested error message")
             << "微软翻译" << Service::Microsoft << Mode::OwnRefusal
             << "HTTP 400（请求有误或语言不受支持）：bad request";
@@ -311,8 +346,7 @@ private slots:
         for (const QChar ch : c.reason)
             QVERIFY2(ch.unicode() >= 0x20 && (ch.unicode() < 0x7f || ch.unicode() > 0x9f),
                      qPrintable(c.reason));
-        for (const QString& secret :
-             {FakeServices::baiduKey, FakeServices::deeplKey, FakeServices::libreKey})
+        for (const QString& secret : secrets())
             QVERIFY2(!c.reason.contains(secret), qPrintable(c.reason));
     }
 
@@ -345,6 +379,8 @@ private slots:
             << "DeepL" << QByteArray("VELDRA_DEEPL_KEY") << "HTTP 403（拒绝访问";
         QTest::newRow("LibreTranslate: key refused")
             << "LibreTranslate" << QByteArray("VELDRA_LIBRETRANSLATE_KEY") << "Invalid API key";
+        QTest::newRow("the chat endpoint: key refused")
+            << chat << QByteArray("VELDRA_OPENAI_API_KEY") << "Incorrect API key provided";
     }
     void wrongKeys() {
         QFETCH(QString, name);
@@ -368,6 +404,7 @@ private slots:
                                << "VELDRA_DEEPL_KEY";
         QTest::newRow("LibreTranslate") << "LibreTranslate"
                                         << "VELDRA_LIBRETRANSLATE_URL";
+        QTest::newRow("OpenAI 兼容接口") << chat << "VELDRA_OPENAI_BASE_URL";
     }
     void keyedServicesNeedTheirSettings() {
         QFETCH(QString, name);

@@ -11,6 +11,7 @@
 #include "identifiers/language.h"
 #include "identifiers/layout.h"
 #include "identifiers/translationService.h"
+#include "layout/layoutJson.h"
 #include "layout/layoutText.h"
 #include "presets/presets.h"
 #include "recognizer/ocr.h"
@@ -110,14 +111,7 @@ public:
         m_facts.leftMachine = m_facts.started && !m_tooSmall && ids::isOnline(m_facts.engine);
         // The text as the layout makes it, and with 表格 its rows of cells.
         QJsonObject object = recognitionJson::compose(m_facts);
-        object[QStringLiteral("layout")] = ids::idOf(m_layout);
-        object[QStringLiteral("text")] = layoutText::text(m_facts.lines, m_layout);
-        if (m_layout == ids::Layout::table) {
-            QJsonArray rows;
-            for (const QStringList& row : layoutText::table(m_facts.lines))
-                rows.append(QJsonArray::fromStringList(row));
-            object[QStringLiteral("table")] = rows;
-        }
+        layoutJson::add(object, m_facts.lines, m_layout);
         say(stdout, QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));
     }
 

@@ -383,6 +383,8 @@ private slots:
         QTest::newRow("not base64") << "badBase64" << 400;
         QTest::newRow("not JSON") << "badJson" << 400;
         QTest::newRow("unknown engine") << "badEngine" << 400;
+        QTest::newRow("layout 表格") << "table" << 200;
+        QTest::newRow("unknown layout") << "badLayout" << 400;
     }
     void recognizes() {
         QFETCH(QString, form);
@@ -396,6 +398,10 @@ private slots:
         const QString base64 = QString::fromLatin1(bytes.toBase64());
         if (form == QLatin1String("query"))
             call.path = "/ocr?engine=Tesseract&language=%E8%8B%B1%E6%96%87"; // 英文
+        if (form == QLatin1String("table"))
+            call.path = "/ocr?layout=table";
+        if (form == QLatin1String("badLayout"))
+            call.path = "/ocr?layout=sideways";
         if (form == QLatin1String("json") || form == QLatin1String("dataUrl") ||
             form == QLatin1String("badBase64") || form == QLatin1String("badEngine")) {
             call.contentType = "application/json";
@@ -421,6 +427,13 @@ private slots:
             QCOMPARE(answer.json.value(QStringLiteral("engine")).toString(),
                      QStringLiteral("Tesseract"));
             QCOMPARE(answer.json.value(QStringLiteral("leftMachine")).toBool(true), false);
+            // The text as the layout makes it, as veldra-ocr --json gives it.
+            QCOMPARE(answer.json.value(QStringLiteral("text")).toString(),
+                     QStringLiteral("Veldra reads pictures"));
+            const bool table = form == QLatin1String("table");
+            QCOMPARE(answer.json.value(QStringLiteral("layout")).toString(),
+                     table ? QStringLiteral("table") : QStringLiteral("auto"));
+            QCOMPARE(answer.json.contains(QStringLiteral("table")), table);
         } else {
             QVERIFY(!answer.json.value(QStringLiteral("error")).toString().isEmpty());
             QCOMPARE(answer.json.value(QStringLiteral("code")).toString(),

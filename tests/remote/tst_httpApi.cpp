@@ -19,6 +19,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QUrl>
 
 #include <future>
 #include <memory>
@@ -506,13 +507,19 @@ private slots:
         QCOMPARE(answer.json.value(QStringLiteral("code")).toString(), QStringLiteral("notFound"));
     }
 
-    void answersOnIpv6Too() {
-        if (m_api->addresses().size() < 2)
-            QSKIP("this machine has no IPv6 loopback");
-        Call call = authorized();
-        call.address = "::1";
-        call.headers.emplace("Host", "[::1]:" + std::to_string(m_api->port()));
-        QCOMPARE(send(call).status, 200);
+    // Every address it names answers ([::1] too, where the machine has IPv6).
+    void answersOnEveryLoopback() {
+        const QStringList addresses = m_api->addresses();
+        QVERIFY(addresses.contains(QStringLiteral("http://127.0.0.1:%1").arg(m_api->port())));
+        for (const QString& address : addresses) {
+            const QUrl url(address);
+            Call call = authorized();
+            call.address = url.host().toStdString();
+            const std::string shown =
+                url.host().contains(u':') ? "[" + call.address + "]" : call.address;
+            call.headers.emplace("Host", shown + ":" + std::to_string(m_api->port()));
+            QCOMPARE(send(call).status, 200);
+        }
     }
 
     // Beyond the requests at work the next is refused at once; a stop

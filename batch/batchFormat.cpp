@@ -1,9 +1,8 @@
 #include "batch/batchFormat.h"
 
+#include "layout/layoutJson.h"
 #include "layout/layoutText.h"
 #include "recognizer/recognitionJson.h"
-
-#include <QJsonArray>
 
 #include <QJsonDocument>
 
@@ -56,14 +55,7 @@ QJsonObject json(const batchRun::Result& result, ids::Layout layout) {
     facts.reader = result.reader;
     facts.leftMachine = result.leftMachine;
     QJsonObject object = recognitionJson::compose(facts);
-    object[QStringLiteral("layout")] = ids::idOf(layout);
-    object[QStringLiteral("text")] = layoutText::text(facts.lines, layout);
-    if (layout == ids::Layout::table) {
-        QJsonArray rows;
-        for (const QStringList& row : layoutText::table(facts.lines))
-            rows.append(QJsonArray::fromStringList(row));
-        object[QStringLiteral("table")] = rows;
-    }
+    layoutJson::add(object, facts.lines, layout);
     if (result.item.isPdfPage())
         object[QStringLiteral("page")] = result.item.page + 1;
     if (result.textLayer)

@@ -60,7 +60,8 @@ private slots:
             "engine",      "language",         "layout",    "recapture",   "recognizeClipboard",
             "openPicture", "captureTranslate", "recognize", "text",        "direction",
             "translator",  "translate",        "result",    "chordButton", "translateChordButton",
-            "copyResult",  "closeToTray",      "api",       "history",     "about"};
+            "copyResult",  "closeToTray",      "batch",     "api",         "history",
+            "about"};
         // What takes no focus now (关闭窗口时最小化到托盘 without a tray) is skipped.
         QStringList wanted;
         for (const QString& name : expected) {

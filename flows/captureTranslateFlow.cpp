@@ -4,7 +4,7 @@
 #include "core/offThread.h"
 #include "flows/operationGate.h"
 #include "flows/translationFailure.h"
-#include "layout/layoutText.h"
+#include "layout/textPlaces.h"
 #include "overlay/screenRegion.h"
 #include "overlay/translationOverlay.h"
 #include "recognizer/ocr.h"
@@ -142,9 +142,11 @@ void CaptureTranslateFlow::recognised(const CaptureTranslateChoice& choice,
     report.json = recognitionJson::fromRecognition(recognition);
     emit recognized(report);
 
-    const QStringList paragraphs = layoutText::paragraphs(lines);
+    // Each block's paragraphs go over its own place in the overlay.
+    const textPlaces::Placed placed = textPlaces::of(lines);
+    const QStringList paragraphs = placed.paragraphs;
     if (m_overlay)
-        m_overlay->setOriginal(paragraphs);
+        m_overlay->setOriginal(placed);
     emit status(QStringLiteral("正在翻译……"));
     auto translation = std::make_shared<lingoRelay::Outcome>();
     m_work->start(

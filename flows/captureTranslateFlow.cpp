@@ -3,7 +3,6 @@
 #include "core/failureReport.h"
 #include "core/offThread.h"
 #include "flows/operationGate.h"
-#include "flows/translationFailure.h"
 #include "layout/textPlaces.h"
 #include "overlay/screenRegion.h"
 #include "overlay/translationOverlay.h"
@@ -11,6 +10,7 @@
 #include "recognizer/recognitionJson.h"
 #include "recognizer/regionCapture.h"
 #include "translation/lingoRelay.h"
+#include "translation/translationFailure.h"
 
 #include <QCursor>
 #include <QGuiApplication>

@@ -3,8 +3,8 @@
 #include "core/failureReport.h"
 #include "core/offThread.h"
 #include "flows/operationGate.h"
-#include "flows/translationFailure.h"
 #include "translation/lingoRelay.h"
+#include "translation/translationFailure.h"
 
 TranslationFlow::TranslationFlow(OperationGate& gate, FailureReport& report, QObject* parent)
     : QObject(parent)

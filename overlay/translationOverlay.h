@@ -14,6 +14,9 @@
 
 class QPushButton;
 
+namespace screenSource {
+class ScreenSource;
+}
 namespace popupWatch {
 class Watch;
 }
@@ -44,7 +47,8 @@ public:
     TranslationOverlay(const QRect& region, const QImage& picture);
     ~TranslationOverlay() override;
 
-    // Places the window over the region and shows it. Closes the other
+    // Places the window over the region and shows it (over a full screen,
+    // once the picture of the screen beneath has come). Closes the other
     // overlays that are not pinned: only one closes on the next click.
     void present();
     // Closes every overlay that is not pinned (before a new capture).
@@ -101,6 +105,7 @@ protected:
 
 private:
     void applyOriginal(const QStringList& paragraphs);
+    void showOnScreen();
     void buildBar();
     void updateBar();
     QRect screenArea() const;
@@ -121,6 +126,7 @@ private:
     QPoint m_moved; // by the user, from the region
     QImage m_picture;
     QImage m_backdrop; // the screen under a full-screen overlay
+    std::unique_ptr<screenSource::ScreenSource> m_backdropSource;
     QColor m_background;
     QColor m_textColour;
     State m_state = State::recognising;

@@ -409,7 +409,7 @@ private slots:
             << "veldra-ocr: 未知的翻译服务“有道翻译”，可选：自动、谷歌翻译、微软翻译";
         QTest::newRow("translation: a keyed service without its key")
             << QStringList{"--translate", "--translator", "DeepL", "英语", "中文", "hi"} << 1
-            << "DeepL：需要 DeepL API 密钥（VELDRA_DEEPL_KEY）";
+            << "veldra-ocr: DeepL 翻译失败\n原因：需要 DeepL API 密钥（VELDRA_DEEPL_KEY）";
     }
     void refusals() {
         QFETCH(QStringList, arguments);
@@ -549,19 +549,55 @@ private slots:
         QCOMPARE(services.requests(FakeServices::Service::Transmart).size(), 1);
     }
 
+    // A failed translation is told as the window tells it: the service
+    // that failed and its cause (Google's in the classic words), or under
+    // 自动 every service tried with its own.
+    void translationFailure_data() {
+        QTest::addColumn<QString>("translator"); // empty: 自动
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("自动: each service tried")
+            << QString()
+            << QStringList{"veldra-ocr: 自动：试过的 3 个翻译服务都没有给出译文。\n· 谷歌翻译：",
+                           "gtx 接口：返回 HTTP 500", "\n· 微软翻译：网络请求失败：无法连接",
+                           "\n· 腾讯交互翻译："};
+        QTest::newRow("谷歌翻译 by name: the classic words")
+            << QStringLiteral("google")
+            << QStringList{"veldra-ocr: 谷歌翻译失败，请检查网络连接\n原因：",
+                           "gtx 接口：返回 HTTP 500"};
+        QTest::newRow("DeepL by name") << QStringLiteral("DeepL")
+                                       << QStringList{"veldra-ocr: DeepL 翻译失败\n原因：返回 HTTP "
+                                                      "500（服务内部出错或暂时不可用）"};
+        QTest::newRow("the chat endpoint by name")
+            << QStringLiteral("openai")
+            << QStringList{"veldra-ocr: OpenAI 兼容接口 翻译失败\n原因：返回 HTTP 500"};
+    }
     void translationFailure() {
-        FakeTranslator translator;
-        translator.use();
-        translator.setMode(FakeTranslator::Mode::ServerError);
-        const Run r = run({QStringLiteral("--translate"), QStringLiteral("英语"),
-                           QStringLiteral("中文"), QStringLiteral("hello")});
+        QFETCH(QString, translator);
+        QFETCH(QStringList, expected);
+        FakeTranslator gtx;
+        gtx.use();
+        gtx.setMode(FakeTranslator::Mode::ServerError);
+        FakeServices services;
+        services.setMode(FakeServices::Service::GoogleDict, FakeServices::Mode::ServerError);
+        services.setMode(FakeServices::Service::Deepl, FakeServices::Mode::ServerError);
+        services.setMode(FakeServices::Service::Chat, FakeServices::Mode::ServerError);
+        if (translator == QLatin1String("DeepL"))
+            services.configure(FakeServices::Service::Deepl);
+        if (translator == QLatin1String("openai"))
+            services.configure(FakeServices::Service::Chat);
+        QStringList arguments{QStringLiteral("--translate")};
+        if (!translator.isEmpty())
+            arguments << QStringLiteral("--translator") << translator;
+        const Run r = run(arguments + QStringList{QStringLiteral("英语"), QStringLiteral("中文"),
+                                                  QStringLiteral("hello")});
+        for (const char* v : {"VELDRA_DEEPL_KEY", "VELDRA_DEEPL_HOST", "VELDRA_OPENAI_BASE_URL",
+                              "VELDRA_OPENAI_MODEL", "VELDRA_OPENAI_API_KEY"})
+            qunsetenv(v);
         QCOMPARE(r.out, QString());
-        QVERIFY2(r.err.contains(QStringLiteral("谷歌翻译失败，请检查网络连接\n原因：\n谷歌翻译：")),
-                 qPrintable(r.err));
-        // One line per service tried, each with its cause.
-        for (const char* line : {"\n谷歌翻译：", "gtx 接口：返回 HTTP 500",
-                                 "\n微软翻译：网络请求失败：无法连接", "\n腾讯交互翻译："})
-            QVERIFY2(r.err.contains(QString::fromUtf8(line)), qPrintable(r.err));
+        QVERIFY2(r.err.startsWith(expected.first()), qPrintable(r.err));
+        for (const QString& part : expected)
+            QVERIFY2(r.err.contains(part), qPrintable(r.err));
+        QVERIFY(!r.err.contains(FakeServices::deeplKey) && !r.err.contains(FakeServices::chatKey));
         QCOMPARE(r.status, 1);
     }
 

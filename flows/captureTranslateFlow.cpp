@@ -152,8 +152,8 @@ void CaptureTranslateFlow::recognised(const CaptureTranslateChoice& choice,
     m_work->start(
         m_gate.operation(),
         [=] {
-            *translation = lingoRelay::translateParagraphs(paragraphs, choice.direction.source,
-                                                           choice.direction.target, choice.service);
+            *translation = lingoRelay::translateParagraphs(paragraphs, choice.source, choice.target,
+                                                           choice.service);
         },
         [this, text, translation](std::exception_ptr failure) {
             if (failure)

@@ -34,6 +34,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QStatusBar>
+#include <QToolButton>
 
 #include <cstdio>
 
@@ -133,6 +134,10 @@ void App::connectFlows() {
     connect(m_intake, &PictureIntake::picture, m_recognition, &RecognitionFlow::recognizeGiven);
     connect(m_intake, &PictureIntake::refused, m_recognition, &RecognitionFlow::refuse);
     connect(m_translation, &TranslationFlow::translated, m_form.result, showTranslation);
+    connect(m_translation, &TranslationFlow::detected, this,
+            [this](ids::Language language) { m_lastDetected = language; });
+    connect(m_form.swap, &QToolButton::clicked, this,
+            [this] { m_form.swapLanguages(m_lastDetected); });
     connect(m_chord, &ChordFlow::pressed, this, &App::chordPressed);
     connect(this, &App::chordPressed, this, &App::startRecognition);
     connect(m_chord, &ChordFlow::chordChanged, m_form.chordLabel, &QLabel::setText);
@@ -257,8 +262,8 @@ RecognitionChoice App::choice() const {
 }
 
 CaptureTranslateChoice App::translateChoice() const {
-    return {m_form.chosenEngine(), m_form.chosenLanguage(), m_form.chosenDirection(),
-            m_form.chosenService()};
+    return {m_form.chosenEngine(), m_form.chosenLanguage(), m_form.chosenSource(),
+            m_form.chosenTarget(), m_form.chosenService()};
 }
 
 bool App::knowsCommand(const QString& name) {
@@ -285,8 +290,8 @@ void App::recognizeFile(const QString& path) {
     m_intake->file(QFile::encodeName(path));
 }
 void App::translate() {
-    m_translation->translate(m_form.text->toPlainText(), m_form.chosenDirection(),
-                             m_form.chosenService());
+    m_translation->translate(m_form.text->toPlainText(), m_form.chosenSource(),
+                             m_form.chosenTarget(), m_form.chosenService());
 }
 void App::cancelOperation() {
     m_gate->cancel();

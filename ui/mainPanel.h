@@ -9,6 +9,8 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <optional>
+
 class ApiSwitch;
 class ApiWindow;
 class CaptureTranslateFlow;
@@ -98,6 +100,7 @@ private:
     bool closeHides() const;
 
     MainForm m_form;
+    std::optional<ids::Language> m_lastDetected; // by the last 自动检测, for ⇄
     FailureBoxes m_boxes{this};
     OperationGate* m_gate = nullptr;
     RecognitionFlow* m_recognition = nullptr;

@@ -147,10 +147,9 @@ Status translate(const QStringList& arguments, const QString& translator) {
         complain(QStringLiteral("翻译服务：%1，用时 %2 秒%3")
                      .arg(outcome.service)
                      .arg(outcome.seconds, 0, 'f', 1)
-                     .arg(outcome.detected ? QStringLiteral("，自动检测：%1→%2")
-                                                 .arg(ids::translationLabel(*outcome.detected),
-                                                      ids::translationLabel(outcome.target))
-                                           : QString()));
+                     .arg(outcome.detected
+                              ? QStringLiteral("，") + lingoRelay::detectionNote(outcome)
+                              : QString()));
     say(stdout, outcome.text);
     return ok;
 }

@@ -174,9 +174,11 @@ void CaptureTranslateFlow::showTranslation(const QString& text,
     if (m_overlay)
         m_overlay->setTranslation(translation.paragraphs);
     emit translated(text, translation.text);
-    emit status(QStringLiteral("截图翻译完成：%1，用时 %2 秒")
+    const QString note = lingoRelay::detectionNote(translation);
+    emit status(QStringLiteral("截图翻译完成：%1，用时 %2 秒%3")
                     .arg(translation.service)
-                    .arg(translation.seconds, 0, 'f', 1));
+                    .arg(translation.seconds, 0, 'f', 1)
+                    .arg(note.isEmpty() ? note : QStringLiteral("（%1）").arg(note)));
     m_gate.end();
 }
 

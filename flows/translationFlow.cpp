@@ -8,11 +8,9 @@
 
 namespace {
 
-QString detectionNote(const lingoRelay::Outcome& outcome) {
-    if (!outcome.detected)
-        return QString();
-    return QStringLiteral("（自动检测：%1→%2）")
-        .arg(ids::translationLabel(*outcome.detected), ids::translationLabel(outcome.target));
+QString noted(const lingoRelay::Outcome& outcome) {
+    const QString note = lingoRelay::detectionNote(outcome);
+    return note.isEmpty() ? note : QStringLiteral("（%1）").arg(note);
 }
 
 } // namespace
@@ -52,7 +50,7 @@ void TranslationFlow::tell(const QString& text, const lingoRelay::Outcome& outco
         emit status(QStringLiteral("翻译完成：%1，用时 %2 秒%3")
                         .arg(outcome.service)
                         .arg(outcome.seconds, 0, 'f', 1)
-                        .arg(detectionNote(outcome)));
+                        .arg(noted(outcome)));
         emit translated(text, outcome.text);
         if (outcome.detected)
             emit detected(*outcome.detected);

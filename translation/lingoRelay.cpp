@@ -177,6 +177,13 @@ Outcome translate(const QString& given, ids::TranslationSource source, ids::Lang
     return outcome;
 }
 
+QString detectionNote(const Outcome& outcome) {
+    if (!outcome.detected)
+        return QString();
+    return QStringLiteral("自动检测：%1→%2")
+        .arg(ids::translationLabel(*outcome.detected), ids::translationLabel(outcome.target));
+}
+
 QString failureMessage(const Outcome& outcome) {
     const QString causes = outcome.causes.join(QLatin1Char('\n'));
     return failureText + QStringLiteral("\n原因：") +

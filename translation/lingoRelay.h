@@ -65,6 +65,10 @@ Outcome translateParagraphs(const QStringList& paragraphs, ids::TranslationSourc
                             ids::Language target,
                             ids::TranslationService service = ids::TranslationService::automatic);
 
+// What 自动检测 found, for a status line: "自动检测：中文→英语"; empty when it
+// found nothing or was not asked.
+QString detectionNote(const Outcome& outcome);
+
 // failureText, and under "原因：" the outcome's causes.
 QString failureMessage(const Outcome& outcome);
 

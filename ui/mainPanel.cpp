@@ -14,6 +14,7 @@
 #include "settings/ini.h"
 #include "ui/aboutBox.h"
 #include "ui/apiWindow.h"
+#include "ui/batchWindow.h"
 #include "ui/desktopPresence.h"
 #include "ui/firstPaint.h"
 #include "ui/qtChinese.h"
@@ -214,6 +215,7 @@ void App::connectRemote() {
     connect(m_remote, &RemoteRequests::status, statusBar(), &QStatusBar::showMessage);
     connect(m_commands, &CommandTable::serveRequested, this, &App::serve);
     connect(m_form.api, &QPushButton::clicked, this, &App::showApiWindow);
+    connect(m_form.batch, &QPushButton::clicked, this, &App::showBatchWindow);
     const auto announce = [this](const RecognitionReport& report) {
         if (!report.json.isEmpty())
             emit recognitionAnnounced(report.json);
@@ -228,6 +230,16 @@ void App::connectRemote() {
     connect(m_translation, &TranslationFlow::translated, this, translated);
     connect(m_captureTranslate, &CaptureTranslateFlow::translated, this, translated);
     connect(m_remote, &RemoteRequests::translated, this, &App::translationAnnounced);
+}
+
+void App::showBatchWindow() {
+    // Kept when closed: its results stay for the next opening.
+    if (!m_batchWindow)
+        m_batchWindow = new BatchWindow(
+            *m_gate, [this] { return choice(); }, this);
+    m_batchWindow->show();
+    m_batchWindow->raise();
+    m_batchWindow->activateWindow();
 }
 
 void App::showApiWindow() {

@@ -66,10 +66,11 @@ constexpr double unreadCells = 2;
 
 // A reading less sure than this on average may be of a picture on its side,
 // whose lines the detector finds standing; such a picture is read once more
-// turned, up to turnPixelLimit (a screen's worth, which a second reading
-// keeps within the recognition's time limit).
+// turned. The time limit grows with the picture's pixels, and one reading
+// more stays well within it (a dense page on its side, 2.2 Mpx: 17 s of its
+// 31 s on a busy machine), up to the pixels the detector reads unscaled.
 constexpr double turnedBelow = 0.8;
-constexpr double turnPixelLimit = 2.5e6;
+constexpr double turnPixelLimit = ppocrText::detectionPixelBudget;
 // A box this much higher than wide is a line standing on its end.
 constexpr double standing = 1.5;
 

@@ -3,7 +3,6 @@
 #include "core/failureReport.h"
 #include "core/offThread.h"
 #include "flows/operationGate.h"
-#include "flows/translationFailure.h"
 #include "layout/layoutText.h"
 #include "overlay/screenRegion.h"
 #include "overlay/translationOverlay.h"
@@ -11,6 +10,7 @@
 #include "recognizer/recognitionJson.h"
 #include "recognizer/regionCapture.h"
 #include "translation/lingoRelay.h"
+#include "translation/translationFailure.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -150,8 +150,8 @@ void CaptureTranslateFlow::recognised(const CaptureTranslateChoice& choice,
     m_work->start(
         m_gate.operation(),
         [=] {
-            *translation = lingoRelay::translateParagraphs(paragraphs, choice.direction.source,
-                                                           choice.direction.target, choice.service);
+            *translation = lingoRelay::translateParagraphs(paragraphs, choice.source, choice.target,
+                                                           choice.service);
         },
         [this, text, translation](std::exception_ptr failure) {
             if (failure)
@@ -172,9 +172,11 @@ void CaptureTranslateFlow::showTranslation(const QString& text,
     if (m_overlay)
         m_overlay->setTranslation(translation.paragraphs);
     emit translated(text, translation.text);
-    emit status(QStringLiteral("截图翻译完成：%1，用时 %2 秒")
+    const QString note = lingoRelay::detectionNote(translation);
+    emit status(QStringLiteral("截图翻译完成：%1，用时 %2 秒%3")
                     .arg(translation.service)
-                    .arg(translation.seconds, 0, 'f', 1));
+                    .arg(translation.seconds, 0, 'f', 1)
+                    .arg(note.isEmpty() ? note : QStringLiteral("（%1）").arg(note)));
     m_gate.end();
 }
 

@@ -109,13 +109,27 @@ void TranslationOverlay::present() {
         if (other != this && !other->m_pinned)
             other->close();
     relayout();
+    if (m_fullScreen && m_backdrop.isNull()) {
+        // A compositor shows nothing beneath a full-screen window: the
+        // screen as it is now goes under the box, once the portal has
+        // answered. Without it (a refused portal) the box still shows, on
+        // black.
+        m_backdropSource = screenSource::forSession();
+        m_backdropSource->grab(screenFor(m_region)->geometry(),
+                               [this](const screenSource::Shot& shot) {
+                                   m_backdrop = shot.picture;
+                                   showOnScreen();
+                               });
+        return;
+    }
+    showOnScreen();
+}
+
+void TranslationOverlay::showOnScreen() {
+    if (m_closing)
+        return;
     if (m_fullScreen) {
         QScreen* screen = screenFor(m_region);
-        // A compositor shows nothing beneath a full-screen window: the
-        // screen as it is now goes under the box. Without it (a refused
-        // portal) the box still shows, on black.
-        if (m_backdrop.isNull())
-            m_backdrop = screenSource::forSession()->grab(screen->geometry()).picture;
         winId();
         windowHandle()->setScreen(screen);
         setGeometry(screen->geometry());

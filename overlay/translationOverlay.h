@@ -12,6 +12,9 @@
 
 class QPushButton;
 
+namespace screenSource {
+class ScreenSource;
+}
 namespace popupWatch {
 class Watch;
 }
@@ -42,7 +45,8 @@ public:
     TranslationOverlay(const QRect& region, const QImage& picture);
     ~TranslationOverlay() override;
 
-    // Places the window over the region and shows it. Closes the other
+    // Places the window over the region and shows it (over a full screen,
+    // once the picture of the screen beneath has come). Closes the other
     // overlays that are not pinned: only one closes on the next click.
     void present();
     // Closes every overlay that is not pinned (before a new capture).
@@ -88,6 +92,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void showOnScreen();
     void buildBar();
     void updateBar();
     QRect screenArea() const;
@@ -105,6 +110,7 @@ private:
     QPoint m_moved; // by the user, from the region
     QImage m_picture;
     QImage m_backdrop; // the screen under a full-screen overlay
+    std::unique_ptr<screenSource::ScreenSource> m_backdropSource;
     QColor m_background;
     QColor m_textColour;
     State m_state = State::recognising;

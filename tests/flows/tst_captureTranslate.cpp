@@ -181,8 +181,10 @@ private slots:
             ->setCurrentText(ids::labelOf(ids::Engine::offline));
         testSupport::widget<QComboBox>(m_window.get(), "language")
             ->setCurrentText(QStringLiteral("英文"));
-        testSupport::widget<QComboBox>(m_window.get(), "direction")
-            ->setCurrentText(QStringLiteral("英文→中文"));
+        testSupport::widget<QComboBox>(m_window.get(), "sourceLanguage")
+            ->setCurrentText(QStringLiteral("英语"));
+        testSupport::widget<QComboBox>(m_window.get(), "targetLanguage")
+            ->setCurrentText(QStringLiteral("中文"));
         return true;
     }
 

@@ -5,6 +5,7 @@
 #include "engines/codeReader.h"
 #include "engines/offlineEngine.h"
 #include "flows/operationGate.h"
+#include "layout/layoutJson.h"
 #include "layout/layoutText.h"
 #include "platform/screenSource.h"
 #include "presets/presets.h"
@@ -228,6 +229,7 @@ void RecognitionFlow::tell(const recognizer::Recognition& r, const RecognitionCh
     report.language = ids::recognitionLabel(choice.language);
     report.picture = r.picture;
     report.json = recognitionJson::fromRecognition(r);
+    layoutJson::add(report.json, r.hasLines() ? r.lines : LineList(), choice.layout);
     if (!shown)
         report.failure = r.cause;
     else if (r.tooSmall)

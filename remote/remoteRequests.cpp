@@ -3,6 +3,7 @@
 #include "core/failureReport.h"
 #include "core/operation.h"
 #include "flows/operationGate.h"
+#include "layout/layoutJson.h"
 #include "platform/localFiles.h"
 #include "recognizer/ocr.h"
 #include "recognizer/pictureInput.h"
@@ -273,7 +274,9 @@ void RemoteRequests::recognize(const QImage& picture) {
 }
 
 void RemoteRequests::answerRecognition(const recognizer::Recognition& result) {
-    const QJsonObject json = recognitionJson::fromRecognition(result, m_running->name);
+    QJsonObject json = recognitionJson::fromRecognition(result, m_running->name);
+    layoutJson::add(json, json.contains(QStringLiteral("error")) ? LineList() : result.lines,
+                    m_running->recognition.layout);
     if (result.cancelled) {
         finish({Outcome::cancelled, json, result.cause});
         return;
@@ -305,7 +308,8 @@ void RemoteRequests::startTranslation() {
             [self, request, outcome] {
                 if (!self)
                     return;
-                QJsonObject json{{QStringLiteral("from"), ids::translationLabel(request.from)},
+                QJsonObject json{{QStringLiteral("source"), request.text},
+                                 {QStringLiteral("from"), ids::translationLabel(request.from)},
                                  {QStringLiteral("to"), ids::translationLabel(request.to)},
                                  {QStringLiteral("seconds"), outcome.seconds}};
                 if (outcome.ok) {

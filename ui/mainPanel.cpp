@@ -68,7 +68,8 @@ App::App() {
     m_remote = new RemoteRequests(
         *m_gate,
         [this] {
-            return requestOptions::Recognition{choice().engine, choice().language};
+            const RecognitionChoice chosen = choice();
+            return requestOptions::Recognition{chosen.engine, chosen.language, chosen.layout};
         },
         this);
     m_apiSwitch = new ApiSwitch(*m_remote, this);

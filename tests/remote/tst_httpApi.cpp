@@ -19,6 +19,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QUrl>
 
 #include <future>
 #include <memory>
@@ -383,6 +384,8 @@ private slots:
         QTest::newRow("not base64") << "badBase64" << 400;
         QTest::newRow("not JSON") << "badJson" << 400;
         QTest::newRow("unknown engine") << "badEngine" << 400;
+        QTest::newRow("layout 表格") << "table" << 200;
+        QTest::newRow("unknown layout") << "badLayout" << 400;
     }
     void recognizes() {
         QFETCH(QString, form);
@@ -396,6 +399,10 @@ private slots:
         const QString base64 = QString::fromLatin1(bytes.toBase64());
         if (form == QLatin1String("query"))
             call.path = "/ocr?engine=Tesseract&language=%E8%8B%B1%E6%96%87"; // 英文
+        if (form == QLatin1String("table"))
+            call.path = "/ocr?layout=table";
+        if (form == QLatin1String("badLayout"))
+            call.path = "/ocr?layout=sideways";
         if (form == QLatin1String("json") || form == QLatin1String("dataUrl") ||
             form == QLatin1String("badBase64") || form == QLatin1String("badEngine")) {
             call.contentType = "application/json";
@@ -421,6 +428,13 @@ private slots:
             QCOMPARE(answer.json.value(QStringLiteral("engine")).toString(),
                      QStringLiteral("Tesseract"));
             QCOMPARE(answer.json.value(QStringLiteral("leftMachine")).toBool(true), false);
+            // The text as the layout makes it, as veldra-ocr --json gives it.
+            QCOMPARE(answer.json.value(QStringLiteral("text")).toString(),
+                     QStringLiteral("Veldra reads pictures"));
+            const bool table = form == QLatin1String("table");
+            QCOMPARE(answer.json.value(QStringLiteral("layout")).toString(),
+                     table ? QStringLiteral("table") : QStringLiteral("auto"));
+            QCOMPARE(answer.json.contains(QStringLiteral("table")), table);
         } else {
             QVERIFY(!answer.json.value(QStringLiteral("error")).toString().isEmpty());
             QCOMPARE(answer.json.value(QStringLiteral("code")).toString(),
@@ -476,6 +490,15 @@ private slots:
         QVERIFY(refused.json.value(QStringLiteral("error")).toString().contains(u"克林贡语"));
     }
 
+    // A port in use, by another Veldra too, is said, never shared.
+    void portInUseRefused() {
+        HttpApi other(*m_requests);
+        const QString problem = other.start(m_api->port());
+        QVERIFY(problem.contains(QString::number(m_api->port())));
+        QVERIFY(!other.serving());
+        QCOMPARE(send(authorized()).status, 200);
+    }
+
     void unknownPathAnswered() {
         Call call = authorized();
         call.path = "/nothing";
@@ -484,13 +507,19 @@ private slots:
         QCOMPARE(answer.json.value(QStringLiteral("code")).toString(), QStringLiteral("notFound"));
     }
 
-    void answersOnIpv6Too() {
-        if (m_api->addresses().size() < 2)
-            QSKIP("this machine has no IPv6 loopback");
-        Call call = authorized();
-        call.address = "::1";
-        call.headers.emplace("Host", "[::1]:" + std::to_string(m_api->port()));
-        QCOMPARE(send(call).status, 200);
+    // Every address it names answers ([::1] too, where the machine has IPv6).
+    void answersOnEveryLoopback() {
+        const QStringList addresses = m_api->addresses();
+        QVERIFY(addresses.contains(QStringLiteral("http://127.0.0.1:%1").arg(m_api->port())));
+        for (const QString& address : addresses) {
+            const QUrl url(address);
+            Call call = authorized();
+            call.address = url.host().toStdString();
+            const std::string shown =
+                url.host().contains(u':') ? "[" + call.address + "]" : call.address;
+            call.headers.emplace("Host", shown + ":" + std::to_string(m_api->port()));
+            QCOMPARE(send(call).status, 200);
+        }
     }
 
     // Beyond the requests at work the next is refused at once; a stop

@@ -29,6 +29,7 @@
 #include <cstdio>
 #include <exception>
 #include <optional>
+#include <tuple>
 
 namespace {
 
@@ -67,8 +68,9 @@ QString recognitionChoices(ids::Engine engine) {
            QStringLiteral("，英文也可写作英语");
 }
 
-QString translationChoices() {
-    return choiceList(ids::translationLanguages(), ids::translationLabel) +
+QString translationChoices(bool source) {
+    return (source ? ids::detectLabel() + QStringLiteral("（auto）、") : QString()) +
+           choiceList(ids::translationLanguages(), ids::translationLabel) +
            QStringLiteral("，英语也可写作英文");
 }
 
@@ -101,14 +103,19 @@ Status translate(const QStringList& arguments, const QString& translator) {
         complain(QStringLiteral("--translate 需要源语言、目标语言和可选的文字"));
         return usage;
     }
-    QVector<ids::Language> languages;
-    for (const QString& name : arguments.mid(0, 2)) {
-        const std::optional<ids::Language> language = ids::languageFromName(name);
-        if (!language || !ids::translationLanguages().contains(*language)) {
-            complain(QStringLiteral("未知的语言“%1”，可选：%2").arg(name, translationChoices()));
+    // The source may be 自动检测 ("auto"), the target must be a language.
+    const std::optional<ids::TranslationSource> source =
+        ids::translationSourceFromName(arguments.at(0));
+    const std::optional<ids::TranslationSource> target =
+        ids::translationSourceFromName(arguments.at(1));
+    for (const auto& [name, language, isTarget] :
+         {std::tuple{arguments.at(0), source, false}, std::tuple{arguments.at(1), target, true}}) {
+        if (!language || (isTarget && !*language)) {
+            complain(QStringLiteral("未知的%1“%2”，可选：%3")
+                         .arg(isTarget ? QStringLiteral("目标语言") : QStringLiteral("源语言"),
+                              name, translationChoices(!isTarget)));
             return usage;
         }
-        languages << *language;
     }
     const std::optional<ids::TranslationService> service = ids::serviceFromName(translator);
     if (!service) {
@@ -130,17 +137,19 @@ Status translate(const QStringList& arguments, const QString& translator) {
         while (text.endsWith(u'\n'))
             text.chop(1);
     }
-    const lingoRelay::Outcome outcome =
-        lingoRelay::translate(text, languages[0], languages[1], *service);
+    const lingoRelay::Outcome outcome = lingoRelay::translate(text, *source, **target, *service);
     if (!outcome.ok) {
         // As the window tells it: the service that failed and why.
         complain(translationFailure::message(outcome));
         return failed;
     }
     if (!outcome.service.isEmpty())
-        complain(QStringLiteral("翻译服务：%1，用时 %2 秒")
+        complain(QStringLiteral("翻译服务：%1，用时 %2 秒%3")
                      .arg(outcome.service)
-                     .arg(outcome.seconds, 0, 'f', 1));
+                     .arg(outcome.seconds, 0, 'f', 1)
+                     .arg(outcome.detected
+                              ? QStringLiteral("，") + lingoRelay::detectionNote(outcome)
+                              : QString()));
     say(stdout, outcome.text);
     return ok;
 }
@@ -188,7 +197,8 @@ int main(int argc, char** argv) {
         QStringLiteral("语言"), ids::recognitionLabel(ids::Language::zhEn));
     const QCommandLineOption translateOption(
         QStringLiteral("translate"),
-        QStringLiteral("翻译：源语言和目标语言取自 %1").arg(translationChoices()));
+        QStringLiteral("翻译：源语言取自 %1；目标语言取自其中除自动检测外的语言")
+            .arg(translationChoices(true)));
     const QCommandLineOption jsonOption(
         QStringLiteral("json"),
         QStringLiteral("每张图片输出一行 JSON：各行的文字、位置（图片像素，引擎不提供时为 "

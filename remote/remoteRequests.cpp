@@ -238,7 +238,9 @@ void RemoteRequests::readPicture() {
                     facts.file = self->m_running->name;
                     facts.engine = chosen.engine;
                     facts.error = refusal.isEmpty() ? QStringLiteral("无法读取图片") : refusal;
-                    self->finish({Outcome::refused, recognitionJson::compose(facts), facts.error});
+                    QJsonObject json = recognitionJson::compose(facts);
+                    layoutJson::add(json, LineList(), chosen.layout);
+                    self->finish({Outcome::refused, json, facts.error});
                     return;
                 }
                 self->recognize(picture);

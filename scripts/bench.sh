@@ -180,7 +180,7 @@ on_display() {
     start_up
     echo
     hand_over
-    for other in captureStartBench chordBench captureTranslateBench; do
+    for other in captureStartBench chordBench captureTranslateBench longTranslationBench; do
         if [ -x "$bin/$other" ]; then
             echo
             echo "== $other"

@@ -229,6 +229,10 @@ private slots:
         QCOMPARE(missing.type(), QDBusMessage::ReplyMessage);
         QVERIFY(object(missing.arguments().value(0).toString()).contains(QStringLiteral("error")));
 
+        const QDBusMessage relative =
+            ask(QStringLiteral("RecognizeFile"), {QStringLiteral("words.png"), tesseract});
+        QCOMPARE(relative.errorName(), QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"));
+
         const QVariantMap wrong{{QStringLiteral("engine"), QStringLiteral("no such engine")}};
         const QDBusMessage refused = ask(QStringLiteral("RecognizeFile"), {file, wrong});
         QCOMPARE(refused.type(), QDBusMessage::ErrorMessage);

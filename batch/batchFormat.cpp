@@ -94,4 +94,14 @@ QString formatted(const batchRun::Result& result, Format format, ids::Layout lay
     return out;
 }
 
+QString all(const QVector<batchRun::Result>& results, Format format, ids::Layout layout) {
+    QString content = format == Format::tsv ? tsvHeader() : QString();
+    for (const batchRun::Result& result : results) {
+        if (format == Format::text)
+            content += QStringLiteral("==> %1 <==\n").arg(result.item.shownName());
+        content += formatted(result, format, layout);
+    }
+    return content;
+}
+
 } // namespace batchFormat

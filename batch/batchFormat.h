@@ -31,4 +31,8 @@ QString tsvHeader();
 // Text comes as it was read: callers make it safe to show.
 QString formatted(const batchRun::Result& result, Format format, ids::Layout layout);
 
+// Every result in one text: text with a "==> name <==" line before each
+// picture, JSON a line each, TSV with its header.
+QString all(const QVector<batchRun::Result>& results, Format format, ids::Layout layout);
+
 } // namespace batchFormat

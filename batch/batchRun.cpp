@@ -61,40 +61,69 @@ int defaultJobs(ids::Engine engine, ids::Language language) {
     return QThread::idealThreadCount() >= 4 ? 2 : 1;
 }
 
+namespace {
+
+struct Loaded {
+    QImage picture;
+    bool photo = false; // a scan or a photo: JPEG suits it
+    double dpi = 96;
+    LineList text; // a PDF page's own
+    QString error;
+};
+
+Loaded load(const batchItems::Item& item) {
+    Loaded loaded;
+    try {
+        if (item.isPdfPage()) {
+            const pdfPages::Page page =
+                pdfPages::read({item.name, item.nativePath, item.data}, item.page);
+            loaded.picture = page.picture;
+            loaded.dpi = page.dpi;
+            loaded.text = page.text;
+            loaded.photo = true;
+        } else if (item.data) {
+            loaded.picture = pictureInput::decode(*item.data, item.shownName());
+        } else {
+            loaded.picture = pictureInput::readFile(item.nativePath);
+            loaded.photo = item.name.endsWith(QStringLiteral(".jpg"), Qt::CaseInsensitive) ||
+                           item.name.endsWith(QStringLiteral(".jpeg"), Qt::CaseInsensitive);
+        }
+    } catch (const pictureInput::Refused& e) {
+        loaded.error = e.message();
+    } catch (const std::exception& e) {
+        loaded.error = QString::fromStdString(e.what());
+    }
+    return loaded;
+}
+
+} // namespace
+
+Encoded pictureOf(const batchItems::Item& item, double* dpi) {
+    const Loaded loaded = load(item);
+    if (dpi)
+        *dpi = loaded.dpi;
+    return loaded.error.isEmpty() ? encoded(loaded.picture, loaded.photo) : Encoded();
+}
+
 Result readItem(const batchItems::Item& item, ids::Engine engine, ids::Language language,
                 bool keepPicture) {
     Result result;
     result.item = item;
     result.engine = engine;
     const QString name = item.shownName();
-    QImage picture;
-    bool photo = false;
-    try {
-        if (item.isPdfPage()) {
-            const pdfPages::Page page =
-                pdfPages::read({item.name, item.nativePath, item.data}, item.page);
-            picture = page.picture;
-            result.dpi = page.dpi;
-            result.lines = page.text;
-            result.textLayer = anyText(page.text);
-            photo = true;
-        } else if (item.data) {
-            picture = pictureInput::decode(*item.data, name);
-        } else {
-            picture = pictureInput::readFile(item.nativePath);
-            photo = item.name.endsWith(QStringLiteral(".jpg"), Qt::CaseInsensitive) ||
-                    item.name.endsWith(QStringLiteral(".jpeg"), Qt::CaseInsensitive);
-        }
-    } catch (const pictureInput::Refused& e) {
-        result.error = e.message();
-        return result;
-    } catch (const std::exception& e) {
-        result.error = QString::fromStdString(e.what());
+    Loaded loaded = load(item);
+    if (!loaded.error.isEmpty()) {
+        result.error = loaded.error;
         return result;
     }
+    const QImage picture = loaded.picture;
+    result.dpi = loaded.dpi;
+    result.lines = loaded.text;
+    result.textLayer = anyText(loaded.text);
     result.size = picture.size();
     if (keepPicture)
-        result.picture = encoded(picture, photo);
+        result.picture = encoded(picture, loaded.photo);
+    loaded.picture = QImage();
     if (result.textLayer)
         return result;
 

@@ -90,6 +90,10 @@ private:
     QThreadPool m_pool;
 };
 
+// The item's picture as the searchable PDF embeds it, and its resolution
+// into `dpi` (may be null); empty when it cannot be read.
+Encoded pictureOf(const batchItems::Item& item, double* dpi);
+
 // One item read on the calling thread, as a runner's worker reads it.
 Result readItem(const batchItems::Item& item, ids::Engine engine, ids::Language language,
                 bool keepPicture);

@@ -155,6 +155,15 @@ void SearchablePdf::add(const batchRun::Result& result) {
     m_data->pages.append(page);
 }
 
+void SearchablePdf::writeOf(const QVector<batchRun::Result>& results, const QString& path) {
+    SearchablePdf pdf;
+    for (batchRun::Result result : results) {
+        result.picture = batchRun::pictureOf(result.item, &result.dpi);
+        pdf.add(result);
+    }
+    pdf.write(path);
+}
+
 void SearchablePdf::write(const QString& path) {
     if (m_data->pages.isEmpty())
         throw failure(QStringLiteral("没有可写入 PDF 的页面"));

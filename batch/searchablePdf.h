@@ -30,6 +30,10 @@ public:
     // (the old file stays). Throws std::runtime_error naming the cause.
     void write(const QString& path);
 
+    // The PDF of results read without their pictures: each picture is read
+    // again (batchRun::pictureOf). Blocks; any thread. Throws as write() does.
+    static void writeOf(const QVector<batchRun::Result>& results, const QString& path);
+
 private:
     struct Data;
     std::unique_ptr<Data> m_data;

@@ -155,9 +155,13 @@ void MainForm::build(QMainWindow* window) {
     history = button(QStringLiteral("历史记录(&H)"), "history", central);
     api = button(QStringLiteral("本地接口(&L)"), "api", central);
     api->setToolTip(QStringLiteral("让其他程序通过本机的 HTTP 接口识别和翻译"));
+    batch = button(QStringLiteral("批量识别(&B)"), "batch", central);
+    batch->setToolTip(
+        QStringLiteral("识别许多图片、文件夹和 PDF，导出文本、JSON、TSV 或可搜索的 PDF"));
     about = button(QStringLiteral("关于(&A)"), "about", central);
     desktopRow->addWidget(closeToTray);
     desktopRow->addStretch();
+    desktopRow->addWidget(batch);
     desktopRow->addWidget(api);
     desktopRow->addWidget(history);
     desktopRow->addWidget(about);
@@ -186,6 +190,7 @@ void MainForm::build(QMainWindow* window) {
                                 translateChordButton,
                                 copyResult,
                                 closeToTray,
+                                batch,
                                 api,
                                 history,
                                 about};

@@ -39,7 +39,8 @@ struct MainForm {
     QCheckBox* copyResult = nullptr;
     QCheckBox* closeToTray = nullptr;
     QPushButton* history = nullptr;
-    QPushButton* api = nullptr; // 本地接口
+    QPushButton* api = nullptr;   // 本地接口
+    QPushButton* batch = nullptr; // 批量识别
     QPushButton* about = nullptr;
     QProgressBar* progress = nullptr;
     QPushButton* cancel = nullptr;

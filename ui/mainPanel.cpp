@@ -14,9 +14,11 @@
 #include "settings/ini.h"
 #include "ui/aboutBox.h"
 #include "ui/apiWindow.h"
+#include "ui/batchWindow.h"
 #include "ui/desktopPresence.h"
 #include "ui/firstPaint.h"
 #include "ui/qtChinese.h"
+#include "ui/shownLines.h"
 #include "ui/storedChoices.h"
 #include "ui/textMeasure.h"
 #include "ui/trayIcon.h"
@@ -131,6 +133,12 @@ void App::connectFlows() {
     connect(m_recognition, &RecognitionFlow::textRecognized, m_form.text, showText);
     // 截图翻译 fills both text areas, as 识别 and 翻译 would.
     connect(m_captureTranslate, &CaptureTranslateFlow::textRecognized, m_form.text, showText);
+    // A new 排版 lays the last lines out again while their text is unedited.
+    auto* shown = new ShownLines(m_form.text, this);
+    connect(m_recognition, &RecognitionFlow::linesShown, shown, &ShownLines::shown);
+    connect(m_captureTranslate, &CaptureTranslateFlow::linesShown, shown, &ShownLines::shown);
+    connect(m_form.textLayout, qOverload<int>(&QComboBox::currentIndexChanged), shown,
+            [this, shown] { shown->layOut(m_form.chosenLayout()); });
     connect(m_captureTranslate, &CaptureTranslateFlow::translated, m_form.result, showTranslation);
     connect(m_intake, &PictureIntake::picture, m_recognition, &RecognitionFlow::recognizeGiven);
     connect(m_intake, &PictureIntake::refused, m_recognition, &RecognitionFlow::refuse);
@@ -215,6 +223,7 @@ void App::connectRemote() {
     connect(m_remote, &RemoteRequests::status, statusBar(), &QStatusBar::showMessage);
     connect(m_commands, &CommandTable::serveRequested, this, &App::serve);
     connect(m_form.api, &QPushButton::clicked, this, &App::showApiWindow);
+    connect(m_form.batch, &QPushButton::clicked, this, &App::showBatchWindow);
     const auto announce = [this](const RecognitionReport& report) {
         if (!report.json.isEmpty())
             emit recognitionAnnounced(report.json);
@@ -229,6 +238,16 @@ void App::connectRemote() {
     connect(m_translation, &TranslationFlow::translated, this, translated);
     connect(m_captureTranslate, &CaptureTranslateFlow::translated, this, translated);
     connect(m_remote, &RemoteRequests::translated, this, &App::translationAnnounced);
+}
+
+void App::showBatchWindow() {
+    // Kept when closed: its results stay for the next opening.
+    if (!m_batchWindow)
+        m_batchWindow = new BatchWindow(
+            *m_gate, [this] { return choice(); }, this);
+    m_batchWindow->show();
+    m_batchWindow->raise();
+    m_batchWindow->activateWindow();
 }
 
 void App::showApiWindow() {
@@ -264,7 +283,7 @@ RecognitionChoice App::choice() const {
 
 CaptureTranslateChoice App::translateChoice() const {
     return {m_form.chosenEngine(), m_form.chosenLanguage(), m_form.chosenSource(),
-            m_form.chosenTarget(), m_form.chosenService()};
+            m_form.chosenTarget(), m_form.chosenService(),  m_form.chosenLayout()};
 }
 
 bool App::knowsCommand(const QString& name) {

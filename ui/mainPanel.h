@@ -13,6 +13,7 @@
 
 class ApiSwitch;
 class ApiWindow;
+class BatchWindow;
 class CaptureTranslateFlow;
 class ChordFlow;
 class DesktopPresence;
@@ -64,6 +65,7 @@ public slots:
     void showHistory();
     // 本地接口: the local HTTP API's settings.
     void showApiWindow();
+    void showBatchWindow();
     // veldra --serve: the local HTTP API on `port` (0: the stored one), for this run.
     void serve(quint16 port);
     void showWindow();
@@ -115,6 +117,7 @@ private:
     RemoteRequests* m_remote = nullptr;
     ApiSwitch* m_apiSwitch = nullptr;
     QPointer<ApiWindow> m_apiWindow;
+    QPointer<BatchWindow> m_batchWindow;
     bool m_quitting = false;    // 退出 from the tray: close for real
     bool m_startedHere = false; // the capture comes from the window's own button
 };

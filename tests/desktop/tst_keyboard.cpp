@@ -75,6 +75,7 @@ private slots:
                                    "translateChordButton",
                                    "copyResult",
                                    "closeToTray",
+                                   "batch",
                                    "api",
                                    "history",
                                    "about"};

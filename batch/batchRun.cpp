@@ -179,7 +179,8 @@ Runner::Runner(QVector<batchItems::Item> items, ids::Engine engine, ids::Languag
     , m_keepPictures(keepPictures)
     , m_shared(std::make_shared<Shared>()) {
     qRegisterMetaType<batchRun::Result>();
-    m_pool.setMaxThreadCount(std::max(1, jobs));
+    // The online engines share one temporary file: one picture at a time.
+    m_pool.setMaxThreadCount(ids::isOnline(engine) ? 1 : std::max(1, jobs));
     // The readers and their runtime want more than the smallest stacks.
     m_pool.setStackSize(8 << 20);
 }

@@ -59,7 +59,8 @@ int defaultJobs(ids::Engine engine, ids::Language language);
 class Runner : public QObject {
     Q_OBJECT
 public:
-    // `jobs` pictures at a time (at least one); with `keepPictures` each
+    // `jobs` pictures at a time (at least one; one for an online engine,
+    // whatever `jobs` says); with `keepPictures` each
     // result carries its picture encoded for a PDF.
     Runner(QVector<batchItems::Item> items, ids::Engine engine, ids::Language language, int jobs,
            bool keepPictures, QObject* parent = nullptr);

@@ -18,6 +18,7 @@
 #include "ui/desktopPresence.h"
 #include "ui/firstPaint.h"
 #include "ui/qtChinese.h"
+#include "ui/shownLines.h"
 #include "ui/storedChoices.h"
 #include "ui/textMeasure.h"
 #include "ui/trayIcon.h"
@@ -131,6 +132,12 @@ void App::connectFlows() {
     connect(m_recognition, &RecognitionFlow::textRecognized, m_form.text, showText);
     // 截图翻译 fills both text areas, as 识别 and 翻译 would.
     connect(m_captureTranslate, &CaptureTranslateFlow::textRecognized, m_form.text, showText);
+    // A new 排版 lays the last lines out again while their text is unedited.
+    auto* shown = new ShownLines(m_form.text, this);
+    connect(m_recognition, &RecognitionFlow::linesShown, shown, &ShownLines::shown);
+    connect(m_captureTranslate, &CaptureTranslateFlow::linesShown, shown, &ShownLines::shown);
+    connect(m_form.textLayout, qOverload<int>(&QComboBox::currentIndexChanged), shown,
+            [this, shown] { shown->layOut(m_form.chosenLayout()); });
     connect(m_captureTranslate, &CaptureTranslateFlow::translated, m_form.result, showTranslation);
     connect(m_intake, &PictureIntake::picture, m_recognition, &RecognitionFlow::recognizeGiven);
     connect(m_intake, &PictureIntake::refused, m_recognition, &RecognitionFlow::refuse);
@@ -275,7 +282,7 @@ RecognitionChoice App::choice() const {
 
 CaptureTranslateChoice App::translateChoice() const {
     return {m_form.chosenEngine(), m_form.chosenLanguage(), m_form.chosenSource(),
-            m_form.chosenTarget(), m_form.chosenService()};
+            m_form.chosenTarget(), m_form.chosenService(),  m_form.chosenLayout()};
 }
 
 bool App::knowsCommand(const QString& name) {

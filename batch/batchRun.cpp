@@ -3,6 +3,7 @@
 #include "batch/pdfPages.h"
 #include "core/failureReport.h"
 #include "core/operation.h"
+#include "engines/heapRelease.h"
 #include "engines/offlineEngine.h"
 #include "engines/tesseractReader.h"
 #include "recognizer/ocr.h"
@@ -179,6 +180,7 @@ Runner::Runner(QVector<batchItems::Item> items, ids::Engine engine, ids::Languag
     , m_keepPictures(keepPictures)
     , m_shared(std::make_shared<Shared>()) {
     qRegisterMetaType<batchRun::Result>();
+    heapRelease::shareHeaps();
     // The online engines share one temporary file: one picture at a time.
     m_pool.setMaxThreadCount(ids::isOnline(engine) ? 1 : std::max(1, jobs));
     // The readers and their runtime want more than the smallest stacks.

@@ -3,39 +3,21 @@
 #include "engines/latinPunctuation.h"
 #include "engines/otherScripts.h"
 #include "engines/ppocrReader.h"
+#include "engines/readerNotices.h"
 #include "engines/tesseractReader.h"
 
 #include <QFileInfo>
 #include <QImage>
-#include <QSet>
 #include <QThreadPool>
 
 #include <algorithm>
-#include <mutex>
 
 namespace offlineEngine {
 
 namespace {
 
-struct Notices {
-    std::mutex lock;
-    QSet<QString> given;
-    QString pending;
-};
-
-// Never destroyed: a pool thread may still be loading while statics go away.
-Notices& notices() {
-    static Notices* instance = new Notices;
-    return *instance;
-}
-
 void note(const QString& reason) {
-    Notices& n = notices();
-    std::lock_guard<std::mutex> guard(n.lock);
-    if (!n.given.contains(reason)) {
-        n.given.insert(reason);
-        n.pending = reason;
-    }
+    readerNotices::note(reason);
 }
 
 thread_local ids::Reader lastCall = ids::Reader::tesseract;
@@ -111,11 +93,7 @@ ids::Reader lastReader() {
 }
 
 QString takeNotice() {
-    Notices& n = notices();
-    std::lock_guard<std::mutex> guard(n.lock);
-    QString reason;
-    reason.swap(n.pending);
-    return reason;
+    return readerNotices::take();
 }
 
 void preload(ids::Language language) noexcept {

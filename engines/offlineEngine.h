@@ -31,8 +31,9 @@ LineList read(const QImage& picture, ids::Language language);
 // The reader that answered the last read() on this thread.
 ids::Reader lastReader();
 
-// Why PP-OCR was passed over, once per cause: the first call after a fallback
-// gets the reason, later calls get nothing until another cause turns up.
+// Why PP-OCR was passed over, or what a reader lacked (a package to
+// install), once per cause: the first call after it gets the reason, later
+// calls nothing until another cause turns up. The Tesseract engine's too.
 QString takeNotice();
 
 // Loads what read() will use for `language`, blocking; failures are kept

@@ -78,6 +78,10 @@ Script guess(const QString& text, QSize box, float confidence) {
     if (std::any_of(characters.begin(), characters.end(),
                     [](uint c) { return c >= 0x3041 && c <= 0x30FF && c != 0x30FB; }))
         return Script::japanese;
+    // Nor Cyrillic: a Cyrillic letter read among Latin look-alikes ("KOИPOBKA").
+    if (std::any_of(characters.begin(), characters.end(),
+                    [](uint c) { return c >= 0x0400 && c <= 0x04FF; }))
+        return Script::cyrillic;
     const double cells = double(box.width()) / box.height();
     if (cells < fewestCells)
         return Script::hanOrLatin;
@@ -162,9 +166,11 @@ bool mayBeCyrillic(const QString& text, float confidence) {
         return false;
     int letters = 0;
     for (const char32_t c : text.toUcs4()) {
-        if (c >= 0x0250 && c != U'«' && c != U'»' && !(c >= 0x2000 && c <= 0x206F))
-            return false; // Han, kana, Greek look-alikes: guess() has judged those
-        letters += QChar::isLetter(c) && c < 0x0250 ? 1 : 0;
+        // Greek and Cyrillic letters among them are look-alikes read right.
+        const bool alike = (c >= 0x0370 && c <= 0x03FF) || (c >= 0x0400 && c <= 0x04FF);
+        if (c >= 0x0250 && !alike && c != U'«' && c != U'»' && !(c >= 0x2000 && c <= 0x206F))
+            return false; // Han, kana: guess() has judged those
+        letters += QChar::isLetter(c) && (c < 0x0250 || alike) ? 1 : 0;
     }
     return letters >= 3;
 }

@@ -39,8 +39,8 @@ bool ppocrReady(ids::Language language) {
 
 bool prefersPpocr(ids::Language language) {
     tesseractReader::tesseractLanguages(language); // throws for a language it lacks
-    return language == ids::Language::zhEn || language == ids::Language::zh ||
-           language == ids::Language::en;
+    return language == ids::Language::automatic || language == ids::Language::zhEn ||
+           language == ids::Language::zh || language == ids::Language::en;
 }
 
 QStringList missingPackages(ids::Language language) {
@@ -63,7 +63,7 @@ LineList read(const QImage& picture, ids::Language language) {
     if (picture.isNull())
         throw std::runtime_error("empty picture");
     if (!ppocrReady(language))
-        return tesseractReader::ocrOffline(picture, language);
+        return readWithTesseract(picture, language);
     lastCall = ids::Reader::ppocr;
     // Under 英文 the user has said what the text is.
     QString notice;
@@ -85,6 +85,14 @@ LineList read(const QImage& picture, ids::Language language) {
             record.cells.append({shown(cell.text), cell.box});
         lines.append(record);
     }
+    return lines;
+}
+
+LineList readWithTesseract(const QImage& picture, ids::Language language) {
+    LineList lines = tesseractReader::ocrOffline(picture, language);
+    if (language == ids::Language::automatic)
+        if (const QString notice = otherScripts::rereadUnsure(picture, lines); !notice.isEmpty())
+            note(notice);
     return lines;
 }
 

@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace otherScripts {
 
 namespace {
@@ -28,10 +30,16 @@ constexpr double sureUnread = 0.65;
 // Cyrillic needs both.
 constexpr double sureCyrillic = 0.6;
 constexpr double cyrillicLead = 0.2;
+// Away from lines plainly Cyrillic, a Latin line must read this much less
+// surely still to be tried as Russian: English screen text rarely does.
+constexpr float unsureLatinLead = 0.06f;
 // A page this much Japanese (by the width of its lines) is read as a whole
 // with Japanese's data: Tesseract reads a line better among its neighbours
 // than cut out, and finds the kana of lines PP-OCR read as kanji look-alikes.
 constexpr double japanesePage = 0.5;
+// Tesseract's Chinese and English data reads kana, Hangul and Cyrillic lines
+// at 0.5 and less, Chinese and English ones at 0.7 and more.
+constexpr double unsureRow = 0.6;
 
 // The extent of what is drawn on a line's picture: the detector's box is
 // grown by a share of the line that varies with the way it was found.
@@ -66,7 +74,8 @@ struct Candidates {
 // nothing of is tried as Korean first (Hangul leaves nothing it knows), then
 // as Japanese (lines of kana alone); a column as Japanese only, the one of
 // them set in columns.
-Candidates candidates(const QImage& picture, const ppocrText::Line& line, bool japaneseAround) {
+Candidates candidates(const QImage& picture, const ppocrText::Line& line, bool japaneseAround,
+                      bool cyrillicAround) {
     if (line.unread)
         return {line.vertical ? QVector<Script>{Script::japanese}
                               : QVector<Script>{Script::korean, Script::japanese}};
@@ -89,7 +98,9 @@ Candidates candidates(const QImage& picture, const ppocrText::Line& line, bool j
     }
     if (line.vertical)
         return {};
-    if (lineScript::mayBeCyrillic(line.text, line.confidence))
+    // Latin read quite unsurely, or beside lines plainly Cyrillic.
+    if (lineScript::mayBeCyrillic(line.text, cyrillicAround ? line.confidence
+                                                            : line.confidence + unsureLatinLead))
         return {{Script::cyrillic}, true};
     if (japaneseAround && lineScript::mayBeJapanese(line.text))
         return {{Script::japanese}, true};
@@ -109,9 +120,20 @@ struct Reading {
     double confidence = 0;
 };
 
-Reading readAs(const QImage& crop, ids::Language language, bool vertical) {
-    const LineList read = vertical ? tesseractReader::readColumns(crop, language)
-                                   : tesseractReader::ocrOffline(crop, language);
+// The crop holds the line with a margin, which may take in the edges of the
+// lines above and below: only what Tesseract found across the middle of
+// `line` (the line's place in the crop; null for all) is the line's.
+Reading readAs(const QImage& crop, ids::Language language, bool vertical,
+               const QRect& line = QRect()) {
+    LineList read = vertical ? tesseractReader::readColumns(crop, language)
+                             : tesseractReader::ocrOffline(crop, language);
+    if (!line.isNull())
+        read.erase(std::remove_if(read.begin(), read.end(),
+                                  [&line](const LineRecord& piece) {
+                                      const int middle = piece.box.center().y();
+                                      return middle < line.top() || middle > line.bottom();
+                                  }),
+                   read.end());
     QStringList words;
     Reading reading;
     for (const LineRecord& piece : read) {
@@ -124,25 +146,25 @@ Reading readAs(const QImage& crop, ids::Language language, bool vertical) {
 
 // Whether a line read as Russian is Russian: English's data reads English
 // letters surer than Russian's does, and Russian ones far less surely.
-bool plainlyRussian(const QImage& crop, const Reading& russian, bool doubtful) {
+bool plainlyRussian(const QImage& crop, const QRect& line, const Reading& russian, bool doubtful) {
     if (doubtful && russian.confidence < sureCyrillic)
         return false;
     double english = 0;
     try {
-        english = readAs(crop, ids::Language::en, false).confidence;
+        english = readAs(crop, ids::Language::en, false, line).confidence;
     } catch (const tesseractReader::MissingData&) {
         // Without English data there is nothing to weigh it against.
     }
     return russian.confidence >= english + (doubtful ? cyrillicLead : 0.0);
 }
 
-bool accepted(const QImage& crop, const ppocrText::Line& line, Script script,
+bool accepted(const QImage& crop, const QRect& inCrop, const ppocrText::Line& line, Script script,
               const Reading& reading, bool doubtful) {
     if (reading.confidence < (line.unread ? sureUnread : sureReading) ||
         !lineScript::holds(reading.text, script))
         return false;
     if (script == Script::cyrillic)
-        return plainlyRussian(crop, reading, doubtful);
+        return plainlyRussian(crop, inCrop, reading, doubtful);
     // Chinese read as Japanese can give katakana look-alikes, never hiragana.
     if (script == Script::japanese && doubtful)
         return lineScript::holdsHiragana(reading.text);
@@ -208,19 +230,22 @@ bool mostlyJapanese(const QVector<ppocrText::Line>& lines, const QVector<Candida
 } // namespace
 
 QString reread(const QImage& picture, ids::Language language, QVector<ppocrText::Line>& lines) {
-    // Kanji look-alikes are suspect only beside lines plainly Japanese.
+    // Kanji look-alikes are suspect only beside lines plainly Japanese,
+    // plausible Latin chiefly beside lines plainly Cyrillic.
     QVector<Candidates> found;
     bool japaneseAround = false;
+    bool cyrillicAround = false;
     for (const ppocrText::Line& line : lines) {
-        found.append(candidates(picture, line, false));
-        japaneseAround =
-            japaneseAround || (!found.back().doubtful &&
-                               found.back().scripts.value(0) == Script::japanese && !line.unread);
+        found.append(candidates(picture, line, false, false));
+        const Script first = found.back().scripts.value(0, Script::hanOrLatin);
+        const bool plain = !found.back().doubtful && !line.unread;
+        japaneseAround = japaneseAround || (plain && first == Script::japanese);
+        cyrillicAround = cyrillicAround || (plain && first == Script::cyrillic);
     }
-    if (japaneseAround)
+    if (japaneseAround || cyrillicAround)
         for (int i = 0; i < lines.size(); ++i)
-            if (found[i].scripts.isEmpty())
-                found[i] = candidates(picture, lines[i], true);
+            if (found[i].scripts.isEmpty() || found[i].doubtful)
+                found[i] = candidates(picture, lines[i], japaneseAround, cyrillicAround);
 
     QVector<bool> done(lines.size(), false);
     if (japaneseAround && mostlyJapanese(lines, found) &&
@@ -238,8 +263,9 @@ QString reread(const QImage& picture, ids::Language language, QVector<ppocrText:
         // Tesseract wants some background around a line's ink; the vertical
         // model wants the column as the detector found it.
         const int margin = line.vertical ? 0 : line.box.height() / 3;
-        const QImage crop =
-            picture.copy(line.box.adjusted(-margin, -margin, margin, margin) & picture.rect());
+        const QRect around = line.box.adjusted(-margin, -margin, margin, margin) & picture.rect();
+        const QImage crop = picture.copy(around);
+        const QRect inCrop = line.box.translated(-around.topLeft());
         QStringList lacking;
         QStringList names;
         for (const Script script : those.scripts) {
@@ -249,8 +275,9 @@ QString reread(const QImage& picture, ids::Language language, QVector<ppocrText:
                 names << ids::nameOf(lineScript::languageOf(script));
                 continue;
             }
-            const Reading reading = readAs(crop, lineScript::languageOf(script), line.vertical);
-            if (accepted(crop, line, script, reading, those.doubtful)) {
+            const Reading reading =
+                readAs(crop, lineScript::languageOf(script), line.vertical, inCrop);
+            if (accepted(crop, inCrop, line, script, reading, those.doubtful)) {
                 line.text = reading.text;
                 line.confidence = float(reading.confidence);
                 line.unread = false;
@@ -273,11 +300,59 @@ QString reread(const QImage& picture, ids::Language language, QVector<ppocrText:
     unreadable.removeDuplicates();
     const QString install =
         QStringLiteral("请安装 %1%2").arg(packages.join(u' '), tesseractReader::dataFolderNote());
+    if (!guessed.isEmpty() && language == ids::Language::automatic)
+        return QStringLiteral("有的行像是%1，只按中英识别了：%2")
+            .arg(guessed.join(QStringLiteral("、")), install);
     if (!guessed.isEmpty())
         return QStringLiteral("有的行像是%1，只按%2识别了：%3")
             .arg(guessed.join(QStringLiteral("、")), ids::nameOf(language), install);
     return QStringLiteral("有的行没能识别，可能是%1：%2")
         .arg(unreadable.join(QStringLiteral("、")), install);
+}
+
+QString rereadUnsure(const QImage& picture, LineList& lines) {
+    QStringList packages;
+    QStringList names;
+    for (LineRecord& line : lines) {
+        if (line.confidence < 0 || line.confidence >= unsureRow || line.box.isEmpty())
+            continue;
+        const int margin = line.box.height() / 3;
+        const QRect around = line.box.adjusted(-margin, -margin, margin, margin) & picture.rect();
+        const QImage crop = picture.copy(around);
+        const QRect inCrop = line.box.translated(-around.topLeft());
+        Reading best{QString(), line.confidence};
+        QStringList lacking;
+        QStringList lackingNames;
+        for (const Script script : {Script::japanese, Script::korean, Script::cyrillic}) {
+            const ids::Language as = lineScript::languageOf(script);
+            if (const QStringList missing = tesseractReader::missingPackages(as);
+                !missing.isEmpty()) {
+                lacking << missing;
+                lackingNames << ids::nameOf(as);
+                continue;
+            }
+            const Reading reading = readAs(crop, as, false, inCrop);
+            if (reading.confidence > best.confidence && lineScript::holds(reading.text, script))
+                best = reading;
+        }
+        if (!best.text.isEmpty()) {
+            line.words = best.text;
+            line.confidence = best.confidence;
+            line.cells = {{best.text, line.box}};
+            continue;
+        }
+        for (const QString& package : lacking)
+            if (!packages.contains(package))
+                packages << package;
+        for (const QString& name : lackingNames)
+            if (!names.contains(name))
+                names << name;
+    }
+    if (packages.isEmpty())
+        return QString();
+    return QStringLiteral("有的行没能认出，可能是%1：请安装 %2%3")
+        .arg(names.join(QStringLiteral("或")), packages.join(u' '),
+             tesseractReader::dataFolderNote());
 }
 
 } // namespace otherScripts

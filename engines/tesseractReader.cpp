@@ -44,13 +44,21 @@ struct DataNames {
     ids::Language language;
     const char* tesseract;
 };
+// 自动 reads as 中英 first: its lines in other scripts are read again.
 const DataNames languages[] = {
-    {ids::Language::zhEn, "eng+chi_sim"}, {ids::Language::zh, "chi_sim"},
-    {ids::Language::zhHant, "chi_tra"},   {ids::Language::en, "eng"},
-    {ids::Language::pt, "por"},           {ids::Language::fr, "fra"},
-    {ids::Language::de, "deu"},           {ids::Language::it, "ita"},
-    {ids::Language::es, "spa"},           {ids::Language::ru, "rus"},
-    {ids::Language::ja, "jpn"},           {ids::Language::ko, "kor+eng"},
+    {ids::Language::automatic, "eng+chi_sim"},
+    {ids::Language::zhEn, "eng+chi_sim"},
+    {ids::Language::zh, "chi_sim"},
+    {ids::Language::zhHant, "chi_tra"},
+    {ids::Language::en, "eng"},
+    {ids::Language::pt, "por"},
+    {ids::Language::fr, "fra"},
+    {ids::Language::de, "deu"},
+    {ids::Language::it, "ita"},
+    {ids::Language::es, "spa"},
+    {ids::Language::ru, "rus"},
+    {ids::Language::ja, "jpn"},
+    {ids::Language::ko, "kor+eng"},
 };
 
 const QString debianDataFolder = QStringLiteral("/usr/share/tesseract-ocr/5/tessdata");
@@ -499,6 +507,17 @@ LineList readPage(const QImage& picture, ids::Language language, const QElapsedT
     } catch (const std::invalid_argument&) {
         // A language not set in columns.
     }
+    // Lines of a page on its side stand like columns, but their characters
+    // lie: the orientation detection tells them apart.
+    if (!columns.isEmpty()) {
+        const QImage grey =
+            readerPicture::opaque(picture).convertToFormat(QImage::Format_Grayscale8);
+        int textHeight = typicalLineHeight(grey);
+        if (const int across = typicalLineHeight(turned(grey, 90)))
+            textHeight = textHeight ? std::min(textHeight, across) : across;
+        if (tesseractOrientation::uprightTurn(scaledForReading(grey, textHeight).first) % 180)
+            columns.clear();
+    }
     if (columns.isEmpty())
         return recognise(picture, rows, clock);
     if (const QStringList missing = missingColumnPackages(language); !missing.isEmpty()) {
@@ -510,9 +529,8 @@ LineList readPage(const QImage& picture, ids::Language language, const QElapsedT
     LineList lines = tesseractColumns::read(
         picture, columns, [&](const QImage& crop) { return recognise(crop, column, clock); },
         [&](const QImage& rest) { return recognise(rest, rows, clock); });
-    // Lines of a page on its side stand like columns, but their characters
-    // lie: read so they come out unsure, and the page is read as rows (and
-    // turned) instead.
+    // Where the detection was unsure, such a page comes out unsure and is
+    // read as rows (and turned) instead.
     if (sureness(lines) < turnedBelow) {
         LineList asRows = recognise(picture, rows, clock);
         if (sureness(asRows) > sureness(lines))

@@ -125,6 +125,7 @@ private slots:
     void readerPerLanguage_data() {
         QTest::addColumn<QString>("language");
         QTest::addColumn<bool>("ppocr");
+        QTest::newRow("自动") << "自动" << true;
         QTest::newRow("中英") << "中英" << true;
         QTest::newRow("中文") << "中文" << true;
         QTest::newRow("英文") << "英文" << true;
@@ -499,6 +500,74 @@ private slots:
         qunsetenv("VELDRA_PPOCR_DIR");
         offlineEngine::read(picture, ids::Language::en);
         QCOMPARE(offlineEngine::lastReader(), ids::Reader::ppocr);
+    }
+
+    // Lines that show no sign of their script: Cyrillic in small or capital
+    // letters alone reads as plausible Latin, and goes to Russian only when
+    // Russian's data reads it far surer than English's; English never does.
+    // A page mostly Japanese is read as 日语 reads it.
+    void scriptsWithoutSigns_data() {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QString>("font");
+        QTest::addColumn<QStringList>("expected");
+        const QStringList russian{QStringLiteral("Настройки сохранены в файл"),
+                                  QStringLiteral("пробел (кейпад)"), QStringLiteral("КОДИРОВКА")};
+        QTest::newRow("Russian in small or capital letters") << russian << latinFont << russian;
+        const QStringList english =
+            englishSample + QStringList{QStringLiteral("poll timeout"), QStringLiteral("README"),
+                                        QStringLiteral("sudo apt update")};
+        QTest::newRow("English stays English") << english << latinFont << english;
+        const QStringList japanese{QStringLiteral("画面から色を取得します"),
+                                   QStringLiteral("ディレクトリが空です"),
+                                   QStringLiteral("設定を保存しました")};
+        // Read as 日语 reads it (expected empty).
+        QTest::newRow("a Japanese page") << japanese << chineseFont << QStringList();
+    }
+    void scriptsWithoutSigns() {
+        if (!VELDRA_PPOCR_BUILT)
+            QSKIP(noPpocr);
+        QFETCH(QStringList, lines);
+        QFETCH(QString, font);
+        QFETCH(QStringList, expected);
+        for (const char* needed : {"eng", "chi_sim", "rus", "jpn"})
+            if (!tessdataInstalled(QString::fromLatin1(needed)))
+                QSKIP("a language's Tesseract data is not installed");
+        const TessdataFolder data({QStringLiteral("eng"), QStringLiteral("chi_sim"),
+                                   QStringLiteral("rus"), QStringLiteral("jpn")});
+        data.use();
+        const QImage picture = textPicture(lines, font, 16);
+        if (expected.isEmpty())
+            expected = words(offlineEngine::read(picture, ids::Language::ja));
+        for (const ids::Language language : {ids::Language::zhEn, ids::Language::automatic})
+            QCOMPARE(words(offlineEngine::read(picture, language)), expected);
+    }
+
+    // The engine "Tesseract" under 自动 reads as 中英, then the lines it was
+    // unsure of for the scripts they may be in; without their data the
+    // notice names the packages.
+    void tesseractUnderAutomatic() {
+        const QStringList lines{chinese[0], QStringLiteral("Настройки сохранены в файл"),
+                                QStringLiteral("ディレクトリが空です")};
+        const QImage picture = textPicture(lines, chineseFont, 16);
+        const TessdataFolder without({QStringLiteral("eng"), QStringLiteral("chi_sim")});
+        without.use();
+        QCOMPARE(
+            words(offlineEngine::readWithTesseract(picture, ids::Language::automatic)).value(0),
+            chinese[0]);
+        QCOMPARE(offlineEngine::takeNotice(),
+                 QStringLiteral("有的行没能认出，可能是日语或韩语或俄语：请安装 tesseract-ocr-jpn "
+                                "tesseract-ocr-kor tesseract-ocr-rus（识别数据目录：%1）")
+                     .arg(without.path()));
+
+        for (const char* needed : {"jpn", "kor", "rus"})
+            if (!tessdataInstalled(QString::fromLatin1(needed)))
+                QSKIP("a language's Tesseract data is not installed");
+        const TessdataFolder with({QStringLiteral("eng"), QStringLiteral("chi_sim"),
+                                   QStringLiteral("jpn"), QStringLiteral("kor"),
+                                   QStringLiteral("rus")});
+        with.use();
+        QCOMPARE(words(offlineEngine::readWithTesseract(picture, ids::Language::automatic)), lines);
+        QCOMPARE(offlineEngine::takeNotice(), QString());
     }
 
     // Other languages never try PP-OCR, so nothing is said about it.

@@ -16,18 +16,19 @@
 namespace {
 
 // "--capture" and the like name a command of the main window; a plain start
-// asks for the window. "--serve" may be followed by a port ("serve 8080").
-// Other arguments are the toolkit's or are ignored.
+// asks for the window. "--serve" may be followed by a port ("serve 8080");
+// a number that is no port gives nothing. Other arguments are the toolkit's
+// or are ignored.
 QString commandOf(const QStringList& arguments) {
     for (int i = 1; i < arguments.size(); ++i) {
         const QString& argument = arguments.at(i);
         if (!argument.startsWith(QLatin1String("--")) || !App::knowsCommand(argument.mid(2)))
             continue;
         const QString next = arguments.value(i + 1);
-        bool port = false;
-        next.toUInt(&port);
-        if (argument == QLatin1String("--serve") && port)
-            return QStringLiteral("serve ") + next;
+        bool number = false;
+        const uint port = next.toUInt(&number);
+        if (argument == QLatin1String("--serve") && number)
+            return port >= 1 && port <= 65535 ? QStringLiteral("serve %1").arg(port) : QString();
         return argument.mid(2);
     }
     return QStringLiteral("show");
@@ -57,6 +58,10 @@ int runApp(int& argc, char** argv) {
     QApplication::setStyle(QStringLiteral("Fusion"));
 
     const QString command = commandOf(QApplication::arguments());
+    if (command.isEmpty()) {
+        report(QStringLiteral("--serve 后的端口应在 1 到 65535 之间"));
+        return 2;
+    }
     SingleInstance instance;
     switch (instance.claim(command)) {
     case SingleInstance::Claim::first:

@@ -4,6 +4,7 @@
 #include "platform/screenSource.h"
 
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTextStream>
@@ -25,7 +26,17 @@ int main(int argc, char** argv) {
     for (int i = 0; i < runs; ++i) {
         QElapsedTimer clock;
         clock.start();
-        const screenSource::Shot shot = source->grab(bounds);
+        // One answer at a time, waited for here: a benchmark, not the program.
+        screenSource::Shot shot;
+        bool answered = false;
+        QEventLoop wait;
+        source->grab(bounds, [&](const screenSource::Shot& got) {
+            shot = got;
+            answered = true;
+            wait.quit();
+        });
+        if (!answered)
+            wait.exec();
         const double ms = clock.nsecsElapsed() / 1e6;
         if (shot.picture.isNull()) {
             out << "run " << i << ": no picture: " << shot.error << "\n";

@@ -4,6 +4,7 @@
 #include "capture/regionPicture.h"
 #include "capture/screenOverlay.h"
 #include "desktop/errorBox.h"
+#include "platform/screenSource.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -42,12 +43,22 @@ CaptureSession::~CaptureSession() {
 }
 
 CaptureSession::Outcome CaptureSession::run() {
-    Desktop desktop = grabDesktop();
+    // The dialog's one event loop also waits for the picture (a portal's
+    // answer comes from it).
+    m_source = screenSource::forSession();
+    grabDesktop(*m_source, [this](const Desktop& desktop) { open(desktop); });
+    if (!m_finished)
+        m_loop.exec();
+    return m_outcome;
+}
+
+void CaptureSession::open(const Desktop& desktop) {
     if (desktop.picture.isNull()) {
         // Nothing to select on: say why instead of showing a black screen.
         if (!desktop.error.isEmpty())
             showErrorBox(QString::fromUtf8("无法截图"), desktop.error);
-        return Failed;
+        finish(Failed);
+        return;
     }
     m_screens = desktop.screens;
     m_bounds = desktop.bounds;
@@ -63,8 +74,10 @@ CaptureSession::Outcome CaptureSession::run() {
         overlay->setGeometry(qtScreens.at(i)->geometry());
         m_overlays.push_back(std::move(overlay));
     }
-    if (m_overlays.empty())
-        return Failed;
+    if (m_overlays.empty()) {
+        finish(Failed);
+        return;
+    }
     // A Wayland compositor places windows itself: only a full-screen window
     // on the chosen output covers that screen, above other windows.
     m_wayland = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
@@ -81,9 +94,6 @@ CaptureSession::Outcome CaptureSession::run() {
     connect(qGuiApp, SIGNAL(screenRemoved(QScreen*)), this, SLOT(screensChanged()));
 
     grabKeyboardSoon();
-    if (!m_finished)
-        m_loop.exec();
-    return m_outcome;
 }
 
 void CaptureSession::grabKeyboardSoon() {

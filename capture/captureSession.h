@@ -15,10 +15,14 @@
 
 class QKeyEvent;
 class QMouseEvent;
+namespace screenSource {
+class ScreenSource;
+}
 
 namespace capture {
 
 class ScreenOverlay;
+struct Desktop;
 
 // One run of the region dialog: freezes the desktop, covers every screen with
 // an overlay, follows the drag and, on accept, puts the chosen device pixels
@@ -34,7 +38,8 @@ public:
     CaptureSession();
     ~CaptureSession() override;
 
-    // Blocks in a local event loop until the user accepts or cancels.
+    // Blocks in a local event loop until the user accepts or cancels: the
+    // dialog's own, as ShowDlg's contract has it.
     Outcome run();
 
     const QImage& desktop() const { return m_desktop; }
@@ -57,6 +62,8 @@ private slots:
     void screensChanged();
 
 private:
+    // The desktop's picture has come: the overlays go up.
+    void open(const Desktop& desktop);
     void grabKeyboardSoon();
     void finish(Outcome outcome);
     void refresh();
@@ -67,6 +74,7 @@ private:
     SelectionGeometry m_geometry;
     std::vector<std::unique_ptr<ScreenOverlay>> m_overlays;
     std::unique_ptr<NativePointer> m_native;
+    std::unique_ptr<screenSource::ScreenSource> m_source;
     QEventLoop m_loop;
     QTimer m_grabRetry;
     QPoint m_pointer;

@@ -55,17 +55,26 @@ QList<QScreen*> desktopScreens() {
     return primary ? primary->virtualSiblings() : QList<QScreen*>();
 }
 
-Desktop grabDesktop() {
-    Desktop desktop;
-    const QList<QScreen*> screens = desktopScreens();
+namespace {
+
+QRect nativeDesktop(const QList<QScreen*>& screens) {
     QRect native;
     for (QScreen* screen : screens)
         native |= nativeRect(screen);
-    if (native.isEmpty())
-        return desktop;
-    screenSource::Shot shot = screenSource::forSession()->grab(native);
+    return native;
+}
+
+// The shot of `native` mapped onto the screens as they are now.
+Desktop mapped(const screenSource::Shot& shot, const QRect& native) {
+    Desktop desktop;
+    const QList<QScreen*> screens = desktopScreens();
     if (shot.picture.isNull()) {
         desktop.error = shot.error;
+        return desktop;
+    }
+    // A screen came or went while the picture was on its way.
+    if (nativeDesktop(screens) != native) {
+        desktop.error = QString::fromUtf8("截图时屏幕发生了变化，请重试。");
         return desktop;
     }
     // Picture pixels per platform pixel: 1 for the X root; the largest
@@ -86,6 +95,19 @@ Desktop grabDesktop() {
         desktop.screens << map;
     }
     return desktop;
+}
+
+} // namespace
+
+void grabDesktop(screenSource::ScreenSource& source, std::function<void(const Desktop&)> done) {
+    const QRect native = nativeDesktop(desktopScreens());
+    if (native.isEmpty()) {
+        done(Desktop());
+        return;
+    }
+    source.grab(native, [native, done = std::move(done)](const screenSource::Shot& shot) {
+        done(mapped(shot, native));
+    });
 }
 
 } // namespace capture

@@ -4,9 +4,14 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 #include "capture/selectionGeometry.h"
 
 class QScreen;
+namespace screenSource {
+class ScreenSource;
+}
 
 namespace capture {
 
@@ -25,6 +30,9 @@ struct Desktop {
     QString error;
 };
 
-Desktop grabDesktop();
+// Takes it through `source` and calls `done` with it: before returning or
+// later from the event loop, as the source answers (screenSource.h); never
+// once the source is gone. `done` may destroy the source.
+void grabDesktop(screenSource::ScreenSource& source, std::function<void(const Desktop&)> done);
 
 } // namespace capture

@@ -2,6 +2,7 @@
 // terminals. Same engines, settings and environment; no windows, no boxes:
 // failures go to standard error.
 #include "app/moduleSetUp.h"
+#include "cli/batchCommand.h"
 #include "core/failureReport.h"
 #include "core/helpText.h"
 #include "core/safeText.h"
@@ -11,12 +12,11 @@
 #include "identifiers/language.h"
 #include "identifiers/layout.h"
 #include "identifiers/translationService.h"
-#include "layout/layoutText.h"
 #include "presets/presets.h"
 #include "recognizer/ocr.h"
 #include "recognizer/pictureInput.h"
-#include "recognizer/recognitionJson.h"
 #include "translation/lingoRelay.h"
+#include "translation/translationFailure.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -29,6 +29,7 @@
 #include <cstdio>
 #include <exception>
 #include <optional>
+#include <tuple>
 
 namespace {
 
@@ -67,114 +68,14 @@ QString recognitionChoices(ids::Engine engine) {
            QStringLiteral("，英文也可写作英语");
 }
 
-QString translationChoices() {
-    return choiceList(ids::translationLanguages(), ids::translationLabel) +
+QString translationChoices(bool source) {
+    return (source ? ids::detectLabel() + QStringLiteral("（auto）、") : QString()) +
+           choiceList(ids::translationLanguages(), ids::translationLabel) +
            QStringLiteral("，英语也可写作英文");
 }
 
 QString serviceChoices() {
     return choiceList(ids::allServices(), ids::labelOf);
-}
-
-// One picture's answer for --json: a line of JSON on standard output.
-class JsonReport {
-public:
-    explicit JsonReport(bool wanted, const QString& file, ids::Engine engine, ids::Layout layout)
-        : m_wanted(wanted)
-        , m_layout(layout) {
-        m_facts.file = file;
-        m_facts.engine = engine;
-    }
-    Q_DISABLE_COPY(JsonReport)
-
-    void fail(const QString& cause) { m_facts.error = cause; }
-    // From here on the recognition's own figures are this picture's.
-    void started() {
-        m_facts.started = true;
-        m_clock.start();
-    }
-    void recognised(const LineList& lines) { m_facts.lines = lines; }
-    // Refused by the size rule: no engine saw the picture.
-    void tooSmall() { m_tooSmall = true; }
-
-    ~JsonReport() {
-        if (!m_wanted)
-            return;
-        if (m_facts.started) {
-            if (m_facts.engine == ids::Engine::offline)
-                m_facts.reader = offlineEngine::lastReader();
-            m_facts.seconds = double(m_clock.nsecsElapsed()) / 1e9;
-        }
-        // Only a picture handed to an online engine left the machine.
-        m_facts.leftMachine = m_facts.started && !m_tooSmall && ids::isOnline(m_facts.engine);
-        // The text as the layout makes it, and with 表格 its rows of cells.
-        QJsonObject object = recognitionJson::compose(m_facts);
-        object[QStringLiteral("layout")] = ids::idOf(m_layout);
-        object[QStringLiteral("text")] = layoutText::text(m_facts.lines, m_layout);
-        if (m_layout == ids::Layout::table) {
-            QJsonArray rows;
-            for (const QStringList& row : layoutText::table(m_facts.lines))
-                rows.append(QJsonArray::fromStringList(row));
-            object[QStringLiteral("table")] = rows;
-        }
-        say(stdout, QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));
-    }
-
-private:
-    bool m_wanted;
-    ids::Layout m_layout;
-    QElapsedTimer m_clock;
-    bool m_tooSmall = false;
-    recognitionJson::Facts m_facts;
-};
-
-// Recognises one picture file, named by the bytes it was given (a name need
-// not be valid UTF-8); its lines go to standard output, or with `json` one
-// JSON object for the picture, its failure included.
-Status recognizeFile(const QByteArray& nativePath, ids::Engine engine, ids::Language language,
-                     ids::Layout layout, bool json) {
-    const QString file = QString::fromLocal8Bit(nativePath);
-    JsonReport report(json, file, engine, layout);
-    const auto refuse = [&report](const QString& cause) {
-        complain(cause);
-        report.fail(cause);
-        return failed;
-    };
-    QImage picture;
-    try {
-        picture = pictureInput::readFile(nativePath);
-    } catch (const pictureInput::Refused& e) {
-        return refuse(e.message());
-    }
-    LineList lines;
-    report.started();
-    try {
-        lines = recognizer::recognizePicture(stderrReport(), picture, engine, language);
-        if (const QString notice = offlineEngine::takeNotice(); !notice.isEmpty())
-            complain(notice);
-    } catch (const tesseractReader::MissingData& e) {
-        return refuse(e.message());
-    } catch (const std::exception& e) {
-        return refuse(
-            QStringLiteral("%1 识别失败：%2").arg(file, QString::fromStdString(e.what())));
-    }
-    if (lines == tooSmallResult()) {
-        report.tooSmall();
-        return refuse(QStringLiteral("%1：%2").arg(file, lines.front().words));
-    }
-    if (lines == emptyResult()) {
-        // The engine has already said why on standard error.
-        return refuse(QStringLiteral("%1 识别失败").arg(file));
-    }
-    bool anyText = false;
-    for (const LineRecord& line : lines)
-        anyText = anyText || !line.words.trimmed().isEmpty();
-    if (!anyText)
-        return refuse(QStringLiteral("%1：未识别到文字").arg(file));
-    report.recognised(lines);
-    if (!json)
-        say(stdout, layoutText::text(lines, layout));
-    return ok;
 }
 
 // The command line's own bytes for each positional argument, matched in
@@ -202,14 +103,19 @@ Status translate(const QStringList& arguments, const QString& translator) {
         complain(QStringLiteral("--translate 需要源语言、目标语言和可选的文字"));
         return usage;
     }
-    QVector<ids::Language> languages;
-    for (const QString& name : arguments.mid(0, 2)) {
-        const std::optional<ids::Language> language = ids::languageFromName(name);
-        if (!language || !ids::translationLanguages().contains(*language)) {
-            complain(QStringLiteral("未知的语言“%1”，可选：%2").arg(name, translationChoices()));
+    // The source may be 自动检测 ("auto"), the target must be a language.
+    const std::optional<ids::TranslationSource> source =
+        ids::translationSourceFromName(arguments.at(0));
+    const std::optional<ids::TranslationSource> target =
+        ids::translationSourceFromName(arguments.at(1));
+    for (const auto& [name, language, isTarget] :
+         {std::tuple{arguments.at(0), source, false}, std::tuple{arguments.at(1), target, true}}) {
+        if (!language || (isTarget && !*language)) {
+            complain(QStringLiteral("未知的%1“%2”，可选：%3")
+                         .arg(isTarget ? QStringLiteral("目标语言") : QStringLiteral("源语言"),
+                              name, translationChoices(!isTarget)));
             return usage;
         }
-        languages << *language;
     }
     const std::optional<ids::TranslationService> service = ids::serviceFromName(translator);
     if (!service) {
@@ -231,14 +137,19 @@ Status translate(const QStringList& arguments, const QString& translator) {
         while (text.endsWith(u'\n'))
             text.chop(1);
     }
-    const lingoRelay::Outcome outcome =
-        lingoRelay::translateReported(text, languages[0], languages[1], stderrReport(), *service);
-    if (!outcome.ok)
+    const lingoRelay::Outcome outcome = lingoRelay::translate(text, *source, **target, *service);
+    if (!outcome.ok) {
+        // As the window tells it: the service that failed and why.
+        complain(translationFailure::message(outcome));
         return failed;
+    }
     if (!outcome.service.isEmpty())
-        complain(QStringLiteral("翻译服务：%1，用时 %2 秒")
+        complain(QStringLiteral("翻译服务：%1，用时 %2 秒%3")
                      .arg(outcome.service)
-                     .arg(outcome.seconds, 0, 'f', 1));
+                     .arg(outcome.seconds, 0, 'f', 1)
+                     .arg(outcome.detected
+                              ? QStringLiteral("，") + lingoRelay::detectionNote(outcome)
+                              : QString()));
     say(stdout, outcome.text);
     return ok;
 }
@@ -254,7 +165,7 @@ int main(int argc, char** argv) {
     QCommandLineParser parser;
     const QString description =
         QStringLiteral("识别图片中的文字并逐行输出，或翻译一段文字。\n"
-                       "  veldra-ocr [--engine 引擎] [--language 语言] 图片...\n"
+                       "  veldra-ocr [--engine 引擎] [--language 语言] [--format 格式] 图片...\n"
                        "  veldra-ocr --translate [--translator 服务] 源语言 目标语言 [文字]\n"
                        "      (无文字时读标准输入；折行的各行先连成段落再翻译)\n"
                        "以 - 开头的文件名写在 -- 之后：veldra-ocr -- -name.png\n"
@@ -263,7 +174,8 @@ int main(int argc, char** argv) {
                        "每边 %5 像素。\n"
                        "在线引擎的密钥和服务地址与 Veldra 相同，见 VELDRA_* 环境变量或 "
                        "~/.config/veldra/credentials。失败时原因写到标准错误，退出码非零；"
-                       "未识别到文字也算失败。")
+                       "未识别到文字也算失败；多个文件时失败的文件逐一写明，其余照常识别。"
+                       "在终端上，标准错误显示进度、速度和剩余时间。")
             .arg(recognizer::recognitionLimit.count())
             .arg(lingoRelay::translationLimit.count())
             .arg(lingoRelay::maximumLength)
@@ -286,7 +198,8 @@ int main(int argc, char** argv) {
         QStringLiteral("语言"), ids::recognitionLabel(ids::Language::zhEn));
     const QCommandLineOption translateOption(
         QStringLiteral("translate"),
-        QStringLiteral("翻译：源语言和目标语言取自 %1").arg(translationChoices()));
+        QStringLiteral("翻译：源语言取自 %1；目标语言取自其中除自动检测外的语言")
+            .arg(translationChoices(true)));
     const QCommandLineOption jsonOption(
         QStringLiteral("json"),
         QStringLiteral("每张图片输出一行 JSON：各行的文字、位置（图片像素，引擎不提供时为 "
@@ -309,11 +222,34 @@ int main(int argc, char** argv) {
         QStringLiteral("离线引擎的排版：%1（默认 自动）；在线引擎的结果按服务给出的行输出")
             .arg(layouts.join(QStringLiteral("、"))),
         QStringLiteral("排版"), ids::labelOf(ids::Layout::automatic));
-    const QList<QCommandLineOption> options{helpOption,       versionOption, engineOption,
-                                            languageOption,   layoutOption,  translateOption,
-                                            translatorOption, jsonOption,    timeoutOption};
+    const QCommandLineOption formatOption(
+        QStringLiteral("format"),
+        QStringLiteral("输出格式：text（各行文字，默认）、json（同 --json）、tsv（每行一条："
+                       "文件、页、行号、位置、置信度、文字）"),
+        QStringLiteral("格式"), QStringLiteral("text"));
+    const QCommandLineOption globOption(
+        QStringLiteral("glob"),
+        QStringLiteral("文件夹中只识别名字合乎此通配符的文件（可多次给出；默认所有图片和 PDF）"),
+        QStringLiteral("通配符"));
+    const QCommandLineOption besideOption(
+        QStringLiteral("beside"),
+        QStringLiteral("结果写到每个文件旁边（文件名加 .txt、.json 或 .tsv），不写标准输出"));
+    const QCommandLineOption overwriteOption(QStringLiteral("overwrite"),
+                                             QStringLiteral("--beside 和 --pdf 可覆盖已有的文件"));
+    const QCommandLineOption pdfOption(
+        QStringLiteral("pdf"),
+        QStringLiteral("另写一个可搜索的 PDF：每张图片或每页一页，文字隐形地叠在原处"),
+        QStringLiteral("文件"));
+    const QCommandLineOption jobsOption(
+        QStringLiteral("jobs"), QStringLiteral("同时识别几张图片（默认按引擎和处理器核数）"),
+        QStringLiteral("数"));
+    const QList<QCommandLineOption> options{
+        helpOption,      versionOption,    engineOption, languageOption, layoutOption,
+        translateOption, translatorOption, jsonOption,   formatOption,   globOption,
+        besideOption,    overwriteOption,  pdfOption,    jobsOption,     timeoutOption};
     parser.addOptions(options);
-    parser.addPositionalArgument(QStringLiteral("图片"), QStringLiteral("要识别的图片文件"),
+    parser.addPositionalArgument(QStringLiteral("图片"),
+                                 QStringLiteral("要识别的图片、文件夹、PDF，或 - 表示标准输入"),
                                  QStringLiteral("图片..."));
     if (!parser.parse(QCoreApplication::arguments())) {
         complain(parser.errorText());
@@ -322,7 +258,9 @@ int main(int argc, char** argv) {
     if (parser.isSet(helpOption)) {
         std::fputs(qUtf8Printable(helpText::compose(
                        QStringLiteral("veldra-ocr"), description, options,
-                       {{QStringLiteral("图片..."), QStringLiteral("要识别的图片文件")}})),
+                       {{QStringLiteral("图片..."),
+                         QStringLiteral("要识别的图片、文件夹（含子文件夹）、PDF（每页一张；"
+                                        "有文字层的页直接取其文字），或 - 表示标准输入")}})),
                    stdout);
         return ok;
     }
@@ -365,18 +303,36 @@ int main(int argc, char** argv) {
         return usage;
     }
     const QStringList files = parser.positionalArguments();
-    const QList<QByteArray> paths = rawPositionals(argc, argv, files);
     if (files.isEmpty()) {
         complain(QStringLiteral("没有给出图片文件（--help 查看用法）"));
         return usage;
     }
-    Status status = ok;
-    for (int i = 0; i < files.size(); ++i) {
-        const bool json = parser.isSet(jsonOption);
-        if (files.size() > 1 && !json)
-            say(stdout, QStringLiteral("==> %1 <==").arg(files.at(i)));
-        if (recognizeFile(paths.at(i), *engine, *language, *layout, json) != ok)
-            status = failed;
+    batchCommand::Options batch;
+    batch.arguments = rawPositionals(argc, argv, files);
+    batch.patterns = parser.values(globOption);
+    batch.engine = *engine;
+    batch.language = *language;
+    batch.layout = *layout;
+    batch.beside = parser.isSet(besideOption);
+    batch.overwrite = parser.isSet(overwriteOption);
+    batch.pdf = parser.value(pdfOption);
+    const std::optional<batchFormat::Format> format =
+        parser.isSet(jsonOption) ? batchFormat::Format::json
+                                 : batchFormat::formatFromName(parser.value(formatOption));
+    if (!format) {
+        complain(QStringLiteral("未知的输出格式“%1”，可选：text、json、tsv")
+                     .arg(parser.value(formatOption)));
+        return usage;
     }
-    return status;
+    batch.format = *format;
+    if (parser.isSet(jobsOption)) {
+        bool number = false;
+        batch.jobs = parser.value(jobsOption).toInt(&number);
+        if (!number || batch.jobs < 1 || batch.jobs > 64) {
+            complain(QStringLiteral("--jobs 需要 1 到 64 之间的数，而不是“%1”")
+                         .arg(parser.value(jobsOption)));
+            return usage;
+        }
+    }
+    return batchCommand::run(batch);
 }

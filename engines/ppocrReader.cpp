@@ -66,10 +66,11 @@ constexpr double unreadCells = 2;
 
 // A reading less sure than this on average may be of a picture on its side,
 // whose lines the detector finds standing; such a picture is read once more
-// turned, up to turnPixelLimit (a screen's worth, which a second reading
-// keeps within the recognition's time limit).
+// turned. The time limit grows with the picture's pixels, and one reading
+// more stays well within it (a dense page on its side, 2.2 Mpx: 17 s of its
+// 31 s on a busy machine), up to the pixels the detector reads unscaled.
 constexpr double turnedBelow = 0.8;
-constexpr double turnPixelLimit = 2.5e6;
+constexpr double turnPixelLimit = ppocrText::detectionPixelBudget;
 // A box this much higher than wide is a line standing on its end.
 constexpr double standing = 1.5;
 
@@ -117,6 +118,20 @@ void readBoxes(Model& m, const QImage& rgb, const QVector<ppocrText::LineBox>& b
     }
     QVector<BoxReading> readings = ppocrRecognition::read(m, images, control, &lastCall.reread);
 
+    QVector<bool> upsideDown(readings.size(), false);
+    // Reads the lines `which` upside down and keeps the surer reading of each.
+    const auto flipWhereBetter = [&](const QVector<int>& which) {
+        QVector<QImage> flipped;
+        for (const int i : which)
+            flipped.append(turned(images[i], 180));
+        const QVector<BoxReading> again =
+            ppocrRecognition::read(m, flipped, control, &lastCall.reread);
+        for (int k = 0; k < which.size(); ++k)
+            if (again[k].confidence > readings[which[k]].confidence) {
+                readings[which[k]] = again[k];
+                upsideDown[which[k]] = true;
+            }
+    };
     QVector<int> unsure;
     QVector<QImage> unsureImages;
     for (int i = 0; i < readings.size(); ++i)
@@ -124,7 +139,6 @@ void readBoxes(Model& m, const QImage& rgb, const QVector<ppocrText::LineBox>& b
             unsure.append(i);
             unsureImages.append(images[i]);
         }
-    QVector<bool> upsideDown(readings.size(), false);
     if (!unsure.isEmpty()) {
         const QVector<float> p = ppocrDirection::upsideDown(m, unsureImages, control);
         lastCall.classified += int(unsure.size());
@@ -134,20 +148,25 @@ void readBoxes(Model& m, const QImage& rgb, const QVector<ppocrText::LineBox>& b
             p.cbegin(), p.cend(), [](float v) { return v >= ppocrDirection::upsideDownFrom; });
         const float from = 2 * sure > p.size() ? 0.5f : ppocrDirection::upsideDownFrom;
         QVector<int> flip;
-        QVector<QImage> flipped;
         for (int k = 0; k < unsure.size(); ++k)
-            if (p[k] >= from) {
+            if (p[k] >= from)
                 flip.append(unsure[k]);
-                flipped.append(turned(images[unsure[k]], 180));
-            }
-        const QVector<BoxReading> again =
-            ppocrRecognition::read(m, flipped, control, &lastCall.reread);
-        for (int k = 0; k < flip.size(); ++k)
-            if (again[k].confidence > readings[flip[k]].confidence) {
-                readings[flip[k]] = again[k];
-                upsideDown[flip[k]] = true;
-            }
+        flipWhereBetter(flip);
     }
+    // In a picture read mostly upside down, every other line is tried upside
+    // down too: one of Latin text can read as sure garbage, or as a letter.
+    int characters = 0;
+    int flippedCharacters = 0;
+    QVector<int> rest;
+    for (int i = 0; i < readings.size(); ++i) {
+        characters += int(readings[i].text.size());
+        if (upsideDown[i])
+            flippedCharacters += int(readings[i].text.size());
+        else
+            rest.append(i);
+    }
+    if (2 * flippedCharacters > characters)
+        flipWhereBetter(rest);
 
     double area = 0;
     double standingArea = 0;

@@ -28,6 +28,13 @@ constexpr int recognitionStride = 8;
 // A line wider than this (in recogniser pixels) is squeezed rather than grown
 // without bound: 40 line heights.
 constexpr int recognitionWidthLimit = 40 * recognitionHeight;
+// A line longer than that is read in pieces of at most this many heights:
+// the recogniser keeps fewer characters right over a very long input, and
+// its time grows faster than the width. A 4K terminal, a dense page and its
+// scan read at 0.2, 0.3 and 1.4 % CER so against 0.4, 0.4 and 1.7 % in
+// pieces of 40 heights, in 10 to 20 % less processor time; lines that fit
+// in one reading are read whole as before.
+constexpr int pieceWidthLimit = 20 * recognitionHeight;
 // Lines go to the recogniser in batches of up to this many, of widths within
 // batchSpread of each other, each padded to the widest. Padding is paid in
 // full: with a spread of 1.5 batches took more processor time than one run a
@@ -130,7 +137,8 @@ void cutLine(const QImage& line, QVector<QImage>& pieces) {
     const int span = recognitionWidthLimit * line.height() / recognitionHeight;
     int left = 0;
     if (line.width() > span) {
-        for (int cut : ppocrText::lineCuts(readerPicture::blankColumns(line), span)) {
+        const int piece = pieceWidthLimit * line.height() / recognitionHeight;
+        for (int cut : ppocrText::lineCuts(readerPicture::blankColumns(line), piece)) {
             pieces.append(line.copy(left, 0, cut - left, line.height()));
             left = cut;
         }

@@ -3,14 +3,14 @@
 #include "core/failureReport.h"
 #include "core/offThread.h"
 #include "flows/operationGate.h"
-#include "flows/translationFailure.h"
-#include "layout/layoutText.h"
+#include "layout/textPlaces.h"
 #include "overlay/screenRegion.h"
 #include "overlay/translationOverlay.h"
 #include "recognizer/ocr.h"
 #include "recognizer/recognitionJson.h"
 #include "recognizer/regionCapture.h"
 #include "translation/lingoRelay.h"
+#include "translation/translationFailure.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -142,16 +142,18 @@ void CaptureTranslateFlow::recognised(const CaptureTranslateChoice& choice,
     report.json = recognitionJson::fromRecognition(recognition);
     emit recognized(report);
 
-    const QStringList paragraphs = layoutText::paragraphs(lines);
+    // Each block's paragraphs go over its own place in the overlay.
+    const textPlaces::Placed placed = textPlaces::of(lines);
+    const QStringList paragraphs = placed.paragraphs;
     if (m_overlay)
-        m_overlay->setOriginal(paragraphs);
+        m_overlay->setOriginal(placed);
     emit status(QStringLiteral("正在翻译……"));
     auto translation = std::make_shared<lingoRelay::Outcome>();
     m_work->start(
         m_gate.operation(),
         [=] {
-            *translation = lingoRelay::translateParagraphs(paragraphs, choice.direction.source,
-                                                           choice.direction.target, choice.service);
+            *translation = lingoRelay::translateParagraphs(paragraphs, choice.source, choice.target,
+                                                           choice.service);
         },
         [this, text, translation](std::exception_ptr failure) {
             if (failure)
@@ -172,9 +174,11 @@ void CaptureTranslateFlow::showTranslation(const QString& text,
     if (m_overlay)
         m_overlay->setTranslation(translation.paragraphs);
     emit translated(text, translation.text);
-    emit status(QStringLiteral("截图翻译完成：%1，用时 %2 秒")
+    const QString note = lingoRelay::detectionNote(translation);
+    emit status(QStringLiteral("截图翻译完成：%1，用时 %2 秒%3")
                     .arg(translation.service)
-                    .arg(translation.seconds, 0, 'f', 1));
+                    .arg(translation.seconds, 0, 'f', 1)
+                    .arg(note.isEmpty() ? note : QStringLiteral("（%1）").arg(note)));
     m_gate.end();
 }
 

@@ -2,7 +2,6 @@
 
 #include "flows/recognitionReport.h"
 #include "flows/stepAside.h"
-#include "identifiers/direction.h"
 #include "identifiers/engine.h"
 #include "identifiers/language.h"
 #include "identifiers/translationService.h"
@@ -32,7 +31,8 @@ class TranslationOverlay;
 struct CaptureTranslateChoice {
     ids::Engine engine = ids::Engine::offline;
     ids::Language language = ids::Language::zhEn; // of recognition
-    ids::Direction direction{ids::Language::en, ids::Language::zh};
+    ids::TranslationSource source;                // none: 自动检测
+    ids::Language target = ids::Language::zh;
     ids::TranslationService service = ids::TranslationService::automatic;
 };
 

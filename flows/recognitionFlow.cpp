@@ -5,7 +5,9 @@
 #include "engines/codeReader.h"
 #include "engines/offlineEngine.h"
 #include "flows/operationGate.h"
+#include "layout/layoutJson.h"
 #include "layout/layoutText.h"
+#include "platform/screenSource.h"
 #include "presets/presets.h"
 #include "recognizer/lastRegion.h"
 #include "recognizer/ocr.h"
@@ -142,7 +144,16 @@ void RecognitionFlow::recaptureAside(StepAside::Placement was, const QRect& regi
         m_gate.end();
         return;
     }
-    const recognizer::RegionShot shot = recognizer::grabRegion(region);
+    // The source stays until the next grab or the flow's end: its answer
+    // comes from inside it.
+    m_screen = screenSource::forSession();
+    recognizer::grabRegion(*m_screen, region, [this, was](const recognizer::RegionShot& shot) {
+        regionGrabbed(was, shot);
+    });
+}
+
+void RecognitionFlow::regionGrabbed(const StepAside::Placement& was,
+                                    const recognizer::RegionShot& shot) {
     m_window.comeBack(was);
     if (m_gate.isCancelled()) {
         emit status(QStringLiteral("已取消识别，文本框保持原样"));
@@ -218,6 +229,7 @@ void RecognitionFlow::tell(const recognizer::Recognition& r, const RecognitionCh
     report.language = ids::recognitionLabel(choice.language);
     report.picture = r.picture;
     report.json = recognitionJson::fromRecognition(r);
+    layoutJson::add(report.json, r.hasLines() ? r.lines : LineList(), choice.layout);
     if (!shown)
         report.failure = r.cause;
     else if (r.tooSmall)

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class FailureReport;
 class OffThread;
@@ -19,6 +20,10 @@ class QRect;
 
 namespace recognizer {
 struct Recognition;
+struct RegionShot;
+} // namespace recognizer
+namespace screenSource {
+class ScreenSource;
 }
 
 // What the user has chosen for recognitions, read as each step needs it.
@@ -64,6 +69,7 @@ private:
     void stepAside(std::function<void(StepAside::Placement)> then);
     void captureAside(StepAside::Placement was);
     void recaptureAside(StepAside::Placement was, const QRect& region);
+    void regionGrabbed(const StepAside::Placement& was, const recognizer::RegionShot& shot);
     void recognizeNow(const QImage& picture);
     void tell(const recognizer::Recognition& recognition, const RecognitionChoice& choice);
 
@@ -72,4 +78,5 @@ private:
     FailureReport& m_report;
     std::function<RecognitionChoice()> m_choice;
     OffThread* m_work;
+    std::unique_ptr<screenSource::ScreenSource> m_screen; // for 重新识别上次区域
 };

@@ -3,8 +3,17 @@
 #include "core/failureReport.h"
 #include "core/offThread.h"
 #include "flows/operationGate.h"
-#include "flows/translationFailure.h"
 #include "translation/lingoRelay.h"
+#include "translation/translationFailure.h"
+
+namespace {
+
+QString noted(const lingoRelay::Outcome& outcome) {
+    const QString note = lingoRelay::detectionNote(outcome);
+    return note.isEmpty() ? note : QStringLiteral("（%1）").arg(note);
+}
+
+} // namespace
 
 TranslationFlow::TranslationFlow(OperationGate& gate, FailureReport& report, QObject* parent)
     : QObject(parent)
@@ -14,8 +23,8 @@ TranslationFlow::TranslationFlow(OperationGate& gate, FailureReport& report, QOb
 
 TranslationFlow::~TranslationFlow() = default;
 
-void TranslationFlow::translate(const QString& text, ids::Direction direction,
-                                ids::TranslationService service) {
+void TranslationFlow::translate(const QString& text, ids::TranslationSource source,
+                                ids::Language target, ids::TranslationService service) {
     if (m_gate.busy())
         return;
     if (text.trimmed().isEmpty()) {
@@ -27,9 +36,7 @@ void TranslationFlow::translate(const QString& text, ids::Direction direction,
     auto outcome = std::make_shared<lingoRelay::Outcome>();
     m_work->start(
         m_gate.operation(),
-        [=] {
-            *outcome = lingoRelay::translate(text, direction.source, direction.target, service);
-        },
+        [=] { *outcome = lingoRelay::translate(text, source, target, service); },
         [this, text, outcome](std::exception_ptr failure) {
             if (failure)
                 outcome->causes << failureText(failure);
@@ -40,10 +47,13 @@ void TranslationFlow::translate(const QString& text, ids::Direction direction,
 void TranslationFlow::tell(const QString& text, const lingoRelay::Outcome& outcome) {
     if (outcome.ok) {
         // Which service answered matters when 自动 went past some of them.
-        emit status(QStringLiteral("翻译完成：%1，用时 %2 秒")
+        emit status(QStringLiteral("翻译完成：%1，用时 %2 秒%3")
                         .arg(outcome.service)
-                        .arg(outcome.seconds, 0, 'f', 1));
+                        .arg(outcome.seconds, 0, 'f', 1)
+                        .arg(noted(outcome)));
         emit translated(text, outcome.text);
+        if (outcome.detected)
+            emit detected(*outcome.detected);
     } else if (outcome.cancelled) {
         emit status(QStringLiteral("已取消翻译，翻译结果保持原样"));
     } else {

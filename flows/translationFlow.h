@@ -1,6 +1,6 @@
 #pragma once
 
-#include "identifiers/direction.h"
+#include "identifiers/language.h"
 #include "identifiers/translationService.h"
 
 #include <QObject>
@@ -24,10 +24,14 @@ public:
     TranslationFlow(OperationGate& gate, FailureReport& report, QObject* parent = nullptr);
     ~TranslationFlow() override;
 
-    void translate(const QString& text, ids::Direction direction, ids::TranslationService service);
+    // `source` none: 自动检测.
+    void translate(const QString& text, ids::TranslationSource source, ids::Language target,
+                   ids::TranslationService service);
 
 signals:
     void translated(const QString& text, const QString& translation);
+    // 自动检测 found the text's language from its scripts.
+    void detected(ids::Language language);
     void status(const QString& text, int timeout = 0);
 
 private:

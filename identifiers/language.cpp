@@ -88,6 +88,34 @@ std::optional<Language> languageFromName(const QString& name) {
     return translationLanguageFromLabel(name);
 }
 
+QString detectId() {
+    return QStringLiteral("auto");
+}
+
+QString detectLabel() {
+    return QStringLiteral("自动检测");
+}
+
+QString sourceIdOf(const TranslationSource& source) {
+    return source ? idOf(*source) : detectId();
+}
+
+QString sourceLabelOf(const TranslationSource& source) {
+    return source ? translationLabel(*source) : detectLabel();
+}
+
+std::optional<TranslationSource> translationSourceFromName(const QString& name) {
+    std::optional<TranslationSource> found;
+    if (name.compare(detectId(), Qt::CaseInsensitive) == 0 || name == detectLabel()) {
+        found.emplace(std::nullopt);
+        return found;
+    }
+    const std::optional<Language> language = languageFromName(name);
+    if (language && !translationLabel(*language).isEmpty())
+        found.emplace(*language);
+    return found;
+}
+
 const QVector<Language>& recognitionLanguages() {
     static const QVector<Language> list =
         rows::all(languages, [](const LanguageRow& row) { return row.recognition != nullptr; });

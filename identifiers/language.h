@@ -52,6 +52,18 @@ std::optional<Language> translationLanguageFromLabel(const QString& label);
 // An id or a label of either table ("en", "英文", "英语").
 std::optional<Language> languageFromName(const QString& name);
 
+// The source a translation is asked from: a language, or none for 自动检测,
+// the language found from the text (and by the service, where it can).
+using TranslationSource = std::optional<Language>;
+// "auto", and "自动检测" as the source chooser shows it.
+QString detectId();
+QString detectLabel();
+QString sourceIdOf(const TranslationSource& source);
+QString sourceLabelOf(const TranslationSource& source);
+// "auto" or "自动检测", or a translation language by its id or by a name of
+// either table; nothing for anything else.
+std::optional<TranslationSource> translationSourceFromName(const QString& name);
+
 // In chooser order: 自动, 中英, 中文, 繁体中文, 英文, … (13).
 const QVector<Language>& recognitionLanguages();
 // In the translation table's order: 英语, 中文, 日语, … (18).

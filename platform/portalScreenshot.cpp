@@ -101,10 +101,11 @@ bool PortalScreenshot::listen(const QString& path) {
     return true;
 }
 
-Shot PortalScreenshot::take(int timeoutMs) {
+void PortalScreenshot::start(int timeoutMs, ShotDone done) {
+    m_done = std::move(done);
     m_started = QDateTime::currentDateTimeUtc();
     if (!m_bus.isConnected())
-        return Shot{QImage(), portalMessages::noService(m_bus.lastError().message())};
+        return finish(portalMessages::noService(m_bus.lastError().message()));
 
     // The answer may come before the call's reply: listen on the path the
     // portal will use before calling.
@@ -113,7 +114,7 @@ Shot PortalScreenshot::take(int timeoutMs) {
     sender.replace(QLatin1Char('.'), QLatin1Char('_'));
     m_handle = latin("/org/freedesktop/portal/desktop/request/%1/%2").arg(sender, token);
     if (!listen(m_handle))
-        return Shot{QImage(), portalMessages::noService(m_bus.lastError().message())};
+        return finish(portalMessages::noService(m_bus.lastError().message()));
 
     QDBusMessage call = QDBusMessage::createMethodCall(
         portalService(), latin("/org/freedesktop/portal/desktop"),
@@ -125,11 +126,7 @@ Shot PortalScreenshot::take(int timeoutMs) {
     m_deadline.start(timeoutMs);
     if (!m_bus.callWithCallback(call, this, SLOT(replied()), SLOT(callFailed(QDBusError)),
                                 timeoutMs))
-        return Shot{QImage(), portalMessages::noService(m_bus.lastError().message())};
-    if (!m_finished)
-        m_loop.exec();
-    m_deadline.stop();
-    return m_shot;
+        finish(portalMessages::noService(m_bus.lastError().message()));
 }
 
 // Portals since 0.9 answer on the path built from handle_token, which is
@@ -204,9 +201,14 @@ void PortalScreenshot::finish(const QString& error) {
     if (m_finished)
         return;
     m_finished = true;
+    m_deadline.stop();
     if (!error.isEmpty())
         m_shot = Shot{QImage(), error};
-    m_loop.exit();
+    // Last: `done` may destroy this object.
+    const ShotDone done = std::move(m_done);
+    const Shot shot = m_shot;
+    if (done)
+        done(shot);
 }
 
 } // namespace screenSource

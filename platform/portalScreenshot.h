@@ -2,7 +2,6 @@
 
 #include <QDateTime>
 #include <QDBusConnection>
-#include <QEventLoop>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -16,10 +15,10 @@ class QDBusError;
 namespace screenSource {
 
 // One non-interactive org.freedesktop.portal.Screenshot request on the
-// session bus: the answer comes as a Request.Response signal, waited for in a
-// local event loop with a time limit. Lives inside the capture library, which
-// is unloaded after each capture: it registers no metatype of its own,
-// connects by name and leaves nothing connected once destroyed.
+// session bus: the answer comes as a Request.Response signal, from the event
+// loop, within a time limit. Lives inside the capture library, which is
+// unloaded after each capture: it registers no metatype of its own, connects
+// by name and leaves nothing connected once destroyed.
 class PortalScreenshot : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY(PortalScreenshot)
@@ -28,8 +27,10 @@ public:
     PortalScreenshot();
     ~PortalScreenshot() override;
 
-    // The whole desktop as the portal saw it, or why there is none.
-    Shot take(int timeoutMs);
+    // Asks for the whole desktop as the portal sees it; `done` gets it, or
+    // why there is none, once: before returning when the request cannot be
+    // made, else from the event loop. `done` may destroy this object.
+    void start(int timeoutMs, ShotDone done);
 
 private slots:
     void replied();
@@ -45,7 +46,7 @@ private:
     QDBusConnection m_bus;
     QStringList m_listened;
     QString m_handle;
-    QEventLoop m_loop;
+    ShotDone m_done;
     QTimer m_deadline;
     QDateTime m_started;
     Shot m_shot;

@@ -5,6 +5,7 @@
 #include <QRect>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 // Where the capture dialog's frozen picture of the desktop comes from: the X
@@ -38,13 +39,19 @@ struct Shot {
     QList<Output> outputs;
 };
 
+using ShotDone = std::function<void(const Shot&)>;
+
 class ScreenSource {
 public:
     virtual ~ScreenSource() = default;
-    // `bounds` in the Qt platform's own screen coordinates: X root pixels on
-    // xcb, the compositor's logical pixels on Wayland. Blocks, with a time
-    // limit, but keeps the program's event loop running.
-    virtual Shot grab(const QRect& bounds) = 0;
+    // Takes the picture of `bounds`, in the Qt platform's own screen
+    // coordinates (X root pixels on xcb, the compositor's logical pixels on
+    // Wayland), and calls `done` with it once: before returning (the X root)
+    // or later from the event loop (a portal's answer), within a time limit.
+    // Nothing waits meanwhile. `done` may destroy the source; once the
+    // source is gone it is never called. One grab at a time: a new one
+    // drops the one pending.
+    virtual void grab(const QRect& bounds, ShotDone done) = 0;
 };
 
 std::unique_ptr<ScreenSource> makeX11Source();

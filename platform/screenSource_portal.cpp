@@ -34,29 +34,38 @@ int timeoutMs() {
     return ok && forced > 0 ? forced : defaultTimeoutMs;
 }
 
+// The portal's picture of the whole desktop, as a shot of `bounds`.
+Shot fitted(Shot shot, const QRect& bounds) {
+    if (shot.picture.isNull() || bounds.isEmpty())
+        return shot;
+    // The portal shows the whole desktop, scaled by the compositor's
+    // scale: it must keep the desktop's proportions to map onto it.
+    const double scale = double(shot.picture.width()) / bounds.width();
+    if (std::abs(shot.picture.height() - bounds.height() * scale) > scale + 1.0)
+        return Shot{QImage(),
+                    portalMessages::wrongSize(shot.picture.width(), shot.picture.height())};
+    // Without them every screen keeps the picture's pixels: enlarged
+    // where its scale is below the highest, never wrong in place.
+    for (const waylandOutputs::Output& output : waylandOutputs::query(outputsTimeoutMs))
+        shot.outputs << Output{output.logical, output.pixels};
+    return shot;
+}
+
 class PortalSource : public ScreenSource {
 public:
-    Shot grab(const QRect& bounds) override {
+    void grab(const QRect& bounds, ShotDone done) override {
         keepDBusLoaded();
-        Shot shot;
-        {
-            PortalScreenshot request;
-            shot = request.take(timeoutMs());
-        }
-        if (shot.picture.isNull() || bounds.isEmpty())
-            return shot;
-        // The portal shows the whole desktop, scaled by the compositor's
-        // scale: it must keep the desktop's proportions to map onto it.
-        const double scale = double(shot.picture.width()) / bounds.width();
-        if (std::abs(shot.picture.height() - bounds.height() * scale) > scale + 1.0)
-            return Shot{QImage(),
-                        portalMessages::wrongSize(shot.picture.width(), shot.picture.height())};
-        // Without them every screen keeps the picture's pixels: enlarged
-        // where its scale is below the highest, never wrong in place.
-        for (const waylandOutputs::Output& output : waylandOutputs::query(outputsTimeoutMs))
-            shot.outputs << Output{output.logical, output.pixels};
-        return shot;
+        // The one pending goes first, with its answer.
+        m_request.reset();
+        m_request = std::make_unique<PortalScreenshot>();
+        // Nothing of this source is touched once `done` has run: it may be gone.
+        m_request->start(timeoutMs(), [bounds, done = std::move(done)](const Shot& shot) {
+            done(fitted(shot, bounds));
+        });
     }
+
+private:
+    std::unique_ptr<PortalScreenshot> m_request;
 };
 
 } // namespace

@@ -68,14 +68,14 @@ QImage grabScreens(const QRect& bounds) {
 
 class X11Source : public ScreenSource {
 public:
-    Shot grab(const QRect& bounds) override {
+    void grab(const QRect& bounds, ShotDone done) override {
         Shot shot;
         shot.picture = grabRoot(bounds);
         if (shot.picture.isNull())
             shot.picture = grabScreens(bounds);
         if (shot.picture.isNull())
             shot.error = QString::fromUtf8("无法读取屏幕内容：X 服务器没有交出屏幕的图像。");
-        return shot;
+        done(shot);
     }
 };
 

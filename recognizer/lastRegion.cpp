@@ -65,9 +65,10 @@ std::optional<QRect> lastRegion() {
     }
 }
 
-RegionShot grabRegion(const QRect& region) {
+namespace {
+
+RegionShot cut(const capture::Desktop& desktop, const QRect& region) {
     RegionShot shot;
-    const capture::Desktop desktop = capture::grabDesktop();
     if (desktop.picture.isNull()) {
         shot.error = desktop.error.isEmpty() ? QStringLiteral("无法截取屏幕画面") : desktop.error;
         return shot;
@@ -87,6 +88,15 @@ RegionShot grabRegion(const QRect& region) {
     }
     shot.picture = capture::regionPicture(desktop.picture, desktop.bounds, desktop.screens, region);
     return shot;
+}
+
+} // namespace
+
+void grabRegion(screenSource::ScreenSource& source, const QRect& region,
+                std::function<void(const RegionShot&)> done) {
+    capture::grabDesktop(source, [region, done = std::move(done)](const capture::Desktop& desktop) {
+        done(cut(desktop, region));
+    });
 }
 
 } // namespace recognizer

@@ -4,7 +4,12 @@
 #include <QRect>
 #include <QString>
 
+#include <functional>
 #include <optional>
+
+namespace screenSource {
+class ScreenSource;
+}
 
 // The screen rectangle of the last accepted capture, for recognising the same
 // place again without the dialog (text that changes in place: subtitles, a
@@ -30,6 +35,9 @@ struct RegionShot {
     QImage picture; // null when it cannot be taken; then `error` says why
     QString error;
 };
-RegionShot grabRegion(const QRect& region);
+// Calls `done` with it, before returning or later from the event loop, as
+// `source` answers; never once the source is gone, which `done` may do.
+void grabRegion(screenSource::ScreenSource& source, const QRect& region,
+                std::function<void(const RegionShot&)> done);
 
 } // namespace recognizer

@@ -347,10 +347,20 @@ Recognition recognize(FailureReport& report, const QImage& picture, ids::Engine 
 LineList recognizePicture(FailureReport& report, const QImage& picture, ids::Engine engine,
                           ids::Language language) {
     const RecognitionClock limit(limitFor(picture.size(), engine));
+    pictureInput::checkSize(picture.size());
+    if (!ids::isOnline(engine)) {
+        // The offline readers take the pixels themselves: with no temporary
+        // file, the pictures of a batch are read side by side.
+        Screenshot shot;
+        shot.language = language;
+        shot.picture = picture;
+        shot.report = &report;
+        shot.size = picture.size();
+        return readWith(engine, shot);
+    }
     const struct Removal {
         ~Removal() { removeScreenshot(); }
     } removal;
-    pictureInput::checkSize(picture.size());
     Screenshot shot = saved(report, picture, engine, language);
     shot.size = measureScreenshot();
     if (refusesSmall(engine) && isTooSmall(shot.size))

@@ -86,9 +86,10 @@ LineList ocr(FailureReport& self, const QString& ocrFlag, const QString& languag
 Recognition recognize(FailureReport& report, const QImage& picture, ids::Engine engine,
                       ids::Language language);
 
-// The same for the command-line tool: failures of the recognition are thrown
-// instead of reported (an engine's own box still goes to `report`). The
-// temporary file is always removed.
+// The same for the command-line tool and batches: failures of the
+// recognition are thrown instead of reported (an engine's own box still goes
+// to `report`). The temporary file is always removed; the offline engines
+// need none, and their recognitions may run on several threads at once.
 LineList recognizePicture(FailureReport& report, const QImage& picture, ids::Engine engine,
                           ids::Language language);
 

@@ -49,6 +49,9 @@ QStringList ApiSwitch::origins() const {
 }
 
 QString ApiSwitch::started(quint16 port) {
+    // Already there: requests at work go on.
+    if (m_api->serving() && m_api->port() == port)
+        return QString();
     const QString problem = m_api->start(port);
     if (problem.isEmpty())
         emit changed();
@@ -56,7 +59,8 @@ QString ApiSwitch::started(quint16 port) {
 }
 
 QString ApiSwitch::applyStored() {
-    if (!ini::value(ini::iniData.apiEnabled, false).toBool())
+    // Switched on already (by the window or veldra --serve): left as it is.
+    if (m_api->serving() || !ini::value(ini::iniData.apiEnabled, false).toBool())
         return QString();
     const QString problem = started(port());
     return problem.isEmpty() ? state() : problem;

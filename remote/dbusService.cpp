@@ -6,6 +6,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusReply>
+#include <QDir>
 #include <QJsonDocument>
 #include <QTimer>
 
@@ -127,6 +128,11 @@ void DbusService::RecognizeClipboard() {
 }
 
 QString DbusService::RecognizeFile(const QString& path, const QVariantMap& options) {
+    // Veldra's working folder is not the caller's.
+    if (!QDir::isAbsolutePath(path)) {
+        sendErrorReply(invalidArgs, QStringLiteral("文件路径应是绝对路径：%1").arg(path));
+        return QString();
+    }
     setDelayedReply(true);
     const QDBusMessage call = message();
     QDBusConnection bus = connection();

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <memory>
+#include <sys/socket.h>
 #include <thread>
 
 namespace {
@@ -28,6 +29,13 @@ void configure(httplib::Server& server) {
     server.set_read_timeout(socketLimitSeconds);
     server.set_write_timeout(socketLimitSeconds);
     server.set_payload_max_length(size_t(httpRoutes::maximumJsonPictureBody) * 4);
+    // httplib's own choice, SO_REUSEPORT, would let another program (or a
+    // second Veldra) listen on the same port and take a share of the
+    // requests, and hide that the port is taken. Only a quick rebind.
+    server.set_socket_options([](socket_t socket) {
+        const int yes = 1;
+        ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
 }
 
 } // namespace

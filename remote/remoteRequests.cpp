@@ -3,6 +3,7 @@
 #include "core/failureReport.h"
 #include "core/operation.h"
 #include "flows/operationGate.h"
+#include "layout/layoutJson.h"
 #include "platform/localFiles.h"
 #include "recognizer/ocr.h"
 #include "recognizer/pictureInput.h"
@@ -237,7 +238,9 @@ void RemoteRequests::readPicture() {
                     facts.file = self->m_running->name;
                     facts.engine = chosen.engine;
                     facts.error = refusal.isEmpty() ? QStringLiteral("无法读取图片") : refusal;
-                    self->finish({Outcome::refused, recognitionJson::compose(facts), facts.error});
+                    QJsonObject json = recognitionJson::compose(facts);
+                    layoutJson::add(json, LineList(), chosen.layout);
+                    self->finish({Outcome::refused, json, facts.error});
                     return;
                 }
                 self->recognize(picture);
@@ -273,7 +276,9 @@ void RemoteRequests::recognize(const QImage& picture) {
 }
 
 void RemoteRequests::answerRecognition(const recognizer::Recognition& result) {
-    const QJsonObject json = recognitionJson::fromRecognition(result, m_running->name);
+    QJsonObject json = recognitionJson::fromRecognition(result, m_running->name);
+    layoutJson::add(json, json.contains(QStringLiteral("error")) ? LineList() : result.lines,
+                    m_running->recognition.layout);
     if (result.cancelled) {
         finish({Outcome::cancelled, json, result.cause});
         return;
@@ -305,7 +310,8 @@ void RemoteRequests::startTranslation() {
             [self, request, outcome] {
                 if (!self)
                     return;
-                QJsonObject json{{QStringLiteral("from"), ids::translationLabel(request.from)},
+                QJsonObject json{{QStringLiteral("source"), request.text},
+                                 {QStringLiteral("from"), ids::translationLabel(request.from)},
                                  {QStringLiteral("to"), ids::translationLabel(request.to)},
                                  {QStringLiteral("seconds"), outcome.seconds}};
                 if (outcome.ok) {

@@ -11,6 +11,7 @@ namespace {
 
 const QString engineKey = QStringLiteral("engine");
 const QString languageKey = QStringLiteral("language");
+const QString layoutKey = QStringLiteral("layout");
 
 template <typename Id>
 QString joined(const QVector<Id>& choices, QString (*label)(Id)) {
@@ -33,9 +34,9 @@ QString textOption(const QVariantMap& options, const QString& key, const QString
 
 Recognition recognition(const QVariantMap& options, const Recognition& defaults) {
     for (auto it = options.constBegin(); it != options.constEnd(); ++it)
-        if (it.key() != engineKey && it.key() != languageKey)
-            throw Refused(QStringLiteral("未知的选项“%1”，可用：%2、%3")
-                              .arg(it.key(), engineKey, languageKey));
+        if (it.key() != engineKey && it.key() != languageKey && it.key() != layoutKey)
+            throw Refused(QStringLiteral("未知的选项“%1”，可用：%2、%3、%4")
+                              .arg(it.key(), engineKey, languageKey, layoutKey));
     Recognition chosen;
     const QString engine = textOption(options, engineKey, ids::idOf(defaults.engine));
     const std::optional<ids::Engine> knownEngine = ids::engineFromName(engine);
@@ -54,6 +55,12 @@ Recognition recognition(const QVariantMap& options, const Recognition& defaults)
                           .arg(ids::labelOf(chosen.engine), language,
                                joined(languages, ids::recognitionLabel)));
     chosen.language = *knownLanguage;
+    const QString layout = textOption(options, layoutKey, ids::idOf(defaults.layout));
+    const std::optional<ids::Layout> knownLayout = ids::layoutFromName(layout);
+    if (!knownLayout)
+        throw Refused(QStringLiteral("未知的排版“%1”，可选：%2")
+                          .arg(layout, joined(ids::allLayouts(), ids::labelOf)));
+    chosen.layout = *knownLayout;
     return chosen;
 }
 

@@ -2,6 +2,7 @@
 
 #include "identifiers/engine.h"
 #include "identifiers/language.h"
+#include "identifiers/layout.h"
 #include "identifiers/translationService.h"
 
 #include <QString>
@@ -25,9 +26,11 @@ public:
 struct Recognition {
     ids::Engine engine = ids::Engine::offline;
     ids::Language language = ids::Language::zhEn; // a recognition language of that engine
+    ids::Layout layout = ids::Layout::automatic;  // how the lines become the JSON's text
 };
 
-// "engine" and "language" of `options`, each where given, else `defaults`.
+// "engine", "language" and "layout" of `options`, each where given, else
+// `defaults`.
 // Unknown keys and values that are no text are refused too, so a mistyped
 // option is not silently ignored.
 Recognition recognition(const QVariantMap& options, const Recognition& defaults);

@@ -6,6 +6,11 @@
 # --languages [--quick]: only the languages' set (existing build): every
 #   recognition language from Debian's catalogues, vertical Chinese and Japanese
 #   columns, mixed pages; CER for 离线OCR, Tesseract and the `tesseract` command.
+# --batch [SCREENS]: only veldra-ocr's batches (existing build): a folder of
+#   SCREENS (default 200) full-HD screens against one `tesseract` command and
+#   one veldra-ocr a picture, and a 20-page scanned PDF; pictures a second,
+#   processor seconds, peak memory and CER (bench/batchBench.sh). About 20
+#   minutes for 200 screens on a quiet machine.
 # --screen-text [--quick]: only 离线OCR on screen text (existing build): one
 #   table of CER, WER and seconds per case for PP-OCR, Tesseract in process
 #   and the `tesseract` command, today's sets and the hard cases and layouts
@@ -18,7 +23,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 case "${1:-}" in
---no-build | --on-display | --start-up | --screen-text | --languages) ;;
+--no-build | --on-display | --start-up | --screen-text | --languages | --batch) ;;
 *) bash scripts/setup.sh --bench && bash scripts/build.sh ;;
 esac
 bin=$PWD/${VELDRA_BUILD_DIR:-build}/bin
@@ -55,6 +60,10 @@ screen_text() {
     done
     "$bin/screenTextBench" "$@" "${sets[@]}"
 }
+if [ "${1:-}" = "--batch" ]; then
+    bash bench/batchBench.sh "$bin" "${2:-200}"
+    exit
+fi
 if [ "${1:-}" = "--screen-text" ]; then
     shift
     screen_text "$@"
@@ -173,7 +182,7 @@ on_display() {
     start_up
     echo
     hand_over
-    for other in captureStartBench chordBench captureTranslateBench; do
+    for other in captureStartBench chordBench captureTranslateBench longTranslationBench; do
         if [ -x "$bin/$other" ]; then
             echo
             echo "== $other"
@@ -198,6 +207,8 @@ QT_QPA_PLATFORM=offscreen "$bin/offlineBench"
 echo
 echo "== PP-OCR from a region to 16000 x 3000: lines, time, memory"
 "$bin/ppocrLargeBench"
+echo
+bash bench/batchBench.sh "$bin"
 echo
 echo "== 离线OCR on screen text: PP-OCR and Tesseract"
 screen_text

@@ -20,7 +20,8 @@ deb=$(echo "$PWD/$dir"/veldra_*_amd64.deb)
 [ -f "$deb" ] || { echo "debCheck: no package was built" >&2; exit 1; }
 echo "debCheck: $(basename "$deb"), $(du -k "$deb" | cut -f1) KiB"
 echo "Depends: $(dpkg-deb -f "$deb" Depends)"
-for needed in libqt5widgets5 libtesseract5 libcurl4 libqt5sql5-sqlite tesseract-ocr-chi-sim; do
+for needed in libqt5widgets5 libtesseract5 libcurl4 libqt5sql5-sqlite tesseract-ocr-chi-sim \
+    libpoppler-qt5-1 libqpdf29; do
     dpkg-deb -f "$deb" Depends | grep -q "$needed" ||
         { echo "debCheck: Depends lacks $needed" >&2; exit 1; }
 done
@@ -36,7 +37,7 @@ for f in /usr/bin/veldra /usr/bin/veldra-ocr /usr/lib/veldra/libcapture.so \
     [ -e "$f" ] || { echo "debCheck: $f is missing" >&2; exit 1; }
 done
 # The copyright file names what the package ships and the packages it uses.
-for component in "ONNX Runtime" "PP-OCR" "Tesseract OCR" "ZXing-C++" "Qt 5"; do
+for component in "ONNX Runtime" "PP-OCR" "Tesseract OCR" "ZXing-C++" "Qt 5" "Poppler" "qpdf"; do
     grep -q "$component" /usr/share/doc/veldra/copyright ||
         { echo "debCheck: the copyright file does not name $component" >&2; exit 1; }
 done

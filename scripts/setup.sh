@@ -19,6 +19,9 @@ packages=(
     tesseract-ocr-deu tesseract-ocr-ita tesseract-ocr-spa tesseract-ocr-por tesseract-ocr-rus
     tesseract-ocr-jpn-vert tesseract-ocr-chi-sim-vert tesseract-ocr-chi-tra-vert
     libcpp-httplib-dev zlib1g-dev libzxing-dev
+    # Batches: PDF pages read (poppler) and searchable PDFs written (qpdf);
+    # the tests read the written text back with pdftotext.
+    libpoppler-qt5-dev libqpdf-dev poppler-utils
     xvfb xauth xdotool x11-utils xclip imagemagick
     # A window manager for the tests of stacking and focus.
     openbox

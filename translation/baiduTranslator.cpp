@@ -112,7 +112,7 @@ class Baidu : public Translator {
 public:
     ids::TranslationService service() const override { return ids::TranslationService::baidu; }
 
-    QStringList translate(const QStringList& texts, ids::Language sourceLanguage,
+    QStringList translate(const QStringList& texts, ids::TranslationSource sourceLanguage,
                           ids::Language targetLanguage) const override {
         const presets::Deployment& d = presets::deployment();
         if (d.baiduFanyiAppId.isEmpty() || d.baiduFanyiKey.isEmpty())
@@ -120,7 +120,7 @@ public:
                 http::Failure::Kind::Setup,
                 QStringLiteral("需要百度翻译开放平台的 APP ID 和密钥（"
                                "VELDRA_BAIDU_FANYI_APP_ID、VELDRA_BAIDU_FANYI_KEY）"));
-        const QString source = codeFor(service(), sourceLanguage, Side::source);
+        const QString source = sourceCodeFor(service(), sourceLanguage);
         const QString target = codeFor(service(), targetLanguage, Side::target);
         BatchLimits limits;
         limits.maxCost = 5000; // the service takes about 6,000 bytes per request

@@ -77,7 +77,7 @@ SkipWindow& skipWindow() {
 }
 
 ChainResult runChain(const std::vector<std::unique_ptr<Translator>>& order,
-                     const QStringList& texts, ids::Language source, ids::Language target,
+                     const QStringList& texts, ids::TranslationSource source, ids::Language target,
                      SkipWindow* skips) {
     ChainResult result;
     const auto now = SkipWindow::Clock::now();

@@ -60,7 +60,7 @@ struct ChainResult {
 // its window are left out (unless that leaves none) and lasting refusals are
 // recorded there.
 ChainResult runChain(const std::vector<std::unique_ptr<Translator>>& order,
-                     const QStringList& texts, ids::Language source, ids::Language target,
+                     const QStringList& texts, ids::TranslationSource source, ids::Language target,
                      SkipWindow* skips);
 
 } // namespace translation

@@ -71,12 +71,14 @@ QString englishName(ids::Language language) {
     return QString();
 }
 
+// `source` empty: the model finds the language itself.
 QString instructions(const QString& source, const QString& target, bool list) {
+    const QString from = source.isEmpty() ? QString() : QStringLiteral("from %1 ").arg(source);
     QString text =
-        QStringLiteral("You are a translation engine. Translate the text the user sends from %1 "
+        QStringLiteral("You are a translation engine. Translate the text the user sends %1"
                        "into %2. Reply with the translation only: no explanations, notes, "
                        "quotes or added text. Keep the line breaks.")
-            .arg(source, target);
+            .arg(from, target);
     if (list)
         text += QStringLiteral(" The user sends a JSON array of texts. Reply with a JSON array of "
                                "their translations, in the same order and of the same length, "
@@ -197,7 +199,7 @@ class Chat : public Translator {
 public:
     ids::TranslationService service() const override { return ids::TranslationService::chat; }
 
-    QStringList translate(const QStringList& texts, ids::Language sourceLanguage,
+    QStringList translate(const QStringList& texts, ids::TranslationSource sourceLanguage,
                           ids::Language targetLanguage) const override {
         const presets::Deployment& d = presets::deployment();
         if (d.chatUrl.isEmpty())
@@ -209,9 +211,9 @@ public:
                                 QStringLiteral("需要模型名称（VELDRA_OPENAI_MODEL）"));
         const QString url = endpoint(d.chatUrl);
         // Only the translation table's languages, as for every service.
-        codeFor(service(), sourceLanguage, Side::source);
+        sourceCodeFor(service(), sourceLanguage);
         codeFor(service(), targetLanguage, Side::target);
-        const QString source = englishName(sourceLanguage);
+        const QString source = sourceLanguage ? englishName(*sourceLanguage) : QString();
         const QString target = englishName(targetLanguage);
         // Small requests: a local model answers each within the time limit.
         BatchLimits limits;

@@ -21,11 +21,12 @@ QString host(const presets::Deployment& d) {
 
 QStringList batch(const QStringList& texts, const QString& source, const QString& target) {
     const presets::Deployment& d = presets::deployment();
-    const QJsonObject request{
+    QJsonObject request{
         {QStringLiteral("text"), QJsonArray::fromStringList(texts)},
-        {QStringLiteral("source_lang"), source},
         {QStringLiteral("target_lang"), target},
     };
+    if (!source.isEmpty()) // without it the service finds the language itself
+        request.insert(QStringLiteral("source_lang"), source);
     const http::Response response =
         http::postBody(httpsUrl(host(d), QStringLiteral("/v2/translate")), "application/json",
                        QJsonDocument(request).toJson(QJsonDocument::Compact),
@@ -54,12 +55,12 @@ class Deepl : public Translator {
 public:
     ids::TranslationService service() const override { return ids::TranslationService::deepl; }
 
-    QStringList translate(const QStringList& texts, ids::Language sourceLanguage,
+    QStringList translate(const QStringList& texts, ids::TranslationSource sourceLanguage,
                           ids::Language targetLanguage) const override {
         if (presets::deployment().deeplKey.isEmpty())
             throw http::Failure(http::Failure::Kind::Setup,
                                 QStringLiteral("需要 DeepL API 密钥（VELDRA_DEEPL_KEY）"));
-        const QString source = codeFor(service(), sourceLanguage, Side::source);
+        const QString source = sourceCodeFor(service(), sourceLanguage);
         const QString target = codeFor(service(), targetLanguage, Side::target);
         BatchLimits limits;
         limits.maxCost = 60000; // the request may be 128 KiB

@@ -102,9 +102,9 @@ class Google : public Translator {
 public:
     ids::TranslationService service() const override { return ids::TranslationService::google; }
 
-    QStringList translate(const QStringList& texts, ids::Language sourceLanguage,
+    QStringList translate(const QStringList& texts, ids::TranslationSource sourceLanguage,
                           ids::Language targetLanguage) const override {
-        const QString source = codeFor(service(), sourceLanguage, Side::source);
+        const QString source = sourceCodeFor(service(), sourceLanguage);
         const QString target = codeFor(service(), targetLanguage, Side::target);
         BatchLimits dict;
         dict.maxCost = dictQueryBytes;

@@ -107,6 +107,26 @@ std::optional<QString> languageCode(TranslationService service, Language languag
     return std::nullopt;
 }
 
+QString sourceCodeFor(TranslationService service, const ids::TranslationSource& source) {
+    if (source)
+        return codeFor(service, *source, Side::source);
+    switch (service) {
+    case TranslationService::google:
+    case TranslationService::baidu:
+    case TranslationService::libre:
+        return QStringLiteral("auto");
+    case TranslationService::microsoft:
+    case TranslationService::deepl:
+    case TranslationService::chat:
+        return QString(); // no source named: the service finds it
+    case TranslationService::transmart:
+    case TranslationService::automatic:
+        break;
+    }
+    throw http::Failure(http::Failure::Kind::Setup,
+                        QStringLiteral("%1不能自动检测语言").arg(ids::labelOf(service)));
+}
+
 QString codeFor(TranslationService service, Language language, Side side) {
     if (const std::optional<QString> code = languageCode(service, language, side))
         return *code;

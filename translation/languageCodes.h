@@ -22,4 +22,9 @@ std::optional<QString> languageCode(ids::TranslationService service, ids::Langua
 // The same, or http::Failure(Setup) naming the service and the language it lacks.
 QString codeFor(ids::TranslationService service, ids::Language language, Side side);
 
+// The code of a source: for none, what asks `service` to find the language
+// itself ("auto", or empty where the parameter is to be left out), or
+// http::Failure(Setup) where the service cannot.
+QString sourceCodeFor(ids::TranslationService service, const ids::TranslationSource& source);
+
 } // namespace translation

@@ -48,7 +48,7 @@ class Libre : public Translator {
 public:
     ids::TranslationService service() const override { return ids::TranslationService::libre; }
 
-    QStringList translate(const QStringList& texts, ids::Language sourceLanguage,
+    QStringList translate(const QStringList& texts, ids::TranslationSource sourceLanguage,
                           ids::Language targetLanguage) const override {
         const QString configured = presets::deployment().libreTranslateUrl;
         if (configured.isEmpty())
@@ -56,7 +56,7 @@ public:
                 http::Failure::Kind::Setup,
                 QStringLiteral("需要 LibreTranslate 服务的地址（VELDRA_LIBRETRANSLATE_URL）"));
         const QString url = libreEndpoint(configured);
-        const QString source = codeFor(service(), sourceLanguage, Side::source);
+        const QString source = sourceCodeFor(service(), sourceLanguage);
         const QString target = codeFor(service(), targetLanguage, Side::target);
         BatchLimits limits;
         limits.maxCost = 5000;

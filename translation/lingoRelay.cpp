@@ -4,6 +4,7 @@
 #include "core/safeText.h"
 #include "platform/httpClient.h"
 #include "translation/chain.h"
+#include "translation/languageDetect.h"
 #include "translation/paragraphs.h"
 
 #include <QElapsedTimer>
@@ -68,7 +69,7 @@ Outcome failed(const QString& cause) {
     return outcome;
 }
 
-Outcome run(const QStringList& paragraphs, ids::Language source, ids::Language target,
+Outcome run(const QStringList& paragraphs, ids::TranslationSource source, ids::Language target,
             ids::TranslationService service) {
     int length = 0;
     for (const QString& p : paragraphs)
@@ -77,9 +78,21 @@ Outcome run(const QStringList& paragraphs, ids::Language source, ids::Language t
         return failed(QStringLiteral("文字太长：%1 个字符，一次最多翻译 %2 个字符")
                           .arg(length)
                           .arg(maximumLength));
-    for (const ids::Language language : {source, target}) {
-        if (ids::translationLabel(language).isEmpty())
-            return failed(QStringLiteral("语言“%1”不在语言表中").arg(ids::nameOf(language)));
+    for (const ids::TranslationSource& language : {source, ids::TranslationSource(target)}) {
+        if (language && ids::translationLabel(*language).isEmpty())
+            return failed(QStringLiteral("语言“%1”不在语言表中").arg(ids::nameOf(*language)));
+    }
+    std::optional<ids::Language> detected;
+    if (!source) {
+        // The scripts name most languages; Latin letters are left to the
+        // service where it can tell them apart.
+        const translation::Detected found = translation::detectLanguage(paragraphs.join(u'\n'));
+        if (found.sure) {
+            detected = found.language;
+            source = found.language;
+            if (found.language == target)
+                target = target == ids::Language::zh ? ids::Language::en : ids::Language::zh;
+        }
     }
     const bool automatic = service == ids::TranslationService::automatic;
     std::vector<std::unique_ptr<translation::Translator>> order;
@@ -89,6 +102,8 @@ Outcome run(const QStringList& paragraphs, ids::Language source, ids::Language t
         order.push_back(translation::make(service));
 
     Outcome outcome;
+    outcome.detected = detected;
+    outcome.target = target;
     bool anyText = false;
     for (const QString& p : paragraphs)
         anyText = anyText || !p.trimmed().isEmpty();
@@ -131,7 +146,7 @@ const QVector<ids::Direction>& offeredDirections() {
     return directions;
 }
 
-Outcome translateParagraphs(const QStringList& paragraphs, ids::Language source,
+Outcome translateParagraphs(const QStringList& paragraphs, ids::TranslationSource source,
                             ids::Language target, ids::TranslationService service) {
     QElapsedTimer clock;
     clock.start();
@@ -142,7 +157,7 @@ Outcome translateParagraphs(const QStringList& paragraphs, ids::Language source,
     return outcome;
 }
 
-Outcome translate(const QString& given, ids::Language source, ids::Language target,
+Outcome translate(const QString& given, ids::TranslationSource source, ids::Language target,
                   ids::TranslationService service) {
     QElapsedTimer clock;
     clock.start();
@@ -162,6 +177,13 @@ Outcome translate(const QString& given, ids::Language source, ids::Language targ
     return outcome;
 }
 
+QString detectionNote(const Outcome& outcome) {
+    if (!outcome.detected)
+        return QString();
+    return QStringLiteral("自动检测：%1→%2")
+        .arg(ids::translationLabel(*outcome.detected), ids::translationLabel(outcome.target));
+}
+
 QString failureMessage(const Outcome& outcome) {
     const QString causes = outcome.causes.join(QLatin1Char('\n'));
     return failureText + QStringLiteral("\n原因：") +
@@ -172,7 +194,7 @@ void reportFailure(FailureReport& report, const Outcome& outcome) {
     report.report(FailureReport::Kind::error, QStringLiteral("警告"), failureMessage(outcome));
 }
 
-Outcome translateReported(const QString& str, ids::Language source, ids::Language target,
+Outcome translateReported(const QString& str, ids::TranslationSource source, ids::Language target,
                           FailureReport& report, ids::TranslationService service) {
     const Outcome outcome = translate(str, source, target, service);
     if (!outcome.ok)

@@ -9,6 +9,7 @@
 #include <QVector>
 
 #include <chrono>
+#include <optional>
 
 class FailureReport;
 
@@ -38,24 +39,35 @@ struct Outcome {
     double seconds = 0;     // from the call to its end
     QStringList causes;     // when not ok: a line per service tried ("名称：原因"), or one
     QString cause;          // the causes, a line each
+    // With 自动检测: the language found from the text's scripts, or none when
+    // the script left it open (Latin letters) and the service was to find it.
+    std::optional<ids::Language> detected;
+    // The language translated into: the one asked for, unless 自动检测 found
+    // the text already in it (then 中文 text goes into 英语, other text into
+    // 中文).
+    ids::Language target = ids::Language::zh;
 };
 
-// Translates `str` from `source` to `target` (translation languages: those
-// with a translationLabel) through `service`, within translationLimit, under
+// Translates `str` from `source` (none: 自动检测) to `target` (translation
+// languages: those with a translationLabel) through `service`, within translationLimit, under
 // the calling thread's core::Operation when one is bound (so it can be
 // cancelled). The lines of each run between blank
 // lines are joined into paragraphs first (translation::paragraphs), and the
 // translation has a line per paragraph, with the blank lines kept. Shows
 // nothing, never throws; any thread.
-Outcome translate(const QString& str, ids::Language source, ids::Language target,
+Outcome translate(const QString& str, ids::TranslationSource source, ids::Language target,
                   ids::TranslationService service = ids::TranslationService::automatic);
 
 // The same for paragraphs already joined: outcome.paragraphs has one
 // translation per paragraph, in order (blank ones stay as they are), and
 // outcome.text those joined by line breaks.
-Outcome translateParagraphs(const QStringList& paragraphs, ids::Language source,
+Outcome translateParagraphs(const QStringList& paragraphs, ids::TranslationSource source,
                             ids::Language target,
                             ids::TranslationService service = ids::TranslationService::automatic);
+
+// What 自动检测 found, for a status line: "自动检测：中文→英语"; empty when it
+// found nothing or was not asked.
+QString detectionNote(const Outcome& outcome);
 
 // failureText, and under "原因：" the outcome's causes.
 QString failureMessage(const Outcome& outcome);
@@ -65,7 +77,7 @@ void reportFailure(FailureReport& report, const Outcome& outcome);
 
 // translate(), its failure reported (reportFailure) before it returns: the
 // command line's translation.
-Outcome translateReported(const QString& str, ids::Language source, ids::Language target,
+Outcome translateReported(const QString& str, ids::TranslationSource source, ids::Language target,
                           FailureReport& report,
                           ids::TranslationService service = ids::TranslationService::automatic);
 

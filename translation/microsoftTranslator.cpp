@@ -12,8 +12,11 @@ namespace translation {
 namespace {
 
 QStringList batch(const QStringList& texts, const QString& source, const QString& target) {
-    const QByteArray query = "/translate/translatetext?from=" + http::formEncode(source) +
-                             "&to=" + http::formEncode(target) + "&isEnterpriseClient=false";
+    // Without "from" the service finds the language itself.
+    const QByteArray from =
+        source.isEmpty() ? QByteArray() : "from=" + http::formEncode(source) + "&";
+    const QByteArray query = "/translate/translatetext?" + from + "to=" + http::formEncode(target) +
+                             "&isEnterpriseClient=false";
     const http::Response response = http::postBody(
         httpsUrl(presets::deployment().microsoftTranslateHost, QString::fromLatin1(query)),
         "application/json",

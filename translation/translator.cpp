@@ -88,9 +88,10 @@ BatchTranslator::BatchTranslator(ids::TranslationService service, BatchLimits li
     , m_limits(std::move(limits))
     , m_send(std::move(send)) {}
 
-QStringList BatchTranslator::translate(const QStringList& texts, ids::Language sourceLanguage,
+QStringList BatchTranslator::translate(const QStringList& texts,
+                                       ids::TranslationSource sourceLanguage,
                                        ids::Language targetLanguage) const {
-    const QString source = codeFor(m_service, sourceLanguage, Side::source);
+    const QString source = sourceCodeFor(m_service, sourceLanguage);
     const QString target = codeFor(m_service, targetLanguage, Side::target);
     return translateInBatches(texts, m_limits,
                               [&](const QStringList& b) { return m_send(b, source, target); });

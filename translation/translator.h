@@ -28,10 +28,12 @@ public:
     QString name() const { return ids::labelOf(service()); }
 
     // Translates each text from one language to another and gives back a
-    // list of the same length, in order. Long texts are cut into requests
-    // the service takes and joined again. Throws http::Failure; a refusal by
-    // the service is a Refusal, a language it lacks a Failure(Setup).
-    virtual QStringList translate(const QStringList& texts, ids::Language source,
+    // list of the same length, in order; with no source language the service
+    // finds it itself. Long texts are cut into requests the service takes and
+    // joined again. Throws http::Failure; a refusal by the service is a
+    // Refusal, a language it lacks (or detection it does not offer) a
+    // Failure(Setup).
+    virtual QStringList translate(const QStringList& texts, ids::TranslationSource source,
                                   ids::Language target) const = 0;
 };
 
@@ -87,7 +89,7 @@ public:
     BatchTranslator(ids::TranslationService service, BatchLimits limits, Send send);
 
     ids::TranslationService service() const override { return m_service; }
-    QStringList translate(const QStringList& texts, ids::Language source,
+    QStringList translate(const QStringList& texts, ids::TranslationSource source,
                           ids::Language target) const override;
 
 private:

@@ -63,6 +63,7 @@ void ApiWindow::build() {
     m_port = named(new QSpinBox(this), "apiPort");
     m_port->setRange(1024, 65535);
     m_port->setValue(m_api.port());
+    m_port->setMaximumWidth(120);
     form->addRow(QStringLiteral("端口"), m_port);
     m_state = selectable(this, "apiState");
     form->addRow(QStringLiteral("状态"), m_state);
@@ -70,8 +71,13 @@ void ApiWindow::build() {
     auto* tokenRow = new QHBoxLayout;
     m_token = named(new QLineEdit(this), "apiToken");
     m_token->setReadOnly(true);
-    auto* copy = named(new QPushButton(QStringLiteral("复制"), this), "apiCopyToken");
-    auto* renew = named(new QPushButton(QStringLiteral("更换"), this), "apiRenewToken");
+    m_copy = named(new QPushButton(QStringLiteral("复制"), this), "apiCopyToken");
+    m_renew = named(new QPushButton(QStringLiteral("更换"), this), "apiRenewToken");
+    // Enter in the dialog is no copy of the secret.
+    for (QPushButton* b : {m_copy, m_renew})
+        b->setAutoDefault(false);
+    auto* copy = m_copy;
+    auto* renew = m_renew;
     renew->setToolTip(QStringLiteral("换一个新令牌，旧令牌立即失效"));
     tokenRow->addWidget(m_token, 1);
     tokenRow->addWidget(copy);
@@ -90,6 +96,7 @@ void ApiWindow::build() {
     layout->addLayout(form);
 
     m_example = selectable(this, "apiExample");
+    m_example->setWordWrap(false);
     m_example->setStyleSheet(QStringLiteral("font-family: monospace"));
     layout->addWidget(m_example);
     m_problem = selectable(this, "apiProblem");
@@ -126,6 +133,8 @@ void ApiWindow::refresh() {
     m_enabled->setChecked(api.serving());
     m_state->setText(m_api.state());
     m_token->setText(QString::fromLatin1(api.token()));
+    m_copy->setEnabled(api.serving());
+    m_renew->setEnabled(api.serving());
     m_token->setPlaceholderText(QStringLiteral("开启接口后显示"));
     m_tokenFile->setText(apiToken::filePath());
     const QString base = api.serving() ? api.addresses().constFirst()

@@ -7,6 +7,7 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QPushButton;
 class QSpinBox;
 class QTimer;
 
@@ -35,6 +36,8 @@ private:
     QSpinBox* m_port = nullptr;
     QLabel* m_state = nullptr;
     QLineEdit* m_token = nullptr;
+    QPushButton* m_copy = nullptr;
+    QPushButton* m_renew = nullptr;
     QLabel* m_tokenFile = nullptr;
     QPlainTextEdit* m_origins = nullptr;
     QLabel* m_example = nullptr;

@@ -17,6 +17,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -90,17 +91,36 @@ void MainForm::build(QMainWindow* window) {
     layout->addWidget(text, 3);
 
     auto* translateRow = new QHBoxLayout;
-    direction = named(new QComboBox(central), "direction");
-    for (const ids::Direction d : lingoRelay::offeredDirections())
-        direction->addItem(ids::labelOf(d), ids::idOf(d));
-    direction->setToolTip(QStringLiteral("翻译方向"));
+    source = named(new QComboBox(central), "sourceLanguage");
+    source->addItem(ids::detectLabel(), ids::detectId());
+    target = named(new QComboBox(central), "targetLanguage");
+    for (const ids::Language l : ids::translationLanguages()) {
+        source->addItem(ids::translationLabel(l), ids::idOf(l));
+        target->addItem(ids::translationLabel(l), ids::idOf(l));
+    }
+    source->setToolTip(
+        QStringLiteral("自动检测：按文字的书写系统判断语言，拉丁字母的文字交给翻译服务判断"));
+    target->setCurrentIndex(target->findData(ids::idOf(ids::Language::zh)));
+    // As narrow as its sign.
+    swap = named(new QToolButton(central), "swapLanguages");
+    swap->setText(QStringLiteral("⇄"));
+    swap->setFocusPolicy(Qt::StrongFocus);
+    swap->setToolTip(QStringLiteral("交换源语言和目标语言"));
+    swap->setAccessibleName(QStringLiteral("交换语言"));
     translator = named(new QComboBox(central), "translator");
     for (const ids::TranslationService service : ids::allServices())
         translator->addItem(ids::labelOf(service), ids::idOf(service));
     translator->setToolTip(QStringLiteral("自动：先试已配置的服务，再试无需密钥的服务"));
     translate = button(QStringLiteral("翻译(&T)"), "translate", central);
-    translateRow->addWidget(new QLabel(QStringLiteral("翻译方向"), central));
-    translateRow->addWidget(direction);
+    auto* sourceLabel = new QLabel(QStringLiteral("源语言(&F)"), central);
+    sourceLabel->setBuddy(source);
+    translateRow->addWidget(sourceLabel);
+    translateRow->addWidget(source);
+    translateRow->addWidget(swap);
+    auto* targetLabel = new QLabel(QStringLiteral("目标语言(&D)"), central);
+    targetLabel->setBuddy(target);
+    translateRow->addWidget(targetLabel);
+    translateRow->addWidget(target);
     translateRow->addWidget(new QLabel(QStringLiteral("翻译服务"), central));
     translateRow->addWidget(translator);
     translateRow->addStretch();
@@ -135,9 +155,13 @@ void MainForm::build(QMainWindow* window) {
     history = button(QStringLiteral("历史记录(&H)"), "history", central);
     api = button(QStringLiteral("本地接口(&L)"), "api", central);
     api->setToolTip(QStringLiteral("让其他程序通过本机的 HTTP 接口识别和翻译"));
+    batch = button(QStringLiteral("批量识别(&B)"), "batch", central);
+    batch->setToolTip(
+        QStringLiteral("识别许多图片、文件夹和 PDF，导出文本、JSON、TSV 或可搜索的 PDF"));
     about = button(QStringLiteral("关于(&A)"), "about", central);
     desktopRow->addWidget(closeToTray);
     desktopRow->addStretch();
+    desktopRow->addWidget(batch);
     desktopRow->addWidget(api);
     desktopRow->addWidget(history);
     desktopRow->addWidget(about);
@@ -147,11 +171,29 @@ void MainForm::build(QMainWindow* window) {
     // the window as it reads: left to right, top to bottom.
     text->setTabChangesFocus(true);
     result->setTabChangesFocus(true);
-    const QList<QWidget*> order{
-        engine,     language,         textLayout, recapture,   clipboard,
-        open,       captureTranslate, recognize,  text,        direction,
-        translator, translate,        result,     chordButton, translateChordButton,
-        copyResult, closeToTray,      api,        history,     about};
+    const QList<QWidget*> order{engine,
+                                language,
+                                textLayout,
+                                recapture,
+                                clipboard,
+                                open,
+                                captureTranslate,
+                                recognize,
+                                text,
+                                source,
+                                swap,
+                                target,
+                                translator,
+                                translate,
+                                result,
+                                chordButton,
+                                translateChordButton,
+                                copyResult,
+                                closeToTray,
+                                batch,
+                                api,
+                                history,
+                                about};
     for (int i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order.at(i - 1), order.at(i));
 
@@ -178,9 +220,23 @@ ids::Layout MainForm::chosenLayout() const {
     return ids::layoutFromId(textLayout->currentData().toString()).value_or(ids::Layout::automatic);
 }
 
-ids::Direction MainForm::chosenDirection() const {
-    return ids::directionFromId(direction->currentData().toString())
-        .value_or(lingoRelay::offeredDirections().first());
+ids::TranslationSource MainForm::chosenSource() const {
+    return ids::languageFromId(source->currentData().toString());
+}
+
+ids::Language MainForm::chosenTarget() const {
+    return ids::languageFromId(target->currentData().toString()).value_or(ids::Language::zh);
+}
+
+void MainForm::swapLanguages(std::optional<ids::Language> detected) {
+    const ids::TranslationSource from = chosenSource();
+    const ids::Language to = chosenTarget();
+    const ids::Language other = to == ids::Language::zh ? ids::Language::en : ids::Language::zh;
+    ids::Language newTarget = from ? *from : detected.value_or(other);
+    if (!from && newTarget == to) // the text was in the target already
+        newTarget = other;
+    source->setCurrentIndex(source->findData(ids::idOf(to)));
+    target->setCurrentIndex(target->findData(ids::idOf(newTarget)));
 }
 
 ids::TranslationService MainForm::chosenService() const {

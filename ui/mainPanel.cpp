@@ -14,6 +14,7 @@
 #include "settings/ini.h"
 #include "ui/aboutBox.h"
 #include "ui/apiWindow.h"
+#include "ui/batchWindow.h"
 #include "ui/desktopPresence.h"
 #include "ui/firstPaint.h"
 #include "ui/qtChinese.h"
@@ -34,6 +35,7 @@
 #include <QPushButton>
 #include <QShortcut>
 #include <QStatusBar>
+#include <QToolButton>
 
 #include <cstdio>
 
@@ -68,7 +70,8 @@ App::App() {
     m_remote = new RemoteRequests(
         *m_gate,
         [this] {
-            return requestOptions::Recognition{choice().engine, choice().language};
+            const RecognitionChoice chosen = choice();
+            return requestOptions::Recognition{chosen.engine, chosen.language, chosen.layout};
         },
         this);
     m_apiSwitch = new ApiSwitch(*m_remote, this);
@@ -132,6 +135,10 @@ void App::connectFlows() {
     connect(m_intake, &PictureIntake::picture, m_recognition, &RecognitionFlow::recognizeGiven);
     connect(m_intake, &PictureIntake::refused, m_recognition, &RecognitionFlow::refuse);
     connect(m_translation, &TranslationFlow::translated, m_form.result, showTranslation);
+    connect(m_translation, &TranslationFlow::detected, this,
+            [this](ids::Language language) { m_lastDetected = language; });
+    connect(m_form.swap, &QToolButton::clicked, this,
+            [this] { m_form.swapLanguages(m_lastDetected); });
     connect(m_chord, &ChordFlow::pressed, this, &App::chordPressed);
     connect(this, &App::chordPressed, this, &App::startRecognition);
     connect(m_chord, &ChordFlow::chordChanged, m_form.chordLabel, &QLabel::setText);
@@ -208,6 +215,7 @@ void App::connectRemote() {
     connect(m_remote, &RemoteRequests::status, statusBar(), &QStatusBar::showMessage);
     connect(m_commands, &CommandTable::serveRequested, this, &App::serve);
     connect(m_form.api, &QPushButton::clicked, this, &App::showApiWindow);
+    connect(m_form.batch, &QPushButton::clicked, this, &App::showBatchWindow);
     const auto announce = [this](const RecognitionReport& report) {
         if (!report.json.isEmpty())
             emit recognitionAnnounced(report.json);
@@ -222,6 +230,16 @@ void App::connectRemote() {
     connect(m_translation, &TranslationFlow::translated, this, translated);
     connect(m_captureTranslate, &CaptureTranslateFlow::translated, this, translated);
     connect(m_remote, &RemoteRequests::translated, this, &App::translationAnnounced);
+}
+
+void App::showBatchWindow() {
+    // Kept when closed: its results stay for the next opening.
+    if (!m_batchWindow)
+        m_batchWindow = new BatchWindow(
+            *m_gate, [this] { return choice(); }, this);
+    m_batchWindow->show();
+    m_batchWindow->raise();
+    m_batchWindow->activateWindow();
 }
 
 void App::showApiWindow() {
@@ -256,8 +274,8 @@ RecognitionChoice App::choice() const {
 }
 
 CaptureTranslateChoice App::translateChoice() const {
-    return {m_form.chosenEngine(), m_form.chosenLanguage(), m_form.chosenDirection(),
-            m_form.chosenService()};
+    return {m_form.chosenEngine(), m_form.chosenLanguage(), m_form.chosenSource(),
+            m_form.chosenTarget(), m_form.chosenService()};
 }
 
 bool App::knowsCommand(const QString& name) {
@@ -284,8 +302,8 @@ void App::recognizeFile(const QString& path) {
     m_intake->file(QFile::encodeName(path));
 }
 void App::translate() {
-    m_translation->translate(m_form.text->toPlainText(), m_form.chosenDirection(),
-                             m_form.chosenService());
+    m_translation->translate(m_form.text->toPlainText(), m_form.chosenSource(),
+                             m_form.chosenTarget(), m_form.chosenService());
 }
 void App::cancelOperation() {
     m_gate->cancel();

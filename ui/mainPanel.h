@@ -9,8 +9,11 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <optional>
+
 class ApiSwitch;
 class ApiWindow;
+class BatchWindow;
 class CaptureTranslateFlow;
 class ChordFlow;
 class DesktopPresence;
@@ -62,6 +65,7 @@ public slots:
     void showHistory();
     // 本地接口: the local HTTP API's settings.
     void showApiWindow();
+    void showBatchWindow();
     // veldra --serve: the local HTTP API on `port` (0: the stored one), for this run.
     void serve(quint16 port);
     void showWindow();
@@ -98,6 +102,7 @@ private:
     bool closeHides() const;
 
     MainForm m_form;
+    std::optional<ids::Language> m_lastDetected; // by the last 自动检测, for ⇄
     FailureBoxes m_boxes{this};
     OperationGate* m_gate = nullptr;
     RecognitionFlow* m_recognition = nullptr;
@@ -111,6 +116,7 @@ private:
     RemoteRequests* m_remote = nullptr;
     ApiSwitch* m_apiSwitch = nullptr;
     QPointer<ApiWindow> m_apiWindow;
+    QPointer<BatchWindow> m_batchWindow;
     bool m_quitting = false;    // 退出 from the tray: close for real
     bool m_startedHere = false; // the capture comes from the window's own button
 };

@@ -1,6 +1,6 @@
 #include "ui/storedChoices.h"
 
-#include "identifiers/direction.h"
+#include "identifiers/language.h"
 #include "settings/ini.h"
 #include "ui/mainForm.h"
 
@@ -43,12 +43,16 @@ void restore(MainForm& form, QMainWindow* window) {
     if (ini::getValue(ini::iniData.language).isEmpty() &&
         !ini::value(ini::iniData.geometry).toByteArray().isEmpty())
         choose(form.language, ids::idOf(ids::Language::zhEn));
-    const std::optional<ids::Language> source =
-        ids::languageFromId(ini::getValue(ini::iniData.sourceLanguage));
+    // The pair as stored (earlier versions' direction labels were turned into
+    // it when the settings were read); "auto" is 自动检测.
+    const std::optional<ids::TranslationSource> source =
+        ids::translationSourceFromName(ini::getValue(ini::iniData.sourceLanguage));
     const std::optional<ids::Language> target =
         ids::languageFromId(ini::getValue(ini::iniData.targetLanguage));
-    if (source && target)
-        choose(form.direction, ids::idOf(ids::Direction{*source, *target}));
+    if (source && target && ids::TranslationSource(*target) != *source) {
+        choose(form.source, ids::sourceIdOf(*source));
+        choose(form.target, ids::idOf(*target));
+    }
     form.copyResult->setChecked(ini::value(ini::iniData.copyResult, true).toBool());
     form.chordLabel->setText(ini::getValue(ini::iniData.chord));
     form.translateChordLabel->setText(ini::getValue(ini::iniData.translateChord));
@@ -60,12 +64,12 @@ void restore(MainForm& form, QMainWindow* window) {
                              if (box->currentIndex() >= 0)
                                  remember(window, key, box->currentData());
                          });
-    QObject::connect(form.direction, qOverload<int>(&QComboBox::currentIndexChanged), window,
-                     [window, &form] {
-                         const ids::Direction direction = form.chosenDirection();
-                         remember(window, ini::iniData.sourceLanguage, ids::idOf(direction.source));
-                         remember(window, ini::iniData.targetLanguage, ids::idOf(direction.target));
-                     });
+    for (QComboBox* box : {form.source, form.target})
+        QObject::connect(
+            box, qOverload<int>(&QComboBox::currentIndexChanged), window, [window, &form] {
+                remember(window, ini::iniData.sourceLanguage, ids::sourceIdOf(form.chosenSource()));
+                remember(window, ini::iniData.targetLanguage, ids::idOf(form.chosenTarget()));
+            });
     const std::pair<QCheckBox*, QString> checks[] = {{form.copyResult, ini::iniData.copyResult},
                                                      {form.closeToTray, ini::iniData.closeToTray}};
     for (const auto& [check, key] : checks)

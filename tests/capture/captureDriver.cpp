@@ -6,6 +6,7 @@
 //                 [--escape-on-show] [--main-window]
 //                 [--launcher direct] [--input-program PROGRAM]
 //   captureDriver --save-screenshot
+//   captureDriver --out FILE --regrab X,Y,WIDTH,HEIGHT
 //
 // --pattern paints capturePattern on the root window first; --preset puts a
 // known picture on the clipboard first; --escape-on-show cancels each dialog
@@ -17,6 +18,9 @@
 // the launchers do and prints "ShowDlg N" with its result; the recognizer's
 // launcher prints "problem: REASON" when the dialog could not run. Every message box is recorded,
 // closed and printed as "box: TITLE | TEXT" with its lines joined by " / ".
+// --regrab takes that rectangle again as 重新识别上次区域 does, through the
+// session's screen source, without the dialog, and writes it to FILE (or
+// prints "regrab: REASON").
 // --save-screenshot only saves a picture as the temporary screenshot, prints
 // its path and exits. Afterwards the event
 // loop runs on for a while, so anything the unloaded library left behind
@@ -24,9 +28,12 @@
 // leave the library unloaded and no descriptor open. Exit status 0 when all
 // went through; the clipboard's picture (or none) goes to FILE.
 #include "platform/libraryLoader.h"
+#include "platform/screenSource.h"
 #include "recognizer/captureLauncher.h"
 #include "recognizer/cut.h"
+#include "recognizer/lastRegion.h"
 #include "recognizer/screenshot.h"
+#include "tests/capture/objectCensus.h"
 #include "tests/capture/pattern.h"
 #include "tests/support/messageBoxWatcher.h"
 
@@ -54,14 +61,8 @@
 
 #include <chrono>
 #include <cstdio>
-#include <mutex>
 #include <thread>
-#include <unordered_set>
 #include <vector>
-
-// Qt's hooks for debugging tools (QtCore's private qhooks_p.h): called as
-// every QObject is made and as it is destroyed.
-extern quintptr Q_DECL_IMPORT qtHookData[];
 
 namespace {
 
@@ -108,58 +109,6 @@ bool isLoaded(const QString& path) {
     dlclose(handle);
     return true;
 }
-
-// The QObjects made while a capture runs that are still alive: once the
-// library is unloaded, anything it left behind would call into code that is
-// gone, so after the first run (which may make what Qt keeps for the whole
-// process) there must be none but the region's data, which the clipboard
-// owns from then on.
-class ObjectCensus {
-public:
-    ObjectCensus() {
-        census = this;
-        qtHookData[addObjectHook] = reinterpret_cast<quintptr>(&added);
-        qtHookData[removeObjectHook] = reinterpret_cast<quintptr>(&removed);
-    }
-    ~ObjectCensus() {
-        qtHookData[addObjectHook] = 0;
-        qtHookData[removeObjectHook] = 0;
-        census = nullptr;
-    }
-    void record(bool on) {
-        const std::lock_guard<std::mutex> guard(m_lock);
-        m_recording = on;
-        if (on)
-            m_alive.clear();
-    }
-    // Those alive, but for `handedOver`.
-    std::size_t alive(const QObject* handedOver) {
-        const std::lock_guard<std::mutex> guard(m_lock);
-        return m_alive.size() - m_alive.count(const_cast<QObject*>(handedOver));
-    }
-
-private:
-    // QHooks::AddQObject and QHooks::RemoveQObject.
-    static constexpr int addObjectHook = 3;
-    static constexpr int removeObjectHook = 4;
-    static ObjectCensus* census;
-
-    static void added(QObject* object) {
-        const std::lock_guard<std::mutex> guard(census->m_lock);
-        if (census->m_recording)
-            census->m_alive.insert(object);
-    }
-    static void removed(QObject* object) {
-        const std::lock_guard<std::mutex> guard(census->m_lock);
-        census->m_alive.erase(object);
-    }
-
-    std::mutex m_lock;
-    bool m_recording = false;
-    std::unordered_set<QObject*> m_alive;
-};
-
-ObjectCensus* ObjectCensus::census = nullptr;
 
 // Starts xdotool once an overlay is up and holds the keyboard.
 class InputPlayer : public QObject {
@@ -258,10 +207,29 @@ int main(int argc, char** argv) {
     const QCommandLineOption patternWindowOption(QStringLiteral("pattern-window"),
                                                  QStringLiteral("pattern window"));
     const QCommandLineOption saveOption(QStringLiteral("save-screenshot"), QStringLiteral("save"));
+    const QCommandLineOption regrabOption(QStringLiteral("regrab"), QStringLiteral("rectangle"),
+                                          QStringLiteral("x,y,w,h"));
     parser.addOptions({outOption, inputOption, runsOption, launcherOption, presetOption,
-                       patternOption, escapeOption, windowOption, saveOption, programOption,
-                       patternWindowOption});
+                       patternOption, escapeOption, windowOption, saveOption, regrabOption,
+                       programOption, patternWindowOption});
     parser.process(app);
+    if (parser.isSet(regrabOption)) {
+        const std::optional<QRect> region =
+            recognizer::parseRegion(parser.value(regrabOption).toLatin1());
+        if (!region)
+            return 2;
+        const auto source = screenSource::forSession();
+        std::optional<recognizer::RegionShot> shot;
+        recognizer::grabRegion(*source, *region,
+                               [&](const recognizer::RegionShot& taken) { shot = taken; });
+        if (!QTest::qWaitFor([&] { return shot.has_value(); }, 60000))
+            return 3;
+        if (shot->picture.isNull())
+            QTextStream(stdout) << "regrab: " << shot->error << Qt::endl;
+        else if (!shot->picture.save(parser.value(outOption), "PNG"))
+            return 2;
+        return 0;
+    }
     if (parser.isSet(saveOption)) {
         recognizer::saveScreenshot(QImage(20, 20, QImage::Format_RGB32));
         QTextStream(stdout) << recognizer::screenshotPath() << '\n';

@@ -78,7 +78,7 @@ bool keptByToolchain(const QString& name) {
         if (name == QLatin1String(exact))
             return true;
     for (const char* prefix :
-         {"DW.ref.", "__asan", "___asan", "asan.", "__ubsan", "__sancov", ".L"})
+         {"DW.ref.", "__asan", "___asan", "__odr_asan", "asan.", "__ubsan", "__sancov", ".L"})
         if (name.startsWith(QLatin1String(prefix)))
             return true;
     return false;

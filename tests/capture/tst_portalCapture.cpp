@@ -4,6 +4,7 @@
 #include "tests/capture/pattern.h"
 #include "tests/support/testMain.h"
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QJsonDocument>
@@ -207,6 +208,56 @@ private slots:
         if (mode == QLatin1String("silent")) {
             QVERIFY2(calls.size() == 2 && calls.last().contains(QStringLiteral("closed")),
                      "the unanswered request was not closed");
+        }
+    }
+
+    // 重新识别上次区域 through the portal: the answer comes from the event
+    // loop, nothing waits for it; a refusal says why.
+    void regrab_data() {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QString>("message"); // empty: the picture comes
+        QTest::newRow("picture") << "picture" << QString();
+        QTest::newRow("cancelled") << "cancelled" << QStringLiteral("截图被取消");
+        QTest::newRow("no answer") << "silent" << QStringLiteral("秒内没有回答");
+    }
+    void regrab() {
+        QFETCH(QString, mode);
+        QFETCH(QString, message);
+        QTemporaryDir work;
+        Child bus;
+        QString address;
+        QVERIFY2(startBus(bus, work.path(), address), "the private bus did not start");
+        const QString picture = work.filePath(QStringLiteral("desktop.png"));
+        QVERIFY(capturePattern::picture(QSize(1920, 1080)).save(picture));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
+        Child portal;
+        portal.process->setProcessEnvironment(env);
+        portal.process->start(python, {fakePortal, mode, work.filePath(QStringLiteral("calls.log")),
+                                       picture, QDir::tempPath()});
+        QCOMPARE(portal.firstLine(10000), QStringLiteral("ready"));
+
+        const QString out = work.filePath(QStringLiteral("region.png"));
+        env.insert(QStringLiteral("VELDRA_SCREEN_SOURCE"), QStringLiteral("portal"));
+        env.insert(QStringLiteral("VELDRA_PORTAL_TIMEOUT_MS"), QStringLiteral("1500"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.remove(QStringLiteral("QT_SCALE_FACTOR"));
+        Child driver;
+        driver.process->setProcessEnvironment(env);
+        driver.process->start(driverPath, {QStringLiteral("--out"), out, QStringLiteral("--regrab"),
+                                           QStringLiteral("300,200,120,80")});
+        QVERIFY2(driver.process->waitForFinished(60000), "the driver hung");
+        const QString said = QString::fromUtf8(driver.process->readAllStandardOutput());
+        QVERIFY2(driver.process->exitCode() == 0,
+                 qPrintable(said + QString::fromLocal8Bit(driver.process->readAllStandardError())));
+        if (message.isEmpty()) {
+            const QString mismatch =
+                capturePattern::mismatch(QImage(out), QRect(300, 200, 120, 80));
+            QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+        } else {
+            QVERIFY2(said.startsWith(QStringLiteral("regrab: ")) && said.contains(message),
+                     qPrintable(said));
+            QVERIFY(!QFile::exists(out));
         }
     }
 };

@@ -398,10 +398,13 @@ private slots:
             << "veldra-ocr: 缺少日语识别数据，请安装 tesseract-ocr-jpn（识别数据目录：TESSDATA）\n";
         QTest::newRow("translation: unknown language")
             << QStringList{"--translate", "阿拉伯语", "中文", "hello"} << 2
-            << "veldra-ocr: 未知的语言“阿拉伯语”";
+            << "veldra-ocr: 未知的源语言“阿拉伯语”";
         QTest::newRow("translation: 中英 is read, not translated")
             << QStringList{"--translate", "中英", "日语", "hello"} << 2
-            << "veldra-ocr: 未知的语言“中英”";
+            << "veldra-ocr: 未知的源语言“中英”";
+        QTest::newRow("translation: 自动检测 is no target")
+            << QStringList{"--translate", "英语", "auto", "hello"} << 2
+            << "veldra-ocr: 未知的目标语言“auto”";
         QTest::newRow("translation: one language only")
             << QStringList{"--translate", "英语"} << 2 << "--translate";
         QTest::newRow("translation: unknown service")
@@ -409,7 +412,7 @@ private slots:
             << "veldra-ocr: 未知的翻译服务“有道翻译”，可选：自动、谷歌翻译、微软翻译";
         QTest::newRow("translation: a keyed service without its key")
             << QStringList{"--translate", "--translator", "DeepL", "英语", "中文", "hi"} << 1
-            << "DeepL：需要 DeepL API 密钥（VELDRA_DEEPL_KEY）";
+            << "veldra-ocr: DeepL 翻译失败\n原因：需要 DeepL API 密钥（VELDRA_DEEPL_KEY）";
     }
     void refusals() {
         QFETCH(QStringList, arguments);
@@ -483,33 +486,76 @@ private slots:
         QTest::addColumn<QByteArray>("input");
         QTest::addColumn<QString>("sent");
         QTest::addColumn<QString>("out");
+        QTest::addColumn<QString>("source"); // what the service is told
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("detected"); // what standard error says of 自动检测
         QTest::newRow("text argument") << QStringList{"--translate", "英语", "中文", "hello world"}
                                        << QByteArray() << "hello world"
-                                       << "HELLO WORLD";
+                                       << "HELLO WORLD"
+                                       << "en"
+                                       << "zh-cn"
+                                       << "";
+        // 自动检测: Latin letters are the service's to tell apart; Chinese
+        // text is Chinese, and into 中文 it goes into 英语 instead.
+        QTest::newRow("自动检测 of Latin text: the service detects")
+            << QStringList{"--translate", "auto", "中文", "hello"} << QByteArray() << "hello"
+            << "HELLO"
+            << "auto"
+            << "zh-cn"
+            << "";
+        QTest::newRow("自动检测 of Chinese text into 中文: into 英语")
+            << QStringList{"--translate", "自动检测", "中文", "你好，世界"} << QByteArray()
+            << "你好，世界"
+            << "你好，世界"
+            << "zh-cn"
+            << "en"
+            << "自动检测：中文→英语";
+        QTest::newRow("自动检测 of Japanese text")
+            << QStringList{"--translate", "auto", "英语", "こんにちは、世界"} << QByteArray()
+            << "こんにちは、世界"
+            << "こんにちは、世界"
+            << "ja"
+            << "en"
+            << "自动检测：日语→英语";
         // Either table's name, or the identifiers, for languages and services alike.
         QTest::newRow("英文 as recognition names it")
             << QStringList{"--translate", "英文", "中文", "hello"} << QByteArray() << "hello"
-            << "HELLO";
+            << "HELLO"
+            << "en"
+            << "zh-cn"
+            << "";
         QTest::newRow("identifiers")
             << QStringList{"--translate", "--translator", "google", "en", "zh", "hello"}
             << QByteArray() << "hello"
-            << "HELLO";
+            << "HELLO"
+            << "en"
+            << "zh-cn"
+            << "";
         QTest::newRow("standard input: wrapped lines joined, paragraphs kept")
             << QStringList{"--translate", "英语", "日语"}
             << QByteArray("first line of it\nsecond line\n\nAnother.\n")
             << "first line of it second line\nAnother."
-            << "FIRST LINE OF IT SECOND LINE\n\nANOTHER.";
+            << "FIRST LINE OF IT SECOND LINE\n\nANOTHER."
+            << "en"
+            << "ja"
+            << "";
         QTest::newRow("standard input with a NUL: nothing after it lost")
             << QStringList{"--translate", "英语", "中文"}
             << (QByteArray("first part") + '\0' + "after nul\nsecond line")
             << "first part after nul second line"
-            << "FIRST PART AFTER NUL SECOND LINE";
+            << "FIRST PART AFTER NUL SECOND LINE"
+            << "en"
+            << "zh-cn"
+            << "";
     }
     void translates() {
         QFETCH(QStringList, arguments);
         QFETCH(QByteArray, input);
         QFETCH(QString, sent);
         QFETCH(QString, out);
+        QFETCH(QString, source);
+        QFETCH(QString, target);
+        QFETCH(QString, detected);
         FakeTranslator translator;
         translator.use();
         const Run r = run(arguments, input);
@@ -520,7 +566,10 @@ private slots:
         const auto requests = translator.requests();
         QCOMPARE(requests.size(), 1);
         QCOMPARE(requests[0].text, sent);
-        QCOMPARE(requests[0].source, QStringLiteral("en"));
+        QCOMPARE(requests[0].source, source);
+        QCOMPARE(requests[0].target, target);
+        QCOMPARE(r.err.contains(QStringLiteral("自动检测")), !detected.isEmpty());
+        QVERIFY2(r.err.contains(detected), qPrintable(r.err));
     }
 
     // Google answering 429 in both forms: the next keyless service translates,
@@ -549,19 +598,55 @@ private slots:
         QCOMPARE(services.requests(FakeServices::Service::Transmart).size(), 1);
     }
 
+    // A failed translation is told as the window tells it: the service
+    // that failed and its cause (Google's in the classic words), or under
+    // 自动 every service tried with its own.
+    void translationFailure_data() {
+        QTest::addColumn<QString>("translator"); // empty: 自动
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("自动: each service tried")
+            << QString()
+            << QStringList{"veldra-ocr: 自动：试过的 3 个翻译服务都没有给出译文。\n· 谷歌翻译：",
+                           "gtx 接口：返回 HTTP 500", "\n· 微软翻译：网络请求失败：无法连接",
+                           "\n· 腾讯交互翻译："};
+        QTest::newRow("谷歌翻译 by name: the classic words")
+            << QStringLiteral("google")
+            << QStringList{"veldra-ocr: 谷歌翻译失败，请检查网络连接\n原因：",
+                           "gtx 接口：返回 HTTP 500"};
+        QTest::newRow("DeepL by name") << QStringLiteral("DeepL")
+                                       << QStringList{"veldra-ocr: DeepL 翻译失败\n原因：返回 HTTP "
+                                                      "500（服务内部出错或暂时不可用）"};
+        QTest::newRow("the chat endpoint by name")
+            << QStringLiteral("openai")
+            << QStringList{"veldra-ocr: OpenAI 兼容接口 翻译失败\n原因：返回 HTTP 500"};
+    }
     void translationFailure() {
-        FakeTranslator translator;
-        translator.use();
-        translator.setMode(FakeTranslator::Mode::ServerError);
-        const Run r = run({QStringLiteral("--translate"), QStringLiteral("英语"),
-                           QStringLiteral("中文"), QStringLiteral("hello")});
+        QFETCH(QString, translator);
+        QFETCH(QStringList, expected);
+        FakeTranslator gtx;
+        gtx.use();
+        gtx.setMode(FakeTranslator::Mode::ServerError);
+        FakeServices services;
+        services.setMode(FakeServices::Service::GoogleDict, FakeServices::Mode::ServerError);
+        services.setMode(FakeServices::Service::Deepl, FakeServices::Mode::ServerError);
+        services.setMode(FakeServices::Service::Chat, FakeServices::Mode::ServerError);
+        if (translator == QLatin1String("DeepL"))
+            services.configure(FakeServices::Service::Deepl);
+        if (translator == QLatin1String("openai"))
+            services.configure(FakeServices::Service::Chat);
+        QStringList arguments{QStringLiteral("--translate")};
+        if (!translator.isEmpty())
+            arguments << QStringLiteral("--translator") << translator;
+        const Run r = run(arguments + QStringList{QStringLiteral("英语"), QStringLiteral("中文"),
+                                                  QStringLiteral("hello")});
+        for (const char* v : {"VELDRA_DEEPL_KEY", "VELDRA_DEEPL_HOST", "VELDRA_OPENAI_BASE_URL",
+                              "VELDRA_OPENAI_MODEL", "VELDRA_OPENAI_API_KEY"})
+            qunsetenv(v);
         QCOMPARE(r.out, QString());
-        QVERIFY2(r.err.contains(QStringLiteral("谷歌翻译失败，请检查网络连接\n原因：\n谷歌翻译：")),
-                 qPrintable(r.err));
-        // One line per service tried, each with its cause.
-        for (const char* line : {"\n谷歌翻译：", "gtx 接口：返回 HTTP 500",
-                                 "\n微软翻译：网络请求失败：无法连接", "\n腾讯交互翻译："})
-            QVERIFY2(r.err.contains(QString::fromUtf8(line)), qPrintable(r.err));
+        QVERIFY2(r.err.startsWith(expected.first()), qPrintable(r.err));
+        for (const QString& part : expected)
+            QVERIFY2(r.err.contains(part), qPrintable(r.err));
+        QVERIFY(!r.err.contains(FakeServices::deeplKey) && !r.err.contains(FakeServices::chatKey));
         QCOMPARE(r.status, 1);
     }
 

@@ -56,11 +56,29 @@ private slots:
     void tabGoesAsTheWindowReads() {
         area("text")->setPlainText(QStringLiteral("kept"));
         QVERIFY(focusOn(testSupport::widget<QWidget>(m_app.get(), "engine")));
-        const QStringList expected{
-            "engine",      "language",         "layout",    "recapture",   "recognizeClipboard",
-            "openPicture", "captureTranslate", "recognize", "text",        "direction",
-            "translator",  "translate",        "result",    "chordButton", "translateChordButton",
-            "copyResult",  "closeToTray",      "api",       "history",     "about"};
+        const QStringList expected{"engine",
+                                   "language",
+                                   "layout",
+                                   "recapture",
+                                   "recognizeClipboard",
+                                   "openPicture",
+                                   "captureTranslate",
+                                   "recognize",
+                                   "text",
+                                   "sourceLanguage",
+                                   "swapLanguages",
+                                   "targetLanguage",
+                                   "translator",
+                                   "translate",
+                                   "result",
+                                   "chordButton",
+                                   "translateChordButton",
+                                   "copyResult",
+                                   "closeToTray",
+                                   "batch",
+                                   "api",
+                                   "history",
+                                   "about"};
         // What takes no focus now (关闭窗口时最小化到托盘 without a tray) is skipped.
         QStringList wanted;
         for (const QString& name : expected) {

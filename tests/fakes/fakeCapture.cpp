@@ -8,7 +8,8 @@
 // after every call, and VELDRA_FAKE_CAPTURE_SAW records how many of the
 // program's windows were visible while the dialog ran. VELDRA_FAKE_CAPTURE_ANSWER,
 // when set, is answered as it stands and the clipboard left alone (0: the user
-// cancelled, -1: the dialog cannot run). With VELDRA_FAKE_CAPTURE_LOG set, each
+// cancelled, -1: the dialog cannot run). VELDRA_FAKE_PICTURE_FILE names a
+// picture file to put there instead of the drawn one. With VELDRA_FAKE_CAPTURE_LOG set, each
 // call also adds a line to that file, so a test can count the captures of
 // another process.
 #include <QClipboard>
@@ -34,15 +35,21 @@ extern "C" __attribute__((visibility("default"))) int ShowDlg() {
 
     if (qEnvironmentVariableIsSet("VELDRA_FAKE_CAPTURE_ANSWER"))
         return qEnvironmentVariableIntValue("VELDRA_FAKE_CAPTURE_ANSWER");
-    const QList<QByteArray> size = qgetenv("VELDRA_FAKE_PICTURE").split('x');
-    if (size.size() != 2)
+    QImage picture;
+    if (qEnvironmentVariableIsSet("VELDRA_FAKE_PICTURE_FILE")) {
+        picture.load(QString::fromLocal8Bit(qgetenv("VELDRA_FAKE_PICTURE_FILE")));
+    } else {
+        const QList<QByteArray> size = qgetenv("VELDRA_FAKE_PICTURE").split('x');
+        if (size.size() != 2)
+            return 0;
+        picture = QImage(size[0].toInt(), size[1].toInt(), QImage::Format_RGB32);
+        picture.fill(Qt::white);
+        QPainter painter(&picture);
+        painter.fillRect(picture.width() / 4, picture.height() / 4, picture.width() / 2,
+                         picture.height() / 2, Qt::black);
+    }
+    if (picture.isNull())
         return 0;
-    QImage picture(size[0].toInt(), size[1].toInt(), QImage::Format_RGB32);
-    picture.fill(Qt::white);
-    QPainter painter(&picture);
-    painter.fillRect(picture.width() / 4, picture.height() / 4, picture.width() / 2,
-                     picture.height() / 2, Qt::black);
-    painter.end();
     // VELDRA_FAKE_REGION ("x,y,w,h") goes beside the picture, as the real
     // library leaves the accepted rectangle.
     auto* data = new QMimeData;

@@ -182,7 +182,8 @@ void FakeServices::answer(Service service, Request& r, httplib::Response& res, F
         const QJsonArray messages = object.value(QLatin1String("messages")).toArray();
         const QString system = messages.at(0).toObject().value(QLatin1String("content")).toString();
         const QString user = messages.at(1).toObject().value(QLatin1String("content")).toString();
-        static const QRegularExpression languages(QStringLiteral("from (.+) into (.+?)\\. Reply"));
+        static const QRegularExpression languages(
+            QStringLiteral("sends (?:from (.+) )?into (.+?)\\. Reply"));
         const QRegularExpressionMatch m = languages.match(system);
         r.source = m.captured(1);
         r.target = m.captured(2);

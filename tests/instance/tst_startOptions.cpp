@@ -103,6 +103,19 @@ private slots:
         QVERIFY(!QFile::exists(folders.path("config") + QStringLiteral("/veldra/data.bin")));
     }
 
+    // --serve with a number that is no port is a wrong command line, said
+    // before anything starts.
+    void servePortChecked() {
+        Folders folders;
+        QProcess program;
+        program.setProcessEnvironment(folders.environment());
+        program.start(QStringLiteral(VELDRA_PROGRAM),
+                      {QStringLiteral("--serve"), QStringLiteral("70000")});
+        QVERIFY(program.waitForFinished(30000));
+        QCOMPARE(program.exitCode(), 2);
+        QVERIFY(QString::fromUtf8(program.readAllStandardError()).contains(u"65535"));
+    }
+
     void signalEndsAsQuitDoes_data() {
         QTest::addColumn<int>("number");
         QTest::newRow("SIGTERM") << int(SIGTERM);

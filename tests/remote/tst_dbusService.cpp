@@ -11,7 +11,6 @@
 #include "tests/support/textPicture.h"
 
 #include <QBuffer>
-#include <QClipboard>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -22,6 +21,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QSettings>
+#include <QTcpServer>
+
+#include <httplib.h>
 
 #include <memory>
 
@@ -119,9 +122,15 @@ class DbusServiceTest : public QObject {
     QStringList m_translated;
 
     // A Veldra of this test, with the fakes' addresses in its environment.
-    void start() {
+    void start(const QList<QPair<QString, QString>>& more = {}) {
+        if (m_veldra && m_veldra->state() != QProcess::NotRunning)
+            m_veldra->waitForFinished(30000);
         m_veldra = std::make_unique<QProcess>();
         m_veldra->setProcessChannelMode(QProcess::ForwardedChannels);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const auto& [name, value] : more)
+            environment.insert(name, value);
+        m_veldra->setProcessEnvironment(environment);
         m_veldra->start(programPath(), QStringList());
         QTRY_VERIFY_WITH_TIMEOUT(running(), 60000);
     }
@@ -159,6 +168,26 @@ private slots:
         QCOMPARE(ask(QStringLiteral("Quit")).type(), QDBusMessage::ReplyMessage);
         QTRY_VERIFY_WITH_TIMEOUT(!running(), 30000);
         QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(QStringLiteral("/proc/%1").arg(pid)), 30000);
+    }
+
+    // A recognition the window makes is announced too: a program that
+    // called Capture() learns what was read.
+    void windowRecognitionAnnounced() {
+        QVERIFY(!running());
+        QTemporaryDir folder;
+        const QString region = folder.filePath(QStringLiteral("region.png"));
+        QVERIFY(testSupport::textPicture({QStringLiteral("Read from the region")},
+                                         testSupport::latinFont, 24)
+                    .save(region));
+        start({{QStringLiteral("VELDRA_FAKE_PICTURE_FILE"), region}});
+        m_recognized.clear();
+        QCOMPARE(ask(QStringLiteral("Capture")).type(), QDBusMessage::ReplyMessage);
+        QTRY_COMPARE_WITH_TIMEOUT(m_recognized.size(), 1, 60000);
+        const QJsonObject json = object(m_recognized.first());
+        QCOMPARE(readLines(json), QStringLiteral("Read from the region"));
+        QVERIFY(!json.contains(QStringLiteral("file")));
+        QCOMPARE(ask(QStringLiteral("Quit")).type(), QDBusMessage::ReplyMessage);
+        QTRY_VERIFY_WITH_TIMEOUT(!running(), 30000);
     }
 
     void commandsCapture_data() {
@@ -200,6 +229,10 @@ private slots:
         QCOMPARE(missing.type(), QDBusMessage::ReplyMessage);
         QVERIFY(object(missing.arguments().value(0).toString()).contains(QStringLiteral("error")));
 
+        const QDBusMessage relative =
+            ask(QStringLiteral("RecognizeFile"), {QStringLiteral("words.png"), tesseract});
+        QCOMPARE(relative.errorName(), QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"));
+
         const QVariantMap wrong{{QStringLiteral("engine"), QStringLiteral("no such engine")}};
         const QDBusMessage refused = ask(QStringLiteral("RecognizeFile"), {file, wrong});
         QCOMPARE(refused.type(), QDBusMessage::ErrorMessage);
@@ -225,16 +258,6 @@ private slots:
             QCOMPARE(readLines(json), lines);
     }
 
-    // A recognition the window makes (识别剪贴板图片) is announced too.
-    void windowRecognitionAnnounced() {
-        m_recognized.clear();
-        QGuiApplication::clipboard()->setImage(testSupport::textPicture(
-            {QStringLiteral("From the clipboard")}, testSupport::latinFont, 24));
-        QCOMPARE(ask(QStringLiteral("RecognizeClipboard")).type(), QDBusMessage::ReplyMessage);
-        QTRY_COMPARE_WITH_TIMEOUT(m_recognized.size(), 1, 60000);
-        QVERIFY(readLines(object(m_recognized.first())).contains(QStringLiteral("clipboard")));
-    }
-
     void translates() {
         m_translated.clear();
         const QDBusMessage done = ask(QStringLiteral("Translate"),
@@ -251,6 +274,36 @@ private slots:
             ask(QStringLiteral("Translate"), {QStringLiteral("hello"), QStringLiteral("克林贡语"),
                                               QStringLiteral("中文"), QString()});
         QCOMPARE(refused.errorName(), QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"));
+    }
+
+    // veldra --serve PORT, handed over by a later start, switches the HTTP
+    // API on for this run without changing the settings.
+    void serveFromCommandLine() {
+        if (!running())
+            start();
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+        const quint16 port = probe.serverPort();
+        probe.close();
+        QProcess second;
+        second.start(programPath(), {QStringLiteral("--serve"), QString::number(port)});
+        QTRY_COMPARE_WITH_TIMEOUT(second.state(), QProcess::NotRunning, 30000);
+        QCOMPARE(second.exitCode(), 0);
+        const auto health = [port] {
+            QFile file(QDir(qEnvironmentVariable("XDG_RUNTIME_DIR"))
+                           .filePath(QStringLiteral("veldra-api-token")));
+            const QByteArray token =
+                file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray();
+            httplib::Client client("127.0.0.1", port);
+            const auto result =
+                client.Get("/health", {{"Authorization", "Bearer " + token.toStdString()}});
+            return result ? result->status : 0;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(health(), 200, 30000);
+        const QSettings stored(qEnvironmentVariable("XDG_CONFIG_HOME") +
+                                   QStringLiteral("/veldra/data.bin"),
+                               QSettings::IniFormat);
+        QCOMPARE(stored.value(QStringLiteral("api/enabled"), false).toBool(), false);
     }
 
     // While a translation runs, a capture is declined as veldra --capture

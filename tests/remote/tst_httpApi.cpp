@@ -1,95 +1,31 @@
-// The local HTTP API on 127.0.0.1, served by the real RemoteRequests and the
-// real engines: the token refused and accepted and kept in a private file,
-// the Host and Origin checks, bodies over the bound, requests taking turns
-// and too many at once, and a stop that leaves nobody waiting. Translation
-// goes to the fake services on 127.0.0.1.
+// What the local HTTP API answers, served on 127.0.0.1 by the real
+// RemoteRequests and the real engines: pictures in each form, translations,
+// bodies over the bound, requests taking turns and too many at once, and a
+// stop that leaves nobody waiting. Translation goes to the fake services on
+// 127.0.0.1. Who may call it: tst_httpAccess.
 #include "app/moduleSetUp.h"
 #include "flows/operationGate.h"
-#include "remote/apiToken.h"
 #include "remote/httpApi.h"
 #include "remote/httpRoutes.h"
 #include "remote/remoteRequests.h"
 #include "settings/ini.h"
 #include "tests/fakes/fakeServices.h"
+#include "tests/remote/httpCalls.h"
 #include "tests/support/testMain.h"
 #include "tests/support/textPicture.h"
 
 #include <QBuffer>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <future>
 #include <memory>
 
-#include <sys/stat.h>
-
+using httpCalls::Answer;
+using httpCalls::Call;
 using testSupport::FakeServices;
 
 namespace {
-
-struct Answer {
-    int status = 0; // 0: no answer at all
-    QJsonObject json;
-    httplib::Headers headers;
-    QString header(const char* name) const {
-        const auto found = headers.find(name);
-        return found == headers.end() ? QString() : QString::fromStdString(found->second);
-    }
-};
-
-struct Call {
-    std::string method = "GET";
-    std::string path = "/health";
-    httplib::Headers headers;
-    std::string body;
-    std::string contentType = "application/json";
-    bool chunked = false;
-    std::string address = "127.0.0.1";
-};
-
-Answer perform(const Call& call, int port) {
-    httplib::Client client(call.address, port);
-    client.set_read_timeout(120);
-    client.set_write_timeout(60);
-    const auto request = [&]() -> httplib::Result {
-        if (call.method == "GET")
-            return client.Get(call.path.c_str(), call.headers);
-        if (call.method == "OPTIONS")
-            return client.Options(call.path.c_str(), call.headers);
-        if (call.chunked)
-            return client.Post(
-                call.path.c_str(), call.headers,
-                [&body = call.body](size_t offset, httplib::DataSink& sink) {
-                    const size_t piece = std::min<size_t>(64 << 10, body.size() - offset);
-                    if (piece)
-                        sink.write(body.data() + offset, piece);
-                    if (offset + piece >= body.size())
-                        sink.done();
-                    return true;
-                },
-                call.contentType.c_str());
-        return client.Post(call.path.c_str(), call.headers, call.body, call.contentType.c_str());
-    };
-    const httplib::Result result = request();
-    Answer answer;
-    if (!result)
-        return answer;
-    answer.status = result->status;
-    answer.headers = result->headers;
-    answer.json = QJsonDocument::fromJson(QByteArray::fromStdString(result->body)).object();
-    return answer;
-}
-
-// Requests run off the GUI thread, whose event loop the API needs meanwhile.
-std::future<Answer> sent(const Call& call, int port) {
-    return std::async(std::launch::async, [call, port] { return perform(call, port); });
-}
-
-bool ready(const std::future<Answer>& answer) {
-    return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-}
 
 QByteArray png(const QImage& picture) {
     QByteArray bytes;
@@ -134,13 +70,9 @@ class HttpApiTest : public QObject {
         return call;
     }
     Answer send(const Call& call) {
-        std::future<Answer> answer = sent(call, m_api->port());
-        [&] { QTRY_VERIFY_WITH_TIMEOUT(ready(answer), 120000); }();
+        std::future<Answer> answer = httpCalls::sent(call, m_api->port());
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(httpCalls::ready(answer), 120000); }();
         return answer.get();
-    }
-    void restart() {
-        m_api->stop();
-        QCOMPARE(m_api->start(0), QString());
     }
 
 private slots:
@@ -158,189 +90,6 @@ private slots:
     void cleanupTestCase() {
         m_api.reset();
         m_requests.reset();
-    }
-
-    void tokenChecked_data() {
-        QTest::addColumn<QString>("authorization"); // "TOKEN" stands for the token
-        QTest::addColumn<int>("status");
-        QTest::newRow("none") << QString() << 401;
-        QTest::newRow("wrong") << "Bearer 0123456789012345678901234567890123456789abc" << 401;
-        QTest::newRow("cut short") << "Bearer TOKEN-cut" << 401;
-        QTest::newRow("other scheme") << "Basic TOKEN" << 401;
-        QTest::newRow("empty") << "Bearer " << 401;
-        QTest::newRow("right") << "Bearer TOKEN" << 200;
-        QTest::newRow("scheme in lower case") << "bearer TOKEN" << 200;
-    }
-    void tokenChecked() {
-        QFETCH(QString, authorization);
-        QFETCH(int, status);
-        Call call;
-        QString header = authorization;
-        header.replace(QStringLiteral("TOKEN-cut"), QString::fromLatin1(m_api->token().left(20)));
-        header.replace(QStringLiteral("TOKEN"), QString::fromLatin1(m_api->token()));
-        if (!header.isNull())
-            call.headers.emplace("Authorization", header.toStdString());
-        const Answer answer = send(call);
-        QCOMPARE(answer.status, status);
-        if (status == 401) {
-            QCOMPARE(answer.json.value(QStringLiteral("code")).toString(), QStringLiteral("token"));
-            QVERIFY(!answer.json.value(QStringLiteral("error")).toString().isEmpty());
-            QCOMPARE(answer.header("WWW-Authenticate"), QStringLiteral("Bearer"));
-        } else {
-            QCOMPARE(answer.json.value(QStringLiteral("status")).toString(), QStringLiteral("ok"));
-        }
-    }
-
-    // The token lives in a 0600 file of the 0700 runtime folder; a restart
-    // keeps it, 更换 replaces it and the old one stops working.
-    void tokenKeptPrivately() {
-        const QString path = apiToken::filePath();
-        QCOMPARE(QFileInfo(path).path(), qEnvironmentVariable("XDG_RUNTIME_DIR"));
-        struct stat info {};
-        QCOMPARE(::lstat(QFile::encodeName(path).constData(), &info), 0);
-        QVERIFY(S_ISREG(info.st_mode));
-        QCOMPARE(int(info.st_mode & 0777), 0600);
-        QCOMPARE(::stat(QFile::encodeName(QFileInfo(path).path()).constData(), &info), 0);
-        QCOMPARE(int(info.st_mode & 0777), 0700);
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(file.readAll().trimmed(), m_api->token());
-        QCOMPARE(m_api->token().size(), 43);
-
-        const QByteArray before = m_api->token();
-        restart();
-        QCOMPARE(m_api->token(), before);
-        QCOMPARE(m_api->renewToken(), QString());
-        QVERIFY(m_api->token() != before);
-        Call old;
-        old.headers.emplace("Authorization", "Bearer " + before.toStdString());
-        QCOMPARE(send(old).status, 401);
-        QCOMPARE(send(authorized()).status, 200);
-    }
-
-    // What stands at the token's path is replaced, never used or written through.
-    void tokenFileReplaced_data() {
-        QTest::addColumn<QString>("what");
-        QTest::newRow("a link to another file") << "link";
-        QTest::newRow("open to others") << "open";
-        QTest::newRow("not a token") << "garbage";
-    }
-    void tokenFileReplaced() {
-        QFETCH(QString, what);
-        m_api->stop();
-        const QString path = apiToken::filePath();
-        QFile::remove(path);
-        const QByteArray planted = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQ";
-        QTemporaryDir elsewhere;
-        const QString victim = elsewhere.filePath(QStringLiteral("victim"));
-        {
-            QFile file(what == QLatin1String("link") ? victim : path);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(what == QLatin1String("garbage") ? "not a token\n" : planted + '\n');
-        }
-        if (what == QLatin1String("link"))
-            QVERIFY(QFile::link(victim, path));
-        if (what == QLatin1String("open"))
-            QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner |
-                                                    QFile::ReadOther | QFile::ReadGroup));
-        QCOMPARE(m_api->start(0), QString());
-        QVERIFY(m_api->token() != planted);
-        struct stat info {};
-        QCOMPARE(::lstat(QFile::encodeName(path).constData(), &info), 0);
-        QVERIFY(S_ISREG(info.st_mode));
-        QCOMPARE(int(info.st_mode & 0777), 0600);
-        if (what == QLatin1String("link")) {
-            QFile file(victim);
-            QVERIFY(file.open(QIODevice::ReadOnly));
-            QCOMPARE(file.readAll(), planted + '\n');
-        }
-        QCOMPARE(send(authorized()).status, 200);
-    }
-
-    void tokenComparedWhole_data() {
-        QTest::addColumn<QByteArray>("given");
-        QTest::addColumn<QByteArray>("token");
-        QTest::addColumn<bool>("matches");
-        QTest::newRow("same") << QByteArray("secret") << QByteArray("secret") << true;
-        QTest::newRow("prefix") << QByteArray("secr") << QByteArray("secret") << false;
-        QTest::newRow("longer") << QByteArray("secret!") << QByteArray("secret") << false;
-        QTest::newRow("last byte") << QByteArray("secreT") << QByteArray("secret") << false;
-        QTest::newRow("empty token") << QByteArray() << QByteArray() << false;
-    }
-    void tokenComparedWhole() {
-        QFETCH(QByteArray, given);
-        QFETCH(QByteArray, token);
-        QFETCH(bool, matches);
-        QCOMPARE(apiToken::matches(given, token), matches);
-    }
-
-    // Only requests addressed to this machine's own names: a page whose name
-    // was pointed at 127.0.0.1 (DNS rebinding) sends its own.
-    void hostChecked_data() {
-        QTest::addColumn<QString>("host");
-        QTest::addColumn<int>("status");
-        QTest::newRow("127.0.0.1") << "127.0.0.1:PORT" << 200;
-        QTest::newRow("localhost") << "localhost:PORT" << 200;
-        QTest::newRow("another name") << "evil.example:PORT" << 403;
-        QTest::newRow("another port") << "127.0.0.1:1" << 403;
-    }
-    void hostChecked() {
-        QFETCH(QString, host);
-        QFETCH(int, status);
-        Call call = authorized();
-        call.headers.emplace("Host",
-                             QString(host)
-                                 .replace(QStringLiteral("PORT"), QString::number(m_api->port()))
-                                 .toStdString());
-        const Answer answer = send(call);
-        QCOMPARE(answer.status, status);
-        if (status == 403)
-            QCOMPARE(answer.json.value(QStringLiteral("code")).toString(), QStringLiteral("host"));
-    }
-
-    // Requests from web pages carry an Origin: refused unless the user allowed it.
-    void originChecked_data() {
-        QTest::addColumn<QString>("method");
-        QTest::addColumn<QString>("origin");
-        QTest::addColumn<int>("status");
-        QTest::newRow("no origin") << "GET" << QString() << 200;
-        QTest::newRow("allowed") << "GET"
-                                 << "https://allowed.example" << 200;
-        QTest::newRow("allowed, written otherwise") << "GET"
-                                                    << "HTTPS://Allowed.example" << 200;
-        QTest::newRow("another page") << "GET"
-                                      << "https://evil.example" << 403;
-        QTest::newRow("a file page") << "GET"
-                                     << "null" << 403;
-        QTest::newRow("preflight, allowed") << "OPTIONS"
-                                            << "https://allowed.example" << 204;
-        QTest::newRow("preflight, another page") << "OPTIONS"
-                                                 << "https://evil.example" << 403;
-    }
-    void originChecked() {
-        QFETCH(QString, method);
-        QFETCH(QString, origin);
-        QFETCH(int, status);
-        m_api->setAllowedOrigins({QStringLiteral("https://allowed.example/")});
-        Call call = authorized();
-        call.method = method.toStdString();
-        if (method == QLatin1String("OPTIONS")) {
-            call = Call{};
-            call.method = "OPTIONS";
-            call.path = "/ocr";
-        }
-        if (!origin.isNull())
-            call.headers.emplace("Origin", origin.toStdString());
-        const Answer answer = send(call);
-        QCOMPARE(answer.status, status);
-        if (status == 403)
-            QCOMPARE(answer.json.value(QStringLiteral("code")).toString(),
-                     QStringLiteral("origin"));
-        if (status != 403 && !origin.isNull())
-            QCOMPARE(answer.header("Access-Control-Allow-Origin"), origin);
-        if (status == 204)
-            QVERIFY(answer.header("Access-Control-Allow-Headers").contains(u"Authorization"));
-        m_api->setAllowedOrigins({});
     }
 
     // Bodies over the bound are refused, whether their size is declared or
@@ -383,6 +132,8 @@ private slots:
         QTest::newRow("not base64") << "badBase64" << 400;
         QTest::newRow("not JSON") << "badJson" << 400;
         QTest::newRow("unknown engine") << "badEngine" << 400;
+        QTest::newRow("layout 表格") << "table" << 200;
+        QTest::newRow("unknown layout") << "badLayout" << 400;
     }
     void recognizes() {
         QFETCH(QString, form);
@@ -396,6 +147,10 @@ private slots:
         const QString base64 = QString::fromLatin1(bytes.toBase64());
         if (form == QLatin1String("query"))
             call.path = "/ocr?engine=Tesseract&language=%E8%8B%B1%E6%96%87"; // 英文
+        if (form == QLatin1String("table"))
+            call.path = "/ocr?layout=table";
+        if (form == QLatin1String("badLayout"))
+            call.path = "/ocr?layout=sideways";
         if (form == QLatin1String("json") || form == QLatin1String("dataUrl") ||
             form == QLatin1String("badBase64") || form == QLatin1String("badEngine")) {
             call.contentType = "application/json";
@@ -421,6 +176,13 @@ private slots:
             QCOMPARE(answer.json.value(QStringLiteral("engine")).toString(),
                      QStringLiteral("Tesseract"));
             QCOMPARE(answer.json.value(QStringLiteral("leftMachine")).toBool(true), false);
+            // The text as the layout makes it, as veldra-ocr --json gives it.
+            QCOMPARE(answer.json.value(QStringLiteral("text")).toString(),
+                     QStringLiteral("Veldra reads pictures"));
+            const bool table = form == QLatin1String("table");
+            QCOMPARE(answer.json.value(QStringLiteral("layout")).toString(),
+                     table ? QStringLiteral("table") : QStringLiteral("auto"));
+            QCOMPARE(answer.json.contains(QStringLiteral("table")), table);
         } else {
             QVERIFY(!answer.json.value(QStringLiteral("error")).toString().isEmpty());
             QCOMPARE(answer.json.value(QStringLiteral("code")).toString(),
@@ -441,10 +203,10 @@ private slots:
             call.path = "/ocr";
             call.contentType = "image/png";
             call.body = picture(text).toStdString();
-            answers.push_back(sent(call, m_api->port()));
+            answers.push_back(httpCalls::sent(call, m_api->port()));
         }
         for (int i = 0; i < words.size(); ++i) {
-            QTRY_VERIFY_WITH_TIMEOUT(ready(answers[size_t(i)]), 120000);
+            QTRY_VERIFY_WITH_TIMEOUT(httpCalls::ready(answers[size_t(i)]), 120000);
             const Answer answer = answers[size_t(i)].get();
             QCOMPARE(answer.status, 200);
             QCOMPARE(readLines(answer.json), words.at(i));
@@ -484,15 +246,6 @@ private slots:
         QCOMPARE(answer.json.value(QStringLiteral("code")).toString(), QStringLiteral("notFound"));
     }
 
-    void answersOnIpv6Too() {
-        if (m_api->addresses().size() < 2)
-            QSKIP("this machine has no IPv6 loopback");
-        Call call = authorized();
-        call.address = "::1";
-        call.headers.emplace("Host", "[::1]:" + std::to_string(m_api->port()));
-        QCOMPARE(send(call).status, 200);
-    }
-
     // Beyond the requests at work the next is refused at once; a stop
     // answers those still waiting instead of leaving them hanging.
     void tooManyAtOnce() {
@@ -506,7 +259,7 @@ private slots:
                           {QStringLiteral("service"), QStringLiteral("LibreTranslate")}});
         std::vector<std::future<Answer>> waiting;
         for (int i = 0; i < HttpApi::maximumConcurrent; ++i)
-            waiting.push_back(sent(call, m_api->port()));
+            waiting.push_back(httpCalls::sent(call, m_api->port()));
         QTRY_COMPARE_WITH_TIMEOUT(m_api->requestsAtWork(), HttpApi::maximumConcurrent, 60000);
         QTRY_VERIFY_WITH_TIMEOUT(m_gate->busy(), 60000);
         const Answer refused = send(call);
@@ -517,7 +270,7 @@ private slots:
 
         m_api->stop();
         for (std::future<Answer>& answer : waiting) {
-            QTRY_VERIFY_WITH_TIMEOUT(ready(answer), 60000);
+            QTRY_VERIFY_WITH_TIMEOUT(httpCalls::ready(answer), 60000);
             const Answer got = answer.get();
             QCOMPARE(got.status, 503);
             QCOMPARE(got.json.value(QStringLiteral("code")).toString(), QStringLiteral("busy"));

@@ -1,4 +1,4 @@
-// The main window's translate flow: direction chooser, the translate button,
+// The main window's translate flow: the language choosers and ⇄, the translate button,
 // the result area, and no overlap while a translation is open.
 #include "platform/httpClient.h"
 #include "presets/presets.h"
@@ -72,13 +72,34 @@ class TranslateFlowTest : public QObject {
         return testSupport::widget<T>(m_app.get(), name);
     }
 
+    // "英文→中文", "自动检测→中文": each side by a name of either table.
+    void choose(const QString& direction) {
+        const QStringList sides = direction.split(QStringLiteral("→"));
+        const ids::TranslationSource source = ids::translationSourceFromName(sides.at(0)).value();
+        const ids::Language target = ids::languageFromName(sides.at(1)).value();
+        auto* sourceBox = widget<QComboBox>("sourceLanguage");
+        auto* targetBox = widget<QComboBox>("targetLanguage");
+        sourceBox->setCurrentIndex(sourceBox->findData(ids::sourceIdOf(source)));
+        targetBox->setCurrentIndex(targetBox->findData(ids::idOf(target)));
+        QCOMPARE(sourceBox->currentData().toString(), ids::sourceIdOf(source));
+        QCOMPARE(targetBox->currentData().toString(), ids::idOf(target));
+    }
+    QString chosen() {
+        return widget<QComboBox>("sourceLanguage")->currentText() + QStringLiteral("→") +
+               widget<QComboBox>("targetLanguage")->currentText();
+    }
+
     void typeAndTranslate(const QString& text, const QString& direction) {
         auto* edit = widget<QPlainTextEdit>("text");
         edit->clear();
-        QTest::keyClicks(edit, text);
-        auto* chooser = widget<QComboBox>("direction");
-        chooser->setCurrentIndex(chooser->findText(direction));
-        QCOMPARE(chooser->currentText(), direction);
+        bool ascii = true;
+        for (const QChar c : text)
+            ascii = ascii && c.unicode() < 0x80;
+        if (ascii)
+            QTest::keyClicks(edit, text);
+        else // XTest types no Chinese: it comes in as from an input method
+            edit->insertPlainText(text);
+        choose(direction);
         QTest::mouseClick(widget<QPushButton>("translate"), Qt::LeftButton);
         QVERIFY(testSupport::windowIdle(m_app.get()));
     }
@@ -98,13 +119,77 @@ private slots:
         m_fake.reset();
     }
 
-    void offersTheSixDirections() {
-        auto* chooser = widget<QComboBox>("direction");
-        QStringList labels;
-        for (int i = 0; i < chooser->count(); ++i)
-            labels << chooser->itemText(i);
-        QCOMPARE(labels, QStringList({"英文→中文", "中文→英文", "中文→日语", "日语→中文",
-                                      "中文→韩语", "韩语→中文"}));
+    // 源语言 offers 自动检测 and every language of the table, 目标语言 the
+    // languages.
+    void offersEveryLanguage() {
+        QStringList table;
+        for (const ids::Language l : ids::translationLanguages())
+            table << ids::translationLabel(l);
+        auto items = [](QComboBox* box) {
+            QStringList labels;
+            for (int i = 0; i < box->count(); ++i)
+                labels << box->itemText(i);
+            return labels;
+        };
+        QCOMPARE(items(widget<QComboBox>("sourceLanguage")), QStringList{"自动检测"} + table);
+        QCOMPARE(items(widget<QComboBox>("targetLanguage")), table);
+        QCOMPARE(table.size(), 18);
+    }
+
+    // 自动检测 finds the language from the text's scripts and says so; Chinese
+    // into 中文 goes into 英语; Latin letters are left to the service. ⇄ puts
+    // what was found in the source's place.
+    void detectsAndSwaps_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("direction");
+        QTest::addColumn<QString>("source"); // what the service was told
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("note");    // in the status bar
+        QTest::addColumn<QString>("swapped"); // the choosers after ⇄
+        QTest::newRow("Chinese into 中文: into 英语") << "你好，朋友们"
+                                                      << "自动检测→中文"
+                                                      << "zh-cn"
+                                                      << "en"
+                                                      << "（自动检测：中文→英语）"
+                                                      << "中文→英语";
+        QTest::newRow("Korean into 中文") << "안녕하세요 친구들"
+                                          << "自动检测→中文"
+                                          << "ko"
+                                          << "zh-cn"
+                                          << "（自动检测：韩语→中文）"
+                                          << "中文→韩语";
+        QTest::newRow("Latin letters: the service detects") << "good morning"
+                                                            << "自动检测→中文"
+                                                            << "auto"
+                                                            << "zh-cn"
+                                                            << ""
+                                                            << "中文→英语";
+        QTest::newRow("a language chosen: as chosen, ⇄ swaps") << "good morning"
+                                                               << "英文→日语"
+                                                               << "en"
+                                                               << "ja"
+                                                               << ""
+                                                               << "日语→英语";
+    }
+    void detectsAndSwaps() {
+        QFETCH(QString, text);
+        QFETCH(QString, direction);
+        QFETCH(QString, source);
+        QFETCH(QString, target);
+        QFETCH(QString, note);
+        QFETCH(QString, swapped);
+        typeAndTranslate(text, direction);
+        const auto requests = m_fake->requests();
+        QCOMPARE(requests.size(), 1);
+        QCOMPARE(requests.first().source, source);
+        QCOMPARE(requests.first().target, target);
+        const QString status = m_app->statusBar()->currentMessage();
+        QVERIFY2(note.isEmpty() ? !status.contains(QStringLiteral("自动检测"))
+                                : status.endsWith(note),
+                 qPrintable(status));
+        QTest::mouseClick(widget<QAbstractButton>("swapLanguages"), Qt::LeftButton);
+        QCOMPARE(chosen(), swapped);
+        choose(QStringLiteral("英文→中文")); // what the other tests expect
     }
 
     void showsTheTranslation_data() {
@@ -341,10 +426,16 @@ private slots:
     // The direction is kept as its two languages, and what the version
     // before identifiers stored (labels) comes back as the same choices.
     void choicesOfTheVersionBeforeComeBack() {
-        auto* direction = widget<QComboBox>("direction");
-        direction->setCurrentIndex(direction->findText(QStringLiteral("韩语→中文")));
+        choose(QStringLiteral("韩语→中文"));
         QCOMPARE(ini::getValue(ini::iniData.sourceLanguage), QStringLiteral("ko"));
         QCOMPARE(ini::getValue(ini::iniData.targetLanguage), QStringLiteral("zh"));
+        // 自动检测 is kept as well.
+        choose(QStringLiteral("自动检测→日语"));
+        m_app.reset();
+        ini::init();
+        m_app = std::make_unique<App>();
+        QCOMPARE(chosen(), QStringLiteral("自动检测→日语"));
+        QCOMPARE(ini::getValue(ini::iniData.sourceLanguage), QStringLiteral("auto"));
         m_app.reset();
         QFile file(ini::filePath());
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -353,13 +444,13 @@ private slots:
         file.close();
         ini::init();
         m_app = std::make_unique<App>();
-        QCOMPARE(widget<QComboBox>("direction")->currentText(), QStringLiteral("中文→日语"));
+        QCOMPARE(chosen(), QStringLiteral("中文→日语"));
         QCOMPARE(widget<QComboBox>("engine")->currentText(), QStringLiteral("离线OCR"));
         QCOMPARE(widget<QComboBox>("language")->currentText(), QStringLiteral("英文"));
         QCOMPARE(widget<QComboBox>("translator")->currentText(), QStringLiteral("微软翻译"));
         QCOMPARE(ini::getValue(ini::iniData.engine), QStringLiteral("offline"));
         // Back to what the other tests expect.
-        widget<QComboBox>("direction")->setCurrentIndex(0);
+        choose(QStringLiteral("英文→中文"));
     }
 
     // A new translation replaces the old one as one edit: Ctrl+Z brings it back.

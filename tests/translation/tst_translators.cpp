@@ -258,6 +258,47 @@ private slots:
         }
     }
 
+    // 自动检测 left to the service: each asks it in its own way, and one
+    // that cannot detect is passed over before anything is sent.
+    void serviceDetects_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<Service>("service");
+        QTest::addColumn<QString>("source"); // empty: none named
+        QTest::newRow("谷歌翻译") << "谷歌翻译" << Service::GoogleDict << "auto";
+        QTest::newRow("微软翻译: no from") << "微软翻译" << Service::Microsoft << "";
+        QTest::newRow("百度翻译") << "百度翻译" << Service::Baidu << "auto";
+        QTest::newRow("DeepL: no source_lang") << "DeepL" << Service::Deepl << "";
+        QTest::newRow("LibreTranslate") << "LibreTranslate" << Service::Libre << "auto";
+        QTest::newRow("OpenAI 兼容接口: no language named") << chat << Service::Chat << "";
+        QTest::newRow("腾讯交互翻译 cannot") << "腾讯交互翻译" << Service::Transmart << "-";
+    }
+    void serviceDetects() {
+        QFETCH(QString, name);
+        QFETCH(Service, service);
+        QFETCH(QString, source);
+        useWith(name);
+        const auto translator = translation::make(ids::serviceFromLabel(name).value());
+        try {
+            const QStringList out = translator->translate({QStringLiteral("Bonjour tout le monde")},
+                                                          std::nullopt, ids::Language::zh);
+            QCOMPARE(out, QStringList{QStringLiteral("BONJOUR TOUT LE MONDE")});
+        } catch (const http::Failure& f) {
+            QVERIFY2(source == QLatin1String("-"), f.what());
+            QCOMPARE(f.kind(), http::Failure::Kind::Setup);
+            QCOMPARE(QString::fromStdString(f.what()),
+                     QStringLiteral("腾讯交互翻译不能自动检测语言"));
+            QVERIFY(m_fake->requests().isEmpty());
+            return;
+        }
+        const auto requests = m_fake->requests(service);
+        QCOMPARE(requests.size(), 1);
+        QCOMPARE(requests.first().source, source);
+        if (service == Service::Microsoft)
+            QVERIFY(!requests.first().query.hasQueryItem(QStringLiteral("from")));
+        if (service == Service::Deepl)
+            QVERIFY(!requests.first().body.contains("source_lang"));
+    }
+
     void refusalsNamed_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<Service>("service");

@@ -1,4 +1,4 @@
-#include "flows/translationFailure.h"
+#include "translation/translationFailure.h"
 
 #include "translation/lingoRelay.h"
 

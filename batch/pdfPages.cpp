@@ -1,0 +1,107 @@
+#include "batch/pdfPages.h"
+
+#include "recognizer/pictureInput.h"
+
+#include <QFile>
+
+#include <poppler-qt5.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace pdfPages {
+
+namespace {
+
+std::unique_ptr<Poppler::Document> load(const Source& source) {
+    std::unique_ptr<Poppler::Document> document(
+        source.data ? Poppler::Document::loadFromData(*source.data)
+                    : Poppler::Document::load(QFile::decodeName(source.nativePath)));
+    return document;
+}
+
+QString problemOf(const Poppler::Document* document, const Source& source) {
+    if (!document)
+        return QStringLiteral("%1：无法打开 PDF（文件损坏或不是 PDF）").arg(source.name);
+    if (document->isLocked())
+        return QStringLiteral("%1：PDF 有打开密码，无法读取").arg(source.name);
+    if (document->numPages() <= 0)
+        return QStringLiteral("%1：PDF 没有页面").arg(source.name);
+    return {};
+}
+
+// The page's words joined into lines: a word starts a new line when it lies
+// beside rather than after the line so far (its middle outside the line's
+// height, or back to the left of it).
+LineList textLines(const Poppler::Page& page, double scale) {
+    LineList lines;
+    QRectF lineBox;
+    QString words;
+    bool spaceBefore = false;
+    const auto close = [&] {
+        if (!words.trimmed().isEmpty()) {
+            const QRectF b(lineBox.topLeft() * scale, lineBox.size() * scale);
+            lines.append(LineRecord(words.trimmed(), b.toAlignedRect(), 1.0));
+        }
+        words.clear();
+        lineBox = QRectF();
+    };
+    const QList<Poppler::TextBox*> boxes = page.textList();
+    for (const Poppler::TextBox* box : boxes) {
+        const QRectF b = box->boundingBox();
+        const bool sameLine = !lineBox.isNull() && b.center().y() > lineBox.top() &&
+                              b.center().y() < lineBox.bottom() &&
+                              b.left() >= lineBox.left() - b.height();
+        if (!sameLine)
+            close();
+        else if (spaceBefore)
+            words += u' ';
+        words += box->text();
+        lineBox = lineBox.isNull() ? b : lineBox.united(b);
+        spaceBefore = box->hasSpaceAfter();
+    }
+    close();
+    qDeleteAll(boxes);
+    return lines;
+}
+
+} // namespace
+
+Opened open(const Source& source) {
+    const std::unique_ptr<Poppler::Document> document = load(source);
+    Opened opened;
+    opened.problem = problemOf(document.get(), source);
+    if (opened.problem.isEmpty())
+        opened.pages = document->numPages();
+    return opened;
+}
+
+Page read(const Source& source, int index) {
+    const std::unique_ptr<Poppler::Document> document = load(source);
+    if (const QString problem = problemOf(document.get(), source); !problem.isEmpty())
+        throw std::runtime_error(problem.toStdString());
+    const std::unique_ptr<Poppler::Page> page(document->page(index));
+    if (!page)
+        throw std::runtime_error(
+            QStringLiteral("%1：没有第 %2 页").arg(source.name).arg(index + 1).toStdString());
+    document->setRenderHint(Poppler::Document::Antialiasing);
+    document->setRenderHint(Poppler::Document::TextAntialiasing);
+    Page read;
+    // A page too large for the reader at this resolution is rendered smaller.
+    const QSizeF points = page->pageSizeF();
+    const double pixels = points.width() * points.height() * renderDpi * renderDpi / (72.0 * 72);
+    const double longest = std::max(points.width(), points.height()) * renderDpi / 72.0;
+    const double shrink =
+        std::min({1.0, std::sqrt(double(pictureInput::maximumPixels) / std::max(pixels, 1.0)),
+                  pictureInput::maximumSide / std::max(longest, 1.0)});
+    read.dpi = std::max(1, int(std::floor(renderDpi * shrink)));
+    read.picture = page->renderToImage(read.dpi, read.dpi);
+    if (read.picture.isNull())
+        throw std::runtime_error(
+            QStringLiteral("%1：第 %2 页无法渲染").arg(source.name).arg(index + 1).toStdString());
+    read.text = textLines(*page, read.dpi / 72.0);
+    return read;
+}
+
+} // namespace pdfPages

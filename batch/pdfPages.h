@@ -1,0 +1,44 @@
+#pragma once
+
+#include "engines/lineList.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+#include <memory>
+#include <stdexcept>
+
+// PDF pages as a batch reads them (poppler): each page rendered at the
+// resolution the reader needs, and the page's own text where it has some.
+namespace pdfPages {
+
+// Text of 10 to 12 points comes out 28 to 33 pixels high: what both offline
+// readers read best, and a scan's usual resolution.
+constexpr int renderDpi = 200;
+
+struct Source {
+    QString name;                           // as shown in messages
+    QByteArray nativePath;                  // the file, when `data` is null
+    std::shared_ptr<const QByteArray> data; // the PDF's bytes (standard input)
+};
+
+struct Opened {
+    int pages = 0;
+    QString problem; // why it cannot be read (damaged, locked by a password); empty when it can
+};
+
+Opened open(const Source& source);
+
+struct Page {
+    QImage picture; // the page as rendered
+    // The page's own text, a line each, with boxes in the picture's pixels;
+    // empty when the page has none (a scan), and then the reader reads it.
+    LineList text;
+    int dpi = renderDpi;
+};
+
+// Page `index` (from 0). Throws std::runtime_error naming the cause.
+Page read(const Source& source, int index);
+
+} // namespace pdfPages

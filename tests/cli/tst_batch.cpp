@@ -1,0 +1,247 @@
+// veldra-ocr on many pictures at once: folders, PDFs, standard input, the
+// files written beside the pictures and the searchable PDF, as a script
+// runs it.
+#include "tests/support/testMain.h"
+#include "tests/support/textPicture.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+using namespace testSupport;
+
+namespace {
+
+void noSetUp() {}
+
+const QString tool = QStringLiteral(VELDRA_BIN_DIR "/veldra-ocr");
+
+struct Run {
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+Run run(const QString& program, const QStringList& arguments, const QByteArray& input = {}) {
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForStarted())
+        qFatal("%s did not start", qPrintable(program));
+    process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(240000))
+        qFatal("%s did not finish", qPrintable(program));
+    Run r;
+    r.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    r.out = QString::fromUtf8(process.readAllStandardOutput());
+    r.err = QString::fromUtf8(process.readAllStandardError());
+    return r;
+}
+
+QVector<QJsonObject> jsonLines(const QString& out) {
+    QVector<QJsonObject> objects;
+    for (const QString& line : out.split(u'\n', Qt::SkipEmptyParts))
+        objects << QJsonDocument::fromJson(line.toUtf8()).object();
+    return objects;
+}
+
+QString textOf(const QJsonObject& object) {
+    QStringList lines;
+    for (const QJsonValue& line : object.value("lines").toArray())
+        lines << line.toObject().value("text").toString();
+    return lines.join(u'\n');
+}
+
+QString withoutSpaces(QString text) {
+    return text.remove(QRegularExpression(QStringLiteral("\\s")));
+}
+
+} // namespace
+
+class BatchTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    const QStringList m_scanned{QStringLiteral("扫描页上的第一行文字"),
+                                QStringLiteral("Second line of the scan")};
+    const QStringList m_typed{QStringLiteral("页面自带的文字层"),
+                              QStringLiteral("Typed text of the page")};
+    QString m_pdf;
+
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+
+private slots:
+    void initTestCase() {
+        qunsetenv("DISPLAY");
+        // Page 1 has its own text; page 2 is a picture of text, as a scanner
+        // writes it, drawn so that it renders at about 30 px a line.
+        m_pdf = path(QStringLiteral("mixed.pdf"));
+        QPdfWriter writer(m_pdf);
+        writer.setPageSize(QPageSize(QSizeF(120, 50), QPageSize::Millimeter));
+        writer.setResolution(100);
+        QPainter painter(&writer);
+        QFont font(chineseFont);
+        font.setPixelSize(18);
+        painter.setFont(font);
+        painter.drawText(20, 60, m_typed[0]);
+        painter.drawText(20, 100, m_typed[1]);
+        writer.newPage();
+        painter.drawImage(QPoint(10, 10), textPicture(m_scanned, chineseFont, 16));
+        painter.end();
+    }
+
+    // Folders are read through, their files in order; a broken picture is
+    // named and the rest go on; files that are no pictures are counted, not read.
+    void folderWithGoodBrokenAndOtherFiles() {
+        QDir(path(QStringLiteral("folder/sub"))).mkpath(QStringLiteral("."));
+        QVERIFY(textPicture({QStringLiteral("第一张图片")}, chineseFont, 18)
+                    .save(path(QStringLiteral("folder/a.png"))));
+        QVERIFY(textPicture({QStringLiteral("Second picture")}, latinFont, 18)
+                    .save(path(QStringLiteral("folder/sub/c.PNG"))));
+        for (const char* name : {"folder/b.png", "folder/notes.txt"}) {
+            QFile file(path(QString::fromLatin1(name)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("not a picture at all");
+        }
+        const Run r = run(tool, {QStringLiteral("--json"), path(QStringLiteral("folder"))});
+        const QVector<QJsonObject> objects = jsonLines(r.out);
+        QCOMPARE(objects.size(), 3);
+        QCOMPARE(objects[0].value("file").toString(), path(QStringLiteral("folder/a.png")));
+        QCOMPARE(textOf(objects[0]), QStringLiteral("第一张图片"));
+        QCOMPARE(objects[1].value("file").toString(), path(QStringLiteral("folder/b.png")));
+        QVERIFY(objects[1].value("error").toString().contains(QStringLiteral("无法读取图片")));
+        QCOMPARE(textOf(objects[2]), QStringLiteral("Second picture"));
+        QVERIFY2(r.err.contains(QStringLiteral("无法读取图片：%1").arg(path("folder/b.png"))),
+                 qPrintable(r.err));
+        QVERIFY2(r.err.contains(QStringLiteral("跳过文件夹中 1 个不是图片或 PDF 的文件")),
+                 qPrintable(r.err));
+        QCOMPARE(r.status, 1);
+
+        // A filter of one's own; TSV rows name their file and line.
+        const Run tsv =
+            run(tool, {QStringLiteral("--format"), QStringLiteral("tsv"), QStringLiteral("--glob"),
+                       QStringLiteral("a.*"), path(QStringLiteral("folder"))});
+        QCOMPARE(tsv.status, 0);
+        const QStringList fields = tsv.out.trimmed().split(u'\t');
+        QCOMPARE(fields.size(), 9);
+        QCOMPARE(fields[0], path(QStringLiteral("folder/a.png")));
+        QCOMPARE(fields[2], QStringLiteral("1"));
+        QCOMPARE(fields[8], QStringLiteral("第一张图片"));
+    }
+
+    // Each page of a PDF is a picture of the batch; a page with its own
+    // text gives that text, a scanned one is read. The searchable PDF holds
+    // both pages' text where a viewer (here pdftotext) finds it.
+    void pdfWithAndWithoutTextLayer() {
+        const QString searchable = path(QStringLiteral("searchable.pdf"));
+        const Run r =
+            run(tool, {QStringLiteral("--json"), QStringLiteral("--pdf"), searchable, m_pdf});
+        QCOMPARE(r.status, 0);
+        const QVector<QJsonObject> pages = jsonLines(r.out);
+        QCOMPARE(pages.size(), 2);
+        QCOMPARE(pages[0].value("page").toInt(), 1);
+        QVERIFY(pages[0].value("textLayer").toBool());
+        QCOMPARE(textOf(pages[0]), m_typed.join(u'\n'));
+        QCOMPARE(pages[1].value("page").toInt(), 2);
+        QVERIFY(!pages[1].contains("textLayer"));
+        QCOMPARE(withoutSpaces(textOf(pages[1])), withoutSpaces(m_scanned.join(QString())));
+
+        const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+        QVERIFY2(!pdftotext.isEmpty(), "pdftotext (poppler-utils) is missing");
+        for (int page : {1, 2}) {
+            const Run text =
+                run(pdftotext, {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
+                                QString::number(page), searchable, QStringLiteral("-")});
+            QCOMPARE(text.status, 0);
+            const QStringList& drawn = page == 1 ? m_typed : m_scanned;
+            QCOMPARE(withoutSpaces(text.out), withoutSpaces(drawn.join(QString())));
+        }
+        // What the user has is not replaced unless they say so.
+        const Run again = run(tool, {QStringLiteral("--pdf"), searchable, m_pdf});
+        QCOMPARE(again.status, 1);
+        QVERIFY2(again.err.contains(QStringLiteral("已存在，未覆盖")), qPrintable(again.err));
+    }
+
+    // "-" reads standard input once: a picture's bytes, or a PDF's.
+    void standardInput() {
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(
+            textPicture({QStringLiteral("来自标准输入")}, chineseFont, 18).save(&buffer, "PNG"));
+        const Run picture = run(tool, {QStringLiteral("-")}, png);
+        QCOMPARE(picture.out, QStringLiteral("来自标准输入\n"));
+        QCOMPARE(picture.status, 0);
+
+        QFile pdf(m_pdf);
+        QVERIFY(pdf.open(QIODevice::ReadOnly));
+        const Run pages = run(tool, {QStringLiteral("--json"), QStringLiteral("-")}, pdf.readAll());
+        QCOMPARE(jsonLines(pages.out).size(), 2);
+        QCOMPARE(jsonLines(pages.out)[0].value("file").toString(), QStringLiteral("-"));
+        QCOMPARE(pages.status, 0);
+    }
+
+    // Results beside their pictures, never over a file that is there.
+    void besideEachFile() {
+        const QString picture = path(QStringLiteral("beside.png"));
+        QVERIFY(textPicture({QStringLiteral("写在旁边")}, chineseFont, 18).save(picture));
+        const QString result = picture + QStringLiteral(".txt");
+        const Run first = run(tool, {QStringLiteral("--beside"), picture});
+        QCOMPARE(first.status, 0);
+        QCOMPARE(first.out, QString());
+        QFile written(result);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(written.readAll()), QStringLiteral("写在旁边\n"));
+        written.close();
+
+        QVERIFY(written.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        written.write("mine");
+        written.close();
+        const Run refused = run(tool, {QStringLiteral("--beside"), picture});
+        QCOMPARE(refused.status, 1);
+        QVERIFY2(refused.err.contains(QStringLiteral("已存在，未覆盖")), qPrintable(refused.err));
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(written.readAll(), QByteArray("mine"));
+        written.close();
+
+        const Run told =
+            run(tool, {QStringLiteral("--beside"), QStringLiteral("--overwrite"), picture});
+        QCOMPARE(told.status, 0);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(written.readAll()), QStringLiteral("写在旁边\n"));
+    }
+
+    // The progress line is drawn on a terminal (script gives the tool one)
+    // and nowhere else.
+    void progressOnlyOnATerminal() {
+        const QString a = path(QStringLiteral("p1.png"));
+        const QString b = path(QStringLiteral("p2.png"));
+        QVERIFY(textPicture({QStringLiteral("进度一")}, chineseFont, 18).save(a));
+        QVERIFY(textPicture({QStringLiteral("进度二")}, chineseFont, 18).save(b));
+        const Run piped = run(tool, {a, b});
+        QCOMPARE(piped.status, 0);
+        QVERIFY2(!piped.err.contains(QStringLiteral("张/秒")) && !piped.err.contains(u'\r'),
+                 qPrintable(piped.err));
+
+        const QString script = QStandardPaths::findExecutable(QStringLiteral("script"));
+        QVERIFY2(!script.isEmpty(), "script (bsdutils) is missing");
+        const Run terminal =
+            run(script, {QStringLiteral("-qec"),
+                         QStringLiteral("'%1' '%2' '%3' >/dev/null").arg(tool, a, b),
+                         QStringLiteral("/dev/null")});
+        QCOMPARE(terminal.status, 0);
+        QVERIFY2(terminal.out.contains(QStringLiteral("2/2")), qPrintable(terminal.out));
+        QVERIFY2(terminal.out.contains(QStringLiteral("张/秒")), qPrintable(terminal.out));
+        QVERIFY2(terminal.out.contains(QStringLiteral("剩余")), qPrintable(terminal.out));
+    }
+};
+
+VELDRA_TEST_MAIN_WITH(BatchTest, noSetUp)
+#include "tst_batch.moc"

@@ -42,10 +42,16 @@ constexpr double japanesePage = 0.5;
 constexpr double unsureRow = 0.6;
 
 // The extent of what is drawn on a line's picture: the detector's box is
-// grown by a share of the line that varies with the way it was found.
+// grown by a share of the line that varies with the way it was found. Along
+// the line (its longer side) a blank run wider than half the line's height
+// counts as a word space: a letter-spaced heading ("完 整 文 档") or a
+// justified line holds no more text than its characters, and read whole by
+// PP-OCR it must not look like a line whose characters were lost.
 QSize inkSize(const QImage& line) {
     const QImage grey = line.convertToFormat(QImage::Format_Grayscale8);
     const int background = greyInk::background(grey);
+    const bool across = grey.height() > grey.width(); // a column: along y
+    QVector<bool> inked(across ? grey.height() : grey.width(), false);
     QRect ink;
     for (int y = 0; y < grey.height(); ++y) {
         const uchar* row = grey.constScanLine(y);
@@ -55,11 +61,27 @@ QSize inkSize(const QImage& line) {
             if (greyInk::isInk(row[x], background)) {
                 left = left < 0 ? x : left;
                 right = x;
+                inked[across ? y : x] = true;
             }
         if (left >= 0)
             ink |= QRect(left, y, right - left + 1, 1);
     }
-    return ink.size();
+    if (ink.isEmpty())
+        return ink.size();
+    const int height = across ? ink.width() : ink.height();
+    const int first = across ? ink.top() : ink.left();
+    const int last = across ? ink.bottom() : ink.right();
+    int along = 0;
+    int blank = 0;
+    for (int i = first; i <= last; ++i) {
+        if (!inked[i]) {
+            ++blank;
+            continue;
+        }
+        along += 1 + (2 * blank > height ? height / 3 : blank);
+        blank = 0;
+    }
+    return across ? QSize(ink.width(), along) : QSize(along, ink.height());
 }
 
 // The scripts a line may be in, the likeliest first, and whether it only may

@@ -3,6 +3,7 @@
 #include "core/failureReport.h"
 #include "core/offThread.h"
 #include "flows/operationGate.h"
+#include "layout/layoutText.h"
 #include "layout/textPlaces.h"
 #include "overlay/screenRegion.h"
 #include "overlay/translationOverlay.h"
@@ -131,8 +132,9 @@ void CaptureTranslateFlow::recognised(const CaptureTranslateChoice& choice,
         return fail(QStringLiteral("识别失败：") + cause);
     }
     const LineList lines = recognizer::lineList(recognition);
-    const QString text = joinLines(lines);
+    const QString text = layoutText::text(lines, choice.layout);
     emit textRecognized(text);
+    emit linesShown(lines, text);
     RecognitionReport report;
     report.engine = ids::labelOf(recognition.engine);
     report.language = ids::recognitionLabel(choice.language);

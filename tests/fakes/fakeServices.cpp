@@ -221,6 +221,7 @@ void FakeServices::answer(Service service, Request& r, httplib::Response& res, F
         break;
     case Mode::Chatty:
     case Mode::Truncated:
+    case Mode::CutBody:
         break;
     case Mode::RateLimited:
         res.status = 429;
@@ -383,6 +384,8 @@ void FakeServices::answer(Service service, Request& r, httplib::Response& res, F
         break;
     }
     }
+    if (mode == Mode::CutBody) // the connection ended halfway through the answer
+        res.body.resize(res.body.size() / 2);
 }
 
 void FakeServices::setMode(Service service, Mode mode) {

@@ -36,6 +36,7 @@ public:
         Blank,    // 200 with a blank translation of every text
         Steering, // 200 with terminal controls and bidi overrides in the translations
         Slow,     // the answer after 1.5 seconds
+        CutBody,  // 200 with the first half of the answer
         // The chat endpoint only:
         Chatty,    // the model's thoughts and a code block around the answer
         Truncated, // the answer cut at the model's length limit

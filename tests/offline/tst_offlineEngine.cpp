@@ -221,6 +221,58 @@ private slots:
         QCOMPARE(offlineEngine::takeNotice(), QString());
     }
 
+    // Chinese set wide (a letter-spaced heading, a justified line with
+    // gaps between its characters) fills its box as any Chinese does: it is
+    // no other script's, and its reading stays PP-OCR's even with the data
+    // of Japanese and Korean at hand.
+    void spacedChineseStaysChinese_data() {
+        QTest::addColumn<QStringList>("pieces");
+        QTest::addColumn<int>("gap"); // pixels between the pieces
+        QTest::newRow("letter-spaced heading")
+            << QStringList{"完", "整", "文", "档", "请", "见"} << 16;
+        QTest::newRow("justified line")
+            << QStringList{"报", "告", "错", "误", "GNU", "coreutils", "的", "在", "线", "帮", "助"}
+            << 14;
+    }
+    void spacedChineseStaysChinese() {
+        if (!VELDRA_PPOCR_BUILT)
+            QSKIP(noPpocr);
+        if (!tessdataInstalled(QStringLiteral("jpn")) || !tessdataInstalled(QStringLiteral("kor")))
+            QSKIP("the Japanese or Korean Tesseract data is not installed");
+        QFETCH(QStringList, pieces);
+        QFETCH(int, gap);
+        QFont font(chineseFont);
+        font.setPixelSize(16);
+        const QFontMetrics metrics(font);
+        int width = 40;
+        for (const QString& piece : pieces)
+            width += metrics.horizontalAdvance(piece) + gap;
+        // Between two lines of a paragraph set close, as on a page: a crop
+        // around the line takes in the edges of its neighbours.
+        const int step = 19;
+        QImage picture(std::max(width, 300), 3 * step + 40, QImage::Format_RGB32);
+        picture.fill(Qt::white);
+        {
+            QPainter painter(&picture);
+            painter.setFont(font);
+            painter.setPen(Qt::black);
+            painter.drawText(20, 20 + metrics.ascent(), chinese[0]);
+            int x = 20;
+            for (const QString& piece : pieces) {
+                painter.drawText(x, 20 + step + metrics.ascent(), piece);
+                x += metrics.horizontalAdvance(piece) + gap;
+            }
+            painter.drawText(20, 20 + 2 * step + metrics.ascent(), chinese[1]);
+        }
+        const TessdataFolder with({QStringLiteral("eng"), QStringLiteral("chi_sim"),
+                                   QStringLiteral("jpn"), QStringLiteral("kor")});
+        with.use();
+        const QStringList got = words(offlineEngine::read(picture, ids::Language::zhEn));
+        QCOMPARE(got.size(), 3);
+        QCOMPARE(QString(got[1]).remove(u' '), pieces.join(QString()));
+        QCOMPARE(offlineEngine::takeNotice(), QString());
+    }
+
     // Columns, read right to left, each top to bottom; beside horizontal
     // lines a vertical title comes first. Chinese is PP-OCR's; Japanese
     // columns go to Tesseract's vertical model, or the notice names it.

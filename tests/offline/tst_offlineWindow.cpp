@@ -375,6 +375,21 @@ private slots:
             QCOMPARE(QGuiApplication::clipboard()->text(), table);
             QCOMPARE(ini::getValue(ini::iniData.layout), QStringLiteral("table"));
 
+            // Another 排版 lays the unedited text out again, the clipboard
+            // with it; Ctrl+Z brings the table back. An edited text stays.
+            auto* area = child<QPlainTextEdit>(app, "text");
+            layout->setCurrentIndex(layout->findText(QStringLiteral("自动")));
+            const QString rows = QStringLiteral("Name: Veldra\nVersion: 3.82");
+            QCOMPARE(area->toPlainText(), rows);
+            QCOMPARE(QGuiApplication::clipboard()->text(), rows);
+            area->undo();
+            QCOMPARE(area->toPlainText(), table);
+            area->redo();
+            area->appendPlainText(QStringLiteral("mine"));
+            layout->setCurrentIndex(layout->findText(QStringLiteral("表格")));
+            QCOMPARE(area->toPlainText(), rows + QStringLiteral("\nmine"));
+            QCOMPARE(QGuiApplication::clipboard()->text(), rows);
+
             auto* engine = child<QComboBox>(app, "engine");
             engine->setCurrentIndex(engine->findData(ids::idOf(ids::Engine::baidu)));
             QVERIFY(!layout->isEnabled());

@@ -331,6 +331,8 @@ private slots:
             << "HTTP 404（地址不存在：服务可能改了接口）：model \"qwen2.5:7b\" not found" << false;
         QTest::newRow("a chat answer cut at the model's limit")
             << chat << Service::Chat << Mode::Truncated << "回答在模型的长度上限处被截断" << false;
+        QTest::newRow("a chat answer cut off halfway")
+            << chat << Service::Chat << Mode::CutBody << "回答无法解读（不是完整的 JSON）" << true;
         QTest::newRow("a chat endpoint's web page")
             << chat << Service::Chat << Mode::Unreadable << "回答无法解读（不是 JSON，而是网页）"
             << true;

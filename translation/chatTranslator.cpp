@@ -65,6 +65,7 @@ QString englishName(ids::Language language) {
     case L::fi:
         return QStringLiteral("Finnish");
     case L::zhEn:
+    case L::automatic:
         break;
     }
     return QString();

@@ -3,6 +3,7 @@
 #include "batch/pdfPages.h"
 #include "core/failureReport.h"
 #include "core/operation.h"
+#include "engines/heapRelease.h"
 #include "engines/offlineEngine.h"
 #include "engines/tesseractReader.h"
 #include "recognizer/ocr.h"
@@ -179,7 +180,9 @@ Runner::Runner(QVector<batchItems::Item> items, ids::Engine engine, ids::Languag
     , m_keepPictures(keepPictures)
     , m_shared(std::make_shared<Shared>()) {
     qRegisterMetaType<batchRun::Result>();
-    m_pool.setMaxThreadCount(std::max(1, jobs));
+    heapRelease::shareHeaps();
+    // The online engines share one temporary file: one picture at a time.
+    m_pool.setMaxThreadCount(ids::isOnline(engine) ? 1 : std::max(1, jobs));
     // The readers and their runtime want more than the smallest stacks.
     m_pool.setStackSize(8 << 20);
 }
@@ -201,6 +204,7 @@ void Runner::start() {
                 result.item = item;
                 result.engine = m_engine;
                 result.error = QStringLiteral("%1：已取消").arg(item.shownName());
+                result.cancelled = true;
             } else {
                 core::Operation operation;
                 {
@@ -211,6 +215,7 @@ void Runner::start() {
                     const core::OperationScope scope(&operation);
                     result = readItem(item, m_engine, m_language, m_keepPictures);
                 }
+                result.cancelled = !result.ok() && operation.isCancelled();
                 const std::lock_guard<std::mutex> guard(shared->lock);
                 shared->running.remove(&operation);
             }

@@ -39,6 +39,7 @@ struct Result {
     std::optional<ids::Reader> reader;
     bool textLayer = false;   // the lines are the PDF page's own text
     bool leftMachine = false; // the picture went to an online service
+    bool cancelled = false;   // by Runner::cancel(), before or while it was read
     QSize size;               // the picture's
     double dpi = 96;          // of a PDF page; screens count as 96
     Encoded picture;          // when the runner keeps pictures
@@ -59,7 +60,8 @@ int defaultJobs(ids::Engine engine, ids::Language language);
 class Runner : public QObject {
     Q_OBJECT
 public:
-    // `jobs` pictures at a time (at least one); with `keepPictures` each
+    // `jobs` pictures at a time (at least one; one for an online engine,
+    // whatever `jobs` says); with `keepPictures` each
     // result carries its picture encoded for a PDF.
     Runner(QVector<batchItems::Item> items, ids::Engine engine, ids::Language language, int jobs,
            bool keepPictures, QObject* parent = nullptr);

@@ -58,6 +58,10 @@ void keepWorkingMemory() {
     (void)once;
 }
 
+void shareHeaps() {
+    mallopt(M_ARENA_MAX, 1);
+}
+
 void releaseAfterIdle(std::function<void()> first) {
     Releaser& r = releaser();
     std::lock_guard<std::mutex> guard(r.lock);

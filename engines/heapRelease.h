@@ -14,6 +14,14 @@ namespace heapRelease {
 // Keeps freed blocks of up to 64 MB in the heap for reuse (once per process).
 void keepWorkingMemory();
 
+// From here on every thread takes its memory from the heaps that exist,
+// rather than one more heap a thread. Each heap keeps what its threads freed
+// for them alone: two full-HD screens read side by side peaked at 800 MB with
+// a heap per worker, at 540 MB with one shared, in the same time (60 screens;
+// page faults 2.1 million against 0.13). For batches, before their workers
+// start; the window itself starts faster with a heap per thread.
+void shareHeaps();
+
 constexpr int idleMs = 3000;
 
 // Gives the freed memory back to the system once no recognition has ended

@@ -4,6 +4,7 @@
 #include "core/offThread.h"
 #include "flows/operationGate.h"
 #include "layout/layoutText.h"
+#include "layout/textPlaces.h"
 #include "overlay/screenRegion.h"
 #include "overlay/translationOverlay.h"
 #include "recognizer/ocr.h"
@@ -131,8 +132,9 @@ void CaptureTranslateFlow::recognised(const CaptureTranslateChoice& choice,
         return fail(QStringLiteral("识别失败：") + cause);
     }
     const LineList lines = recognizer::lineList(recognition);
-    const QString text = joinLines(lines);
+    const QString text = layoutText::text(lines, choice.layout);
     emit textRecognized(text);
+    emit linesShown(lines, text);
     RecognitionReport report;
     report.engine = ids::labelOf(recognition.engine);
     report.language = ids::recognitionLabel(choice.language);
@@ -142,9 +144,11 @@ void CaptureTranslateFlow::recognised(const CaptureTranslateChoice& choice,
     report.json = recognitionJson::fromRecognition(recognition);
     emit recognized(report);
 
-    const QStringList paragraphs = layoutText::paragraphs(lines);
+    // Each block's paragraphs go over its own place in the overlay.
+    const textPlaces::Placed placed = textPlaces::of(lines);
+    const QStringList paragraphs = placed.paragraphs;
     if (m_overlay)
-        m_overlay->setOriginal(paragraphs);
+        m_overlay->setOriginal(placed);
     emit status(QStringLiteral("正在翻译……"));
     auto translation = std::make_shared<lingoRelay::Outcome>();
     m_work->start(

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "engines/lineList.h"
 #include "flows/recognitionReport.h"
 #include "flows/stepAside.h"
 #include "identifiers/engine.h"
 #include "identifiers/language.h"
+#include "identifiers/layout.h"
 #include "identifiers/translationService.h"
 
 #include <QImage>
@@ -34,6 +36,7 @@ struct CaptureTranslateChoice {
     ids::TranslationSource source;                // none: 自动检测
     ids::Language target = ids::Language::zh;
     ids::TranslationService service = ids::TranslationService::automatic;
+    ids::Layout layout = ids::Layout::automatic; // the offline engines' lines as text
 };
 
 // 截图翻译: a region chosen in the capture dialog, recognised, its lines
@@ -54,6 +57,8 @@ public:
 
 signals:
     void textRecognized(const QString& text);
+    // The lines that text was laid out from, after textRecognized.
+    void linesShown(const LineList& lines, const QString& text);
     // A recognition that gave text, for the history, as the recognition
     // flow reports it.
     void recognized(const RecognitionReport& report);

@@ -208,9 +208,12 @@ void RecognitionFlow::tell(const recognizer::Recognition& r, const RecognitionCh
     // A cancelled recognition or a failure answers with nothing to show: keep
     // whatever the user had in the text area (recognised or typed).
     const bool shown = r.hasLines() || r.tooSmall;
-    const QString text = layoutText::text(recognizer::lineList(r), choice.layout);
-    if (shown)
+    const LineList lines = recognizer::lineList(r);
+    const QString text = layoutText::text(lines, choice.layout);
+    if (shown) {
         emit textRecognized(text);
+        emit linesShown(lines, text);
+    }
     const bool copied = choice.copyResult && r.hasLines() && !text.isEmpty();
     if (copied)
         QGuiApplication::clipboard()->setText(text);

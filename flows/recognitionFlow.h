@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engines/lineList.h"
 #include "flows/recognitionReport.h"
 #include "flows/stepAside.h"
 #include "identifiers/engine.h"
@@ -59,6 +60,8 @@ public:
 
 signals:
     void textRecognized(const QString& text);
+    // The lines that text was laid out from, after textRecognized.
+    void linesShown(const LineList& lines, const QString& text);
     void finished(const RecognitionReport& report);
     void status(const QString& text, int timeout = 0);
     // A problem the user would not see while the window is out of view.

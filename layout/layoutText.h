@@ -25,12 +25,6 @@ namespace layoutText {
 
 QString text(const LineList& lines, ids::Layout layout);
 
-// The paragraphs to translate: 合并段落's for the offline readers' lines, so
-// that no paragraph runs from one block into another across the page (a
-// column's foot into the next column's head excepted); the online engines'
-// lines joined by translation::paragraphs alone.
-QStringList paragraphs(const LineList& lines);
-
 // 表格's rows, each its cells (an empty cell where a row has nothing in a
 // column of its block); an empty row between blocks.
 QVector<QStringList> table(const LineList& lines);

@@ -4,6 +4,11 @@
 
 namespace overlay {
 
+// The overlay's text sizes, logical pixels: below the readable one a box
+// grows rather than its text shrinks.
+constexpr int readableSize = 12;
+constexpr int largestSize = 72;
+
 // The font size that fills a box of a fixed width: the largest size, between
 // a readable minimum and a maximum, at which the text's height stays within
 // the box. When even the minimum overflows, the text keeps the minimum and

@@ -38,7 +38,9 @@ void TranslationOverlay::moveBy(QPoint delta) {
     if (m_fullScreen) {
         m_box.translate(delta);
         m_barRect.translate(delta);
-        m_textRect.translate(delta);
+        m_text.translate(delta);
+        for (Fill& fill : m_fills)
+            fill.rect.translate(delta);
         m_bar->move(m_barRect.topLeft());
         update();
     } else {
@@ -64,9 +66,9 @@ void TranslationOverlay::mousePressEvent(QMouseEvent* event) {
     // Keys (Esc, Ctrl+C) come here after a click in it.
     if (!m_fullScreen)
         activateWindow();
-    if (m_textRect.contains(at) && !m_text.text().isEmpty()) {
+    if (m_text.contains(at) && !m_text.isEmpty()) {
         m_drag = Drag::selecting;
-        m_anchor = m_cursor = m_text.positionAt(at - m_textRect.topLeft());
+        m_anchor = m_cursor = m_text.positionAt(at);
         update();
         return;
     }
@@ -78,13 +80,11 @@ void TranslationOverlay::mousePressEvent(QMouseEvent* event) {
 }
 
 void TranslationOverlay::mouseDoubleClickEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton || !m_textRect.contains(event->pos()) ||
-        m_text.text().isEmpty()) {
+    if (event->button() != Qt::LeftButton || !m_text.contains(event->pos()) || m_text.isEmpty()) {
         mousePressEvent(event);
         return;
     }
-    const auto [start, end] =
-        m_text.wordAround(m_text.positionAt(event->pos() - m_textRect.topLeft()));
+    const auto [start, end] = m_text.wordAround(m_text.positionAt(event->pos()));
     m_anchor = start;
     m_cursor = end;
     m_drag = Drag::none;
@@ -98,13 +98,13 @@ void TranslationOverlay::mouseMoveEvent(QMouseEvent* event) {
         m_dragFrom = event->globalPos();
         return;
     case Drag::selecting:
-        m_cursor = m_text.positionAt(event->pos() - m_textRect.topLeft());
+        m_cursor = m_text.positionAt(event->pos());
         update();
         return;
     case Drag::none:
         break;
     }
-    const bool overText = m_textRect.contains(event->pos()) && !m_text.text().isEmpty();
+    const bool overText = m_text.contains(event->pos()) && !m_text.isEmpty();
     setCursor(overText ? Qt::IBeamCursor : Qt::SizeAllCursor);
 }
 

@@ -75,6 +75,7 @@ LaidOutText::LaidOutText(const QStringList& paragraphs, const QFont& font, int w
             line.setLineWidth(width);
             line.setPosition(QPointF(0, y));
             y += line.height();
+            m_width = std::max(m_width, int(std::ceil(line.naturalTextWidth())));
         }
         layout->endLayout();
         m_layouts.push_back(std::move(layout));
@@ -100,12 +101,12 @@ int LaidOutText::positionAt(const QPoint& point) const {
     return int(m_text.size());
 }
 
-std::pair<int, int> LaidOutText::wordAround(int position) const {
-    const int size = int(m_text.size());
+std::pair<int, int> wordAround(const QString& text, int position) {
+    const int size = int(text.size());
     if (size == 0)
         return {0, 0};
     position = std::clamp(position, 0, size - 1);
-    QTextBoundaryFinder words(QTextBoundaryFinder::Word, m_text);
+    QTextBoundaryFinder words(QTextBoundaryFinder::Word, text);
     words.setPosition(position);
     const int start = words.isAtBoundary() ? position : words.toPreviousBoundary();
     words.setPosition(position);

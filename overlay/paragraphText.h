@@ -34,11 +34,10 @@ public:
     LaidOutText& operator=(LaidOutText&&) noexcept;
 
     int height() const { return m_height; }
+    int width() const { return m_width; } // of its widest line
     QString text() const { return m_text; }
     // The position nearest to `point` (relative to the text's top left).
     int positionAt(const QPoint& point) const;
-    // The word (or the run of other characters) around `position`.
-    std::pair<int, int> wordAround(int position) const;
     // Draws the lines from `topLeft` down to `clipHeight`, the characters
     // from `selectionStart` to `selectionEnd` in the selection's colours.
     void draw(QPainter& painter, const QPoint& topLeft, int clipHeight, int selectionStart = 0,
@@ -50,7 +49,11 @@ private:
     std::vector<int> m_starts; // of each paragraph in m_text
     QString m_text;
     int m_height = 0;
+    int m_width = 0;
 };
+
+// The word (or the run of other characters) of `text` around `position`.
+std::pair<int, int> wordAround(const QString& text, int position);
 
 int paragraphsHeight(const QStringList& paragraphs, const QFont& font, int width);
 // Draws them from the top of `box` in the painter's pen; what lies below the

@@ -20,8 +20,6 @@ namespace overlay {
 
 namespace {
 
-constexpr int readableSize = 12; // logical pixels; below it the box grows
-constexpr int largestSize = 72;
 constexpr int failureSize = 20;
 constexpr int busySide = 14;
 constexpr int spinMs = 80;
@@ -154,6 +152,11 @@ void TranslationOverlay::closeTransient() {
 }
 
 void TranslationOverlay::setOriginal(const QStringList& paragraphs) {
+    m_places.clear();
+    applyOriginal(paragraphs);
+}
+
+void TranslationOverlay::applyOriginal(const QStringList& paragraphs) {
     m_original = paragraphs;
     m_state = State::translating;
     m_originalSize = 0;
@@ -244,28 +247,13 @@ void TranslationOverlay::relayout() {
         area = atLeast(area, {m_bar->sizeHint().width(), 3 * failureSize}, screenRect);
     else if (!m_moved.isNull()) // moved by hand: kept on the screen
         area = atLeast(area, QSize(), screenRect);
-    const int padding = paddingFor(area);
     const QStringList text = shownText();
-    const int width = std::max(1, area.width() - 2 * padding);
-    const int inner = std::max(1, area.height() - 2 * padding);
-    int maximum = largestSize;
-    if (m_state == State::translated && !m_showOriginal && m_originalSize > 0)
-        maximum = m_originalSize; // never larger than the text it replaces
-    else if (m_state == State::failed)
-        maximum = std::min(failureSize, m_originalSize > 0 ? m_originalSize : failureSize);
     const QString before = m_text.text();
-    if (text.isEmpty()) {
-        m_fit = {0, area.height()};
-        m_text = LaidOutText();
-    } else {
-        const FontFit fit =
-            fitFont([&](int size) { return paragraphsHeight(text, overlayFont(size), width); },
-                    inner, readableSize, maximum);
-        m_text = LaidOutText(text, overlayFont(fit.pixelSize), width);
-        m_fit = {fit.pixelSize, fit.height + 2 * padding};
-    }
-    if (m_text.text() != before)
-        m_anchor = m_cursor = 0; // a selection belongs to the text it was made in
+    m_text = PlacedText();
+    m_fills.clear();
+    const bool inPlaces = layOutPlaces(area, text);
+    if (!inPlaces)
+        layOutBox(area, text);
 
     const OverlayGeometry placed =
         placeOverlay(area, m_fit.height, m_bar->sizeHint(), screenRect, m_fullScreen);
@@ -273,15 +261,53 @@ void TranslationOverlay::relayout() {
     m_box = placed.box;
     m_barRect = placed.bar;
     m_bar->setGeometry(m_barRect);
-    m_textRect = m_box.adjusted(padding, padding, -padding, -padding);
-    // Text that leaves room sits in the middle, as a line in a box does.
-    m_textRect.setTop(m_textRect.top() + std::max(0, (m_textRect.height() - m_text.height()) / 2));
+    // Laid out in the box's coordinates, drawn in the window's.
+    m_text.translate(m_box.topLeft());
+    for (Fill& fill : m_fills)
+        fill.rect.translate(m_box.topLeft());
+    if (m_text.text() != before)
+        m_anchor = m_cursor = 0; // a selection belongs to the text it was made in
     if (!m_fullScreen) {
         setGeometry(placed.window);
         // Only the box and the bar: the rest of the window shows what is below.
         setMask(QRegion(m_box) + QRegion(m_barRect));
     }
     update();
+}
+
+QColor TranslationOverlay::inkOfText() const {
+    return m_state == State::failed ? failureColourOn(m_background) : m_textColour;
+}
+
+void TranslationOverlay::layOutBox(const QRect& area, const QStringList& text) {
+    const int padding = paddingFor(area);
+    const int width = std::max(1, area.width() - 2 * padding);
+    const int inner = std::max(1, area.height() - 2 * padding);
+    int maximum = largestSize;
+    if (m_state == State::translated && !m_showOriginal && m_originalSize > 0)
+        maximum = m_originalSize; // never larger than the text it replaces
+    else if (m_state == State::failed)
+        maximum = std::min(failureSize, m_originalSize > 0 ? m_originalSize : failureSize);
+    if (text.isEmpty()) {
+        m_fit = {0, area.height()};
+        return;
+    }
+    const FontFit fit =
+        fitFont([&](int size) { return paragraphsHeight(text, overlayFont(size), width); }, inner,
+                readableSize, maximum);
+    m_fit = {fit.pixelSize, fit.height + 2 * padding};
+    LaidOutText laid(text, overlayFont(fit.pixelSize), width);
+    QRect rect(padding, padding, width, m_fit.height - 2 * padding);
+    // Text that leaves room sits in the middle, as a line in a box does.
+    rect.setTop(rect.top() + std::max(0, (rect.height() - laid.height()) / 2));
+    m_text.add({std::move(laid), rect, inkOfText()});
+}
+
+QVector<QRect> TranslationOverlay::textGeometry() const {
+    QVector<QRect> rects;
+    for (const PlacedText::Part& part : m_text.parts())
+        rects << part.rect.translated(m_origin);
+    return rects;
 }
 
 QRect TranslationOverlay::busyMark() const {
@@ -299,22 +325,18 @@ void TranslationOverlay::paintEvent(QPaintEvent*) {
         painter.fillRect(rect(), QColor(0, 0, 0, 50)); // frozen, as the capture shows it
     }
     painter.fillRect(m_box, m_background);
-    if (m_state == State::recognising && !m_picture.isNull()) {
-        // Nothing read yet: the region as it was, so the overlay is never
-        // blank and nothing jumps.
+    // Nothing read yet: the region as it was, so the overlay is never blank
+    // and nothing jumps. Blocks drawn in their places keep it around them.
+    if ((m_state == State::recognising || !m_fills.isEmpty()) && !m_picture.isNull()) {
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawImage(QRect(m_box.topLeft(), m_region.size()), m_picture);
     }
+    for (const Fill& fill : m_fills)
+        painter.fillRect(fill.rect, fill.ground);
 
-    if (!m_text.text().isEmpty()) {
-        QColor pen = m_state == State::failed ? failureColourOn(m_background) : m_textColour;
-        if (m_state == State::translating)
-            pen.setAlpha(110); // dimmed: this is not the answer yet
-        painter.setPen(pen);
-        m_text.draw(painter, m_textRect.topLeft(), m_textRect.height(),
-                    std::min(m_anchor, m_cursor), std::max(m_anchor, m_cursor), frameColour,
-                    Qt::white);
-    }
+    // Dimmed while translating: this is not the answer yet.
+    m_text.draw(painter, m_state == State::translating ? 110 : 255, std::min(m_anchor, m_cursor),
+                std::max(m_anchor, m_cursor), frameColour, Qt::white);
 
     if (m_state == State::recognising || m_state == State::translating) {
         painter.setRenderHint(QPainter::Antialiasing);

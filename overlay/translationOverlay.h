@@ -1,11 +1,13 @@
 #pragma once
 
-#include "overlay/paragraphText.h"
+#include "layout/textPlaces.h"
+#include "overlay/placedText.h"
 
 #include <QColor>
 #include <QImage>
 #include <QStringList>
 #include <QTimer>
+#include <QVector>
 #include <QWidget>
 
 #include <memory>
@@ -53,6 +55,12 @@ public:
     static void closeTransient();
 
     void setOriginal(const QStringList& paragraphs);
+    // The recognised paragraphs with the places of their blocks in the
+    // picture: each block's text (and then its translation) is drawn over
+    // its own place, in that place's own background colour, over the
+    // picture; one box holds all of it where the places overlap or a text
+    // would not be readable in its place.
+    void setOriginal(const textPlaces::Placed& placed);
     void setTranslation(const QStringList& paragraphs);
     void setFailure(const QString& cause);
     // Pinned, it stays above other windows until it is closed, whatever is
@@ -75,6 +83,10 @@ public:
     // of that screen taken when it is presented.
     bool coversScreen() const { return m_fullScreen; }
     int fontPixelSize() const { return m_fit.pixelSize; }
+    // Where the text is drawn, in global logical pixels: one rectangle in a
+    // single box, one for each block drawn in its place.
+    QVector<QRect> textGeometry() const;
+    bool drawsInPlaces() const { return !m_fills.isEmpty(); }
 
 signals:
     // Closed while the work was still running: the work is not wanted.
@@ -92,11 +104,15 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void applyOriginal(const QStringList& paragraphs);
     void showOnScreen();
     void buildBar();
     void updateBar();
     QRect screenArea() const;
     void relayout();
+    bool layOutPlaces(const QRect& area, const QStringList& text);
+    void layOutBox(const QRect& area, const QStringList& text);
+    QColor inkOfText() const;
     void moveBy(QPoint delta);
     void watchOutside(bool watch);
     void pressedSomewhere(const QPoint& global);
@@ -125,13 +141,28 @@ private:
     bool m_wasActive = false;
     bool m_closing = false;
     int m_originalSize = 0; // the fitted size of the recognised text
+    struct Fill {
+        QRect rect; // local
+        QColor ground;
+    };
+    // A block of the recognised text where it stood, relative to the region.
+    struct Place {
+        QRect rect;
+        QVector<Fill> written; // the recognised text's own boxes, each in its ground
+        QColor ground;
+        QColor ink;
+        int lines = 0;
+        int originalSize = 0; // its recognised text's fitted size
+        QVector<textPlaces::Piece> pieces;
+    };
+    QVector<Place> m_places;
+    QVector<Fill> m_fills; // under the texts drawn in their places
     struct {
         int pixelSize = 0;
         int height = 0; // of the box
     } m_fit;
-    LaidOutText m_text;
-    QRect m_textRect; // local: where m_text is drawn
-    int m_anchor = 0; // the selection, as positions in m_text
+    PlacedText m_text; // in the window's coordinates
+    int m_anchor = 0;  // the selection, as positions in m_text
     int m_cursor = 0;
     enum class Drag { none, selecting, moving } m_drag = Drag::none;
     QPoint m_dragFrom; // global

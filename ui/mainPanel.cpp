@@ -18,6 +18,7 @@
 #include "ui/desktopPresence.h"
 #include "ui/firstPaint.h"
 #include "ui/qtChinese.h"
+#include "ui/shownLines.h"
 #include "ui/storedChoices.h"
 #include "ui/textMeasure.h"
 #include "ui/trayIcon.h"
@@ -36,6 +37,7 @@
 #include <QShortcut>
 #include <QStatusBar>
 #include <QToolButton>
+#include <QWindow>
 
 #include <cstdio>
 
@@ -131,6 +133,12 @@ void App::connectFlows() {
     connect(m_recognition, &RecognitionFlow::textRecognized, m_form.text, showText);
     // 截图翻译 fills both text areas, as 识别 and 翻译 would.
     connect(m_captureTranslate, &CaptureTranslateFlow::textRecognized, m_form.text, showText);
+    // A new 排版 lays the last lines out again while their text is unedited.
+    auto* shown = new ShownLines(m_form.text, this);
+    connect(m_recognition, &RecognitionFlow::linesShown, shown, &ShownLines::shown);
+    connect(m_captureTranslate, &CaptureTranslateFlow::linesShown, shown, &ShownLines::shown);
+    connect(m_form.textLayout, qOverload<int>(&QComboBox::currentIndexChanged), shown,
+            [this, shown] { shown->layOut(m_form.chosenLayout()); });
     connect(m_captureTranslate, &CaptureTranslateFlow::translated, m_form.result, showTranslation);
     connect(m_intake, &PictureIntake::picture, m_recognition, &RecognitionFlow::recognizeGiven);
     connect(m_intake, &PictureIntake::refused, m_recognition, &RecognitionFlow::refuse);
@@ -275,7 +283,7 @@ RecognitionChoice App::choice() const {
 
 CaptureTranslateChoice App::translateChoice() const {
     return {m_form.chosenEngine(), m_form.chosenLanguage(), m_form.chosenSource(),
-            m_form.chosenTarget(), m_form.chosenService()};
+            m_form.chosenTarget(), m_form.chosenService(),  m_form.chosenLayout()};
 }
 
 bool App::knowsCommand(const QString& name) {
@@ -383,6 +391,10 @@ void App::comeBack(const Placement& was) {
         show();
         lower();
         setAttribute(Qt::WA_ShowWithoutActivating, false);
+        // A window manager may stack the window on top once it maps it, after
+        // the request above: lowered again when it is in view.
+        m_lowerWhenMapped = true;
+        windowHandle()->installEventFilter(this);
     } else if (was.minimized)
         showMinimized();
 }
@@ -429,6 +441,11 @@ void App::dropEvent(QDropEvent* event) {
 }
 
 bool App::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == windowHandle() && event->type() == QEvent::Expose && m_lowerWhenMapped &&
+        windowHandle()->isExposed()) {
+        m_lowerWhenMapped = false;
+        lower();
+    }
     // The text areas would take a dropped file as its name; a picture goes to us.
     const bool drag = event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove;
     if (drag || event->type() == QEvent::Drop) {

@@ -96,38 +96,50 @@ private slots:
         QTest::addColumn<int>("outcome");     // ShowDlg's result
         QTest::addColumn<QString>("message"); // in the box the user sees; empty: no box
         QTest::addColumn<QRect>("region");    // in picture pixels, when one is taken
+        // Taken again as 重新识别上次区域 does, without the dialog: the
+        // answer comes from the event loop, and a refusal says why.
+        QTest::addColumn<bool>("regrab");
 
         const QRect none;
         QTest::newRow("picture") << "picture" << 1 << true << 1 << QString()
-                                 << QRect(QPoint(100, 120), QPoint(340, 260));
+                                 << QRect(QPoint(100, 120), QPoint(340, 260)) << false;
         // A compositor at scale 2 hands out twice the pixels; the drag
         // covers the same part of the screen.
         QTest::newRow("picture at scale 2") << "picture" << 2 << true << 1 << QString()
-                                            << QRect(QPoint(200, 240), QPoint(680, 520));
+                                            << QRect(QPoint(200, 240), QPoint(680, 520)) << false;
         QTest::newRow("picture outside the temporary folder")
             << "picture" << 1 << false << 1 << QString()
-            << QRect(QPoint(100, 120), QPoint(340, 260));
+            << QRect(QPoint(100, 120), QPoint(340, 260)) << false;
         QTest::newRow("cancelled")
-            << "cancelled" << 1 << true << -1 << QStringLiteral("截图被取消") << none;
+            << "cancelled" << 1 << true << -1 << QStringLiteral("截图被取消") << none << false;
         QTest::newRow("failed") << "failed" << 1 << true << -1 << QStringLiteral("没能截取屏幕")
-                                << none;
+                                << none << false;
         QTest::newRow("no answer")
-            << "silent" << 1 << true << -1 << QStringLiteral("秒内没有回答") << none;
+            << "silent" << 1 << true << -1 << QStringLiteral("秒内没有回答") << none << false;
         QTest::newRow("not a file")
-            << "not-file" << 1 << true << -1 << QStringLiteral("不是本机上的文件") << none;
+            << "not-file" << 1 << true << -1 << QStringLiteral("不是本机上的文件") << none << false;
         // Opened as any file from outside: no wait on a FIFO, and a picture
         // far beyond the desktop's size is refused from its header.
-        QTest::newRow("FIFO") << "fifo" << 1 << true << -1 << QStringLiteral("不是普通文件")
-                              << none;
+        QTest::newRow("FIFO") << "fifo" << 1 << true << -1 << QStringLiteral("不是普通文件") << none
+                              << false;
         QTest::newRow("20000 x 20000 picture")
-            << "huge" << 1 << true << -1 << QStringLiteral("图片太大：20000 × 20000") << none;
+            << "huge" << 1 << true << -1 << QStringLiteral("图片太大：20000 × 20000") << none
+            << false;
         QTest::newRow("stale picture")
-            << "stale" << 1 << true << -1 << QStringLiteral("旧图片") << none;
+            << "stale" << 1 << true << -1 << QStringLiteral("旧图片") << none << false;
         QTest::newRow("no portal service")
-            << "none" << 1 << true << -1 << QStringLiteral("没有提供截图服务") << none;
+            << "none" << 1 << true << -1 << QStringLiteral("没有提供截图服务") << none << false;
         QTest::newRow("portal without Screenshot")
-            << "no-interface" << 1 << true << -1 << QStringLiteral("没有提供截图服务") << none;
+            << "no-interface" << 1 << true << -1 << QStringLiteral("没有提供截图服务") << none
+            << false;
+        QTest::newRow("regrab, picture") << "picture" << 1 << true << 1 << QString()
+                                         << QRect(QPoint(100, 120), QPoint(340, 260)) << true;
+        QTest::newRow("regrab, cancelled")
+            << "cancelled" << 1 << true << -1 << QStringLiteral("截图被取消") << none << true;
+        QTest::newRow("regrab, no answer")
+            << "silent" << 1 << true << -1 << QStringLiteral("秒内没有回答") << none << true;
     }
+
     void answers() {
         QFETCH(QString, mode);
         QFETCH(int, scale);
@@ -135,6 +147,7 @@ private slots:
         QFETCH(int, outcome);
         QFETCH(QString, message);
         QFETCH(QRect, region);
+        QFETCH(bool, regrab);
 
         QTemporaryDir work;
         QVERIFY(work.isValid());
@@ -165,23 +178,33 @@ private slots:
         env.remove(QStringLiteral("QT_SCALE_FACTOR"));
         Child driver;
         driver.process->setProcessEnvironment(env);
-        QStringList args{QStringLiteral("--out"), clipboard, QStringLiteral("--launcher"),
-                         QStringLiteral("direct"), QStringLiteral("--main-window")};
-        if (region.isValid())
-            args << QStringLiteral("--input")
+        QStringList args{QStringLiteral("--out"), clipboard};
+        if (regrab)
+            args << QStringLiteral("--regrab") << QStringLiteral("100,120,241,141");
+        else if (region.isValid())
+            args << QStringLiteral("--launcher") << QStringLiteral("direct")
+                 << QStringLiteral("--main-window") << QStringLiteral("--input")
                  << QStringLiteral("mousemove 100 120 mousedown 1 mousemove 200 200 "
                                    "mousemove 340 260 mouseup 1");
         else
-            args << QStringLiteral("--preset");
+            args << QStringLiteral("--launcher") << QStringLiteral("direct")
+                 << QStringLiteral("--main-window") << QStringLiteral("--preset");
         driver.process->start(driverPath, args);
         QVERIFY2(driver.process->waitForFinished(60000), "the driver hung");
         const QString said = QString::fromUtf8(driver.process->readAllStandardOutput());
         const QString errors = QString::fromLocal8Bit(driver.process->readAllStandardError());
         QVERIFY2(driver.process->exitCode() == 0, qPrintable(errors + said));
-        QVERIFY2(said.contains(QStringLiteral("ShowDlg %1").arg(outcome)), qPrintable(said));
 
         const QImage taken(clipboard);
-        if (message.isEmpty()) {
+        if (regrab && message.isEmpty()) {
+            const QString mismatch = capturePattern::mismatch(taken, region);
+            QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+        } else if (regrab) {
+            QVERIFY2(said.startsWith(QStringLiteral("regrab: ")) && said.contains(message),
+                     qPrintable(said));
+            QVERIFY(taken.isNull());
+        } else if (message.isEmpty()) {
+            QVERIFY2(said.contains(QStringLiteral("ShowDlg %1").arg(outcome)), qPrintable(said));
             QVERIFY2(!said.contains(QLatin1String("box: ")), qPrintable(said));
             const QString mismatch = capturePattern::mismatch(taken, region);
             QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
@@ -189,6 +212,7 @@ private slots:
             const QString saved = pictures + QStringLiteral("/screenshot.png");
             QCOMPARE(QFile::exists(saved), !inTemp);
         } else {
+            QVERIFY2(said.contains(QStringLiteral("ShowDlg %1").arg(outcome)), qPrintable(said));
             QVERIFY2(said.contains(QLatin1String("box: ")) && said.contains(message),
                      qPrintable(said));
             QCOMPARE(said.count(QLatin1String("box: ")), 1);
@@ -208,56 +232,6 @@ private slots:
         if (mode == QLatin1String("silent")) {
             QVERIFY2(calls.size() == 2 && calls.last().contains(QStringLiteral("closed")),
                      "the unanswered request was not closed");
-        }
-    }
-
-    // 重新识别上次区域 through the portal: the answer comes from the event
-    // loop, nothing waits for it; a refusal says why.
-    void regrab_data() {
-        QTest::addColumn<QString>("mode");
-        QTest::addColumn<QString>("message"); // empty: the picture comes
-        QTest::newRow("picture") << "picture" << QString();
-        QTest::newRow("cancelled") << "cancelled" << QStringLiteral("截图被取消");
-        QTest::newRow("no answer") << "silent" << QStringLiteral("秒内没有回答");
-    }
-    void regrab() {
-        QFETCH(QString, mode);
-        QFETCH(QString, message);
-        QTemporaryDir work;
-        Child bus;
-        QString address;
-        QVERIFY2(startBus(bus, work.path(), address), "the private bus did not start");
-        const QString picture = work.filePath(QStringLiteral("desktop.png"));
-        QVERIFY(capturePattern::picture(QSize(1920, 1080)).save(picture));
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), address);
-        Child portal;
-        portal.process->setProcessEnvironment(env);
-        portal.process->start(python, {fakePortal, mode, work.filePath(QStringLiteral("calls.log")),
-                                       picture, QDir::tempPath()});
-        QCOMPARE(portal.firstLine(10000), QStringLiteral("ready"));
-
-        const QString out = work.filePath(QStringLiteral("region.png"));
-        env.insert(QStringLiteral("VELDRA_SCREEN_SOURCE"), QStringLiteral("portal"));
-        env.insert(QStringLiteral("VELDRA_PORTAL_TIMEOUT_MS"), QStringLiteral("1500"));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.remove(QStringLiteral("QT_SCALE_FACTOR"));
-        Child driver;
-        driver.process->setProcessEnvironment(env);
-        driver.process->start(driverPath, {QStringLiteral("--out"), out, QStringLiteral("--regrab"),
-                                           QStringLiteral("300,200,120,80")});
-        QVERIFY2(driver.process->waitForFinished(60000), "the driver hung");
-        const QString said = QString::fromUtf8(driver.process->readAllStandardOutput());
-        QVERIFY2(driver.process->exitCode() == 0,
-                 qPrintable(said + QString::fromLocal8Bit(driver.process->readAllStandardError())));
-        if (message.isEmpty()) {
-            const QString mismatch =
-                capturePattern::mismatch(QImage(out), QRect(300, 200, 120, 80));
-            QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
-        } else {
-            QVERIFY2(said.startsWith(QStringLiteral("regrab: ")) && said.contains(message),
-                     qPrintable(said));
-            QVERIFY(!QFile::exists(out));
         }
     }
 };

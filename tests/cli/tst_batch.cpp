@@ -218,6 +218,24 @@ private slots:
         QCOMPARE(QString::fromUtf8(written.readAll()), QStringLiteral("写在旁边\n"));
     }
 
+    // Each picture of a batch has its own time limit: one that runs out is
+    // named and the next is read in full.
+    void timeLimitPerPicture() {
+        QStringList dense;
+        for (int i = 0; i < 70; ++i)
+            dense << QStringLiteral("密集的文字 dense text line %1 ").arg(i).repeated(6);
+        const QString big = path(QStringLiteral("dense.png"));
+        QVERIFY(textPicture(dense, chineseFont, 18, 3840).save(big));
+        const QString small = path(QStringLiteral("after.png"));
+        QVERIFY(textPicture({QStringLiteral("限时之后")}, chineseFont, 18).save(small));
+        const Run r = run(tool, {QStringLiteral("--jobs"), QStringLiteral("1"),
+                                 QStringLiteral("--timeout"), QStringLiteral("2"), big, small});
+        QCOMPARE(r.status, 1);
+        QVERIFY2(r.err.contains(QStringLiteral("%1 识别失败：超时").arg(big)), qPrintable(r.err));
+        QVERIFY2(r.out.endsWith(QStringLiteral("==> %1 <==\n限时之后\n").arg(small)),
+                 qPrintable(r.out));
+    }
+
     // The progress line is drawn on a terminal (script gives the tool one)
     // and nowhere else.
     void progressOnlyOnATerminal() {

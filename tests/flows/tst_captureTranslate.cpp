@@ -26,6 +26,7 @@
 #include <QJsonDocument>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProcess>
@@ -49,6 +50,33 @@ const QString english = QStringLiteral("The quick brown fox jumps over the lazy 
 const QString chinese = QStringLiteral("敏捷的棕色狐狸跳过了懒狗。");
 const QRect textArea(100, 100, 640, 120); // where the English is shown
 const QRect dragged(110, 110, 600, 100);  // the region the test drags over
+// Two columns of English, the right one on a blue ground, and a drag over both.
+const QRect columnsArea(100, 420, 780, 200);
+const QRect columnsDragged(110, 430, 760, 180);
+const QColor blueGround(210, 228, 250);
+
+// The two columns as a page shows them: 20 px type, a gutter of 80 px.
+QImage columnsPage() {
+    const QStringList left{QStringLiteral("The reader finds the blocks"),
+                           QStringLiteral("of a page and reads them in"),
+                           QStringLiteral("the order a person would.")};
+    const QStringList right{QStringLiteral("Each column is translated"),
+                            QStringLiteral("and drawn over its place,"),
+                            QStringLiteral("in its own colour.")};
+    QImage page(columnsArea.size(), QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QPainter painter(&page);
+    painter.fillRect(QRect(390, 0, 390, page.height()), blueGround);
+    QFont font(testSupport::latinFont);
+    font.setPixelSize(20);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    for (int i = 0; i < 3; ++i) {
+        painter.drawText(30, 50 + 34 * i, left[i]);
+        painter.drawText(440, 50 + 34 * i, right[i]);
+    }
+    return page;
+}
 
 // The translation service's web endpoint: answers every line with the same
 // Chinese sentence, fails, or never answers.
@@ -154,13 +182,15 @@ class CaptureTranslateTest : public QObject {
 
     std::unique_ptr<ChineseTranslator> m_translator;
     std::unique_ptr<QWidget> m_page;
+    std::unique_ptr<QLabel> m_columns;
     std::unique_ptr<App> m_window;
 
     // Drags over the English with the main window's 截图翻译 and waits for
     // the work to end; the overlay then. `during` acts meanwhile.
-    QPointer<TranslationOverlay> captureTranslate(std::unique_ptr<Poller> during = nullptr) {
+    QPointer<TranslationOverlay> captureTranslate(std::unique_ptr<Poller> during = nullptr,
+                                                  const QRect& region = dragged) {
         {
-            DragPlayer player(dragScript(dragged));
+            DragPlayer player(dragScript(region));
             testSupport::widget<QPushButton>(m_window.get(), "captureTranslate")->click();
             if (!testSupport::windowIdle(m_window.get(), 120000))
                 return nullptr;
@@ -231,6 +261,12 @@ private slots:
         label->setGeometry(textArea);
         label->show();
         QVERIFY(QTest::qWaitForWindowExposed(label));
+        m_columns = std::make_unique<QLabel>();
+        m_columns->setWindowFlags(Qt::FramelessWindowHint);
+        m_columns->setPixmap(QPixmap::fromImage(columnsPage()));
+        m_columns->setGeometry(columnsArea);
+        m_columns->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_columns.get()));
 
         ini::setValue(ini::iniData.chord, QStringLiteral("Ctrl+Alt+K"));
         QVERIFY(startWindow());
@@ -238,6 +274,7 @@ private slots:
     void cleanupTestCase() {
         m_window.reset();
         m_page.reset();
+        m_columns.reset();
         m_translator.reset();
     }
     void init() { m_translator->setMode(ChineseTranslator::Mode::answer); }
@@ -281,6 +318,54 @@ private slots:
         QTRY_COMPARE(QGuiApplication::clipboard()->text(), chinese);
         QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
         QTRY_VERIFY(!overlay);
+    }
+
+    // Two columns come back as two columns: each block's translation over
+    // its own place, in its own ground, the page around them as it was.
+    void columnsTranslatedInTheirPlaces() {
+        const QPointer<TranslationOverlay> overlay = captureTranslate(nullptr, columnsDragged);
+        QVERIFY2(overlay, "no overlay came up");
+        QCOMPARE(overlay->state(), TranslationOverlay::State::translated);
+        QVERIFY(overlay->drawsInPlaces());
+        const QVector<QRect> places = overlay->textGeometry();
+        QCOMPARE(places.size(), 2);
+        const int gutter = columnsArea.left() + 390;
+        QVERIFY2(places[0].right() < gutter && places[1].left() > gutter,
+                 qPrintable(QStringLiteral("%1 / %2").arg(QVariant(places[0]).toString(),
+                                                          QVariant(places[1]).toString())));
+        for (const QRect& place : places)
+            QVERIFY(columnsDragged.contains(place));
+
+        const QRect leftHalf(columnsDragged.left(), columnsDragged.top(),
+                             gutter - columnsDragged.left(), columnsDragged.height());
+        const QRect rightHalf(gutter, columnsDragged.top(), columnsDragged.right() - gutter,
+                              columnsDragged.height());
+        QString left, right;
+        QVERIFY2(QTest::qWaitFor(
+                     [&] {
+                         left = readScreen(leftHalf);
+                         right = readScreen(rightHalf);
+                         return share(chinese, left) >= 0.8 && share(chinese, right) >= 0.8;
+                     },
+                     30000),
+                 qPrintable(left + QStringLiteral(" / ") + right));
+        QVERIFY2(!left.contains(QStringLiteral("reader")) &&
+                     !right.contains(QStringLiteral("column")),
+                 qPrintable(left + QStringLiteral(" / ") + right));
+        // Each place keeps its ground: white on the left, blue on the right.
+        const QImage shot = QGuiApplication::primaryScreen()
+                                ->grabWindow(0, columnsDragged.x(), columnsDragged.y(),
+                                             columnsDragged.width(), columnsDragged.height())
+                                .toImage();
+        const auto near = [&](const QRect& place, const QColor& ground) {
+            const QColor at =
+                shot.pixelColor(place.bottomRight() - columnsDragged.topLeft() - QPoint(2, 2));
+            return std::abs(at.red() - ground.red()) + std::abs(at.green() - ground.green()) +
+                       std::abs(at.blue() - ground.blue()) <=
+                   6;
+        };
+        QVERIFY(near(places[0], Qt::white));
+        QVERIFY(near(places[1], blueGround));
     }
 
     void pinnedStaysAfterAClickElsewhere() {

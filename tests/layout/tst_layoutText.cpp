@@ -2,6 +2,7 @@
 // give them (blocks, cells, boxes), and the online engines' lines untouched.
 #include "layout/charAdvance.h"
 #include "layout/layoutText.h"
+#include "layout/textPlaces.h"
 #include "tests/support/testMain.h"
 
 namespace {
@@ -167,18 +168,68 @@ private slots:
         QCOMPARE(layoutText::text({}, ids::Layout::table), QString());
     }
 
-    // 截图翻译's paragraphs: a dialog's rows apart, a paragraph on into the
-    // next column; an online engine's lines joined by the paragraph rules.
-    void paragraphsToTranslate() {
-        QCOMPARE(layoutText::paragraphs(dialog().lines),
+    // 截图翻译's paragraphs and their places: a dialog's rows apart, each
+    // over its row; a paragraph on into the next column, translated whole,
+    // each column's place holding its share; an online engine's lines
+    // joined by the paragraph rules, in one place without a box.
+    void placesToTranslate() {
+        const textPlaces::Placed dialogPlaced = textPlaces::of(dialog().lines);
+        QCOMPARE(dialogPlaced.paragraphs,
                  (QStringList{"Name: Veldra", "Installed size: 4 MB", "Maintainer: the team"}));
-        QCOMPARE(layoutText::paragraphs(columns().lines),
-                 (QStringList{"The reader takes the boxes of a page in the order a person would "
-                              "read them, column by column.",
-                              "Tables stay rows."}));
-        QCOMPARE(layoutText::paragraphs({LineRecord(QStringLiteral("a line that wraps")),
-                                         LineRecord(QStringLiteral("on here."))}),
-                 QStringList{"a line that wraps on here."});
+        QCOMPARE(dialogPlaced.places.size(), 3);
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(dialogPlaced.places[i].box, dialog().lines[i].box);
+            // The ground goes over the label and the value, not between.
+            QCOMPARE(dialogPlaced.places[i].ink, (QVector<QRect>{dialog().lines[i].cells[0].box,
+                                                                 dialog().lines[i].cells[1].box}));
+            QCOMPARE(dialogPlaced.places[i].pieces, (QVector<textPlaces::Piece>{{i, 0, 1}}));
+        }
+
+        const textPlaces::Placed columnsPlaced = textPlaces::of(columns().lines);
+        const QString runOn = "The reader takes the boxes of a page in the order a person would "
+                              "read them, column by column.";
+        QCOMPARE(columnsPlaced.paragraphs, (QStringList{runOn, "Tables stay rows."}));
+        QCOMPARE(columnsPlaced.places.size(), 3);
+        QCOMPARE(columnsPlaced.places[0].box, QRect(10, 10, 300, 42));
+        QCOMPARE(columnsPlaced.places[1].box, QRect(340, 10, 300, 42));
+        QCOMPARE(columnsPlaced.places[2].box, QRect(10, 90, 160, 20));
+        QCOMPARE(columnsPlaced.places[0].ink, QVector<QRect>{QRect(10, 10, 300, 42)});
+        QStringList shares;
+        for (const textPlaces::Place& place : columnsPlaced.places)
+            for (const textPlaces::Piece& piece : place.pieces)
+                shares << textPlaces::pieceOf(columnsPlaced.paragraphs[piece.paragraph], piece);
+        QCOMPARE(shares, (QStringList{"The reader takes the boxes of a page in the order a person",
+                                      "would read them, column by column.", "Tables stay rows."}));
+        // Its translation is cut near the same share, at a mark, and the
+        // shares together give it whole.
+        const QString translated =
+            QStringLiteral("读者按照人阅读的顺序，一栏接一栏地获取页面的方框。");
+        const textPlaces::Piece left = columnsPlaced.places[0].pieces[0];
+        const textPlaces::Piece right = columnsPlaced.places[1].pieces[0];
+        QCOMPARE(left.to, right.from);
+        QCOMPARE(textPlaces::pieceOf(translated, left) + textPlaces::pieceOf(translated, right),
+                 translated);
+        QVERIFY(std::abs(textPlaces::pieceOf(translated, left).size() -
+                         left.to * translated.size()) <= 3);
+        // An English one at a space near it.
+        const QString english = QStringLiteral("one two three four five six seven eight nine ten");
+        QCOMPARE(textPlaces::pieceOf(english, {0, 0, 0.5}),
+                 QStringLiteral("one two three four five"));
+        QCOMPARE(textPlaces::pieceOf(english, {0, 0.5, 1}),
+                 QStringLiteral("six seven eight nine ten"));
+
+        const textPlaces::Placed online =
+            textPlaces::of({LineRecord(QStringLiteral("a line that wraps")),
+                            LineRecord(QStringLiteral("on here."))});
+        QCOMPARE(online.paragraphs, QStringList{"a line that wraps on here."});
+        QCOMPARE(online.places.size(), 1);
+        QVERIFY(online.places[0].box.isNull());
+
+        // Code: a line each, its indentation left out of what is translated.
+        const textPlaces::Placed codePlaced = textPlaces::of(code().lines);
+        QCOMPARE(codePlaced.paragraphs.size(), 5);
+        QCOMPARE(codePlaced.paragraphs[2], QStringLiteral("print(name)"));
+        QCOMPARE(codePlaced.places[2].box, code().lines[2].box);
     }
 
     // A heading across the columns of a table, in a row of its own, does not

@@ -5,6 +5,7 @@
 #include "overlay/fontFit.h"
 #include "overlay/overlayGeometry.h"
 #include "overlay/paragraphText.h"
+#include "overlay/placeFit.h"
 #include "overlay/screenRegion.h"
 #include "tests/support/testMain.h"
 
@@ -56,9 +57,21 @@ std::function<int(int)> blockText(int characters, int width) {
     };
 }
 
+// The same for several texts: each character a glyph as wide as the size.
+int textsHeight(const QStringList& texts, int size, int width) {
+    return blockText(int(texts.join(QString()).size()), width)(size);
+}
+
+QStringList glyphs(int count) {
+    return {QString(count, u'x')};
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(overlay::ScreenPlace)
+Q_DECLARE_METATYPE(QVector<QRect>)
+Q_DECLARE_METATYPE(QVector<int>)
+Q_DECLARE_METATYPE(QVector<QStringList>)
 
 class OverlayModelTest : public QObject {
     Q_OBJECT
@@ -142,6 +155,80 @@ private slots:
         QVERIFY(heightAt(fit.pixelSize) <= fit.height);
         QVERIFY(fit.pixelSize >= std::max(minimum, maximum) ||
                 heightAt(fit.pixelSize + 1) > boxHeight);
+    }
+
+    // Texts fitted over their own places; nothing where one box reads
+    // better. Box 600×300; sizes start at 12, 40 glyphs at 20 px fill a
+    // place 200 px wide 4 lines high (100 px).
+    void places_data() {
+        QTest::addColumn<QVector<QRect>>("places");
+        QTest::addColumn<QVector<QStringList>>("texts");
+        QTest::addColumn<QVector<int>>("maximum");
+        QTest::addColumn<QVector<int>>("lineHeights");
+        QTest::addColumn<bool>("fits");
+        QTest::addColumn<QVector<QRect>>("rects");
+        QTest::addColumn<QVector<int>>("sizes");
+        const QRect left(0, 0, 200, 100), right(300, 0, 200, 100);
+        QTest::newRow("two columns, each in its place")
+            << QVector<QRect>{left, right} << QVector<QStringList>{glyphs(40), glyphs(40)}
+            << QVector<int>{72, 72} << QVector<int>{25, 25} << true << QVector<QRect>{left, right}
+            << QVector<int>{20, 20};
+        QTest::newRow("alike columns end alike, the smaller size")
+            << QVector<QRect>{left, right} << QVector<QStringList>{glyphs(40), glyphs(60)}
+            << QVector<int>{72, 72} << QVector<int>{25, 26} << true << QVector<QRect>{left, right}
+            << QVector<int>{16, 16};
+        QTest::newRow("a heading keeps its own size over the body")
+            << QVector<QRect>{QRect(0, 0, 400, 40), QRect(0, 60, 200, 100)}
+            << QVector<QStringList>{glyphs(10), glyphs(40)} << QVector<int>{72, 72}
+            << QVector<int>{40, 25} << true
+            << QVector<QRect>{QRect(0, 0, 400, 40), QRect(0, 60, 200, 100)} << QVector<int>{32, 20};
+        QTest::newRow("never above its maximum")
+            << QVector<QRect>{left} << QVector<QStringList>{glyphs(10)} << QVector<int>{14}
+            << QVector<int>{25} << true << QVector<QRect>{left} << QVector<int>{14};
+        // 40 glyphs at 12 px need 4 lines of 15 in 120 px.
+        QTest::newRow("a long text takes the room below, up to the next place")
+            << QVector<QRect>{QRect(0, 0, 120, 30), QRect(0, 80, 120, 30)}
+            << QVector<QStringList>{glyphs(40), glyphs(5)} << QVector<int>{72, 72}
+            << QVector<int>{15, 15} << true
+            << QVector<QRect>{QRect(0, 0, 120, 78), QRect(0, 80, 120, 30)} << QVector<int>{12, 12};
+        QTest::newRow("then the room beside it")
+            << QVector<QRect>{QRect(0, 0, 120, 30), QRect(0, 50, 120, 30)}
+            << QVector<QStringList>{glyphs(40), glyphs(5)} << QVector<int>{72, 72}
+            << QVector<int>{15, 15} << true
+            << QVector<QRect>{QRect(0, 0, 600, 48), QRect(0, 50, 120, 30)} << QVector<int>{19, 19};
+        QTest::newRow("too long for any room: one box")
+            << QVector<QRect>{left, right} << QVector<QStringList>{glyphs(40), glyphs(4000)}
+            << QVector<int>{72, 72} << QVector<int>{25, 25} << false << QVector<QRect>{}
+            << QVector<int>{};
+        QTest::newRow("overlapping places: one box")
+            << QVector<QRect>{left, QRect(150, 50, 200, 100)}
+            << QVector<QStringList>{glyphs(10), glyphs(10)} << QVector<int>{72, 72}
+            << QVector<int>{25, 25} << false << QVector<QRect>{} << QVector<int>{};
+        QTest::newRow("a place off the box: one box")
+            << QVector<QRect>{QRect(500, 250, 200, 100)} << QVector<QStringList>{glyphs(10)}
+            << QVector<int>{72} << QVector<int>{25} << false << QVector<QRect>{} << QVector<int>{};
+    }
+    void places() {
+        QFETCH(QVector<QRect>, places);
+        QFETCH(QVector<QStringList>, texts);
+        QFETCH(QVector<int>, maximum);
+        QFETCH(QVector<int>, lineHeights);
+        QFETCH(bool, fits);
+        const auto fitted = overlay::fitPlaces(places, texts, maximum, lineHeights,
+                                               QRect(0, 0, 600, 300), 12, textsHeight);
+        QCOMPARE(fitted.has_value(), fits);
+        if (!fitted)
+            return;
+        QVector<QRect> rects;
+        QVector<int> sizes;
+        for (int i = 0; i < fitted->size(); ++i) {
+            const overlay::PlacedFit& fit = fitted->at(i);
+            rects << fit.rect;
+            sizes << fit.pixelSize;
+            QVERIFY(textsHeight(texts[i], fit.pixelSize, fit.rect.width()) <= fit.rect.height());
+        }
+        QTEST(rects, "rects");
+        QTEST(sizes, "sizes");
     }
 
     void placement_data() {

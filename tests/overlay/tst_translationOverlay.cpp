@@ -200,6 +200,66 @@ private slots:
         QVERIFY(overlay->fontPixelSize() > 12);
     }
 
+    // Blocks each over their own place, in their own ground and a fitting
+    // ink; one box again where the places overlap or a text would not fit.
+    void blocksInTheirPlaces() {
+        const QRect region(300, 200, 600, 160);
+        const qreal ratio = QGuiApplication::primaryScreen()->devicePixelRatio();
+        QImage picture(region.size() * ratio, QImage::Format_RGB32);
+        picture.fill(note);
+        QPainter(&picture).fillRect(QRect(QPoint(300, 0) * ratio, picture.size()), night);
+        const QRect left(10, 10, 260, 60), right(320, 10, 260, 60); // logical, in the region
+        const auto placed = [&](const QRect& first, const QRect& second) {
+            textPlaces::Placed p;
+            p.paragraphs = QStringList{QStringLiteral("The left column."),
+                                       QStringLiteral("The right column.")};
+            for (const QRect& place : {first, second}) {
+                const QRect inPicture(place.topLeft() * ratio, place.size() * ratio);
+                p.places << textPlaces::Place{inPicture, {inPicture}, 2, {{int(p.places.size())}}};
+            }
+            return p;
+        };
+        auto* overlay = new TranslationOverlay(region, picture);
+        overlay->present();
+        overlay->setOriginal(placed(left, right));
+        overlay->setTranslation({QStringLiteral("左栏"), QStringLiteral("右栏")});
+        QVERIFY(ready(overlay));
+        QVERIFY(overlay->drawsInPlaces());
+        const QVector<QRect> drawn = overlay->textGeometry();
+        QCOMPARE(drawn.size(), 2);
+        QVERIFY(left.translated(region.topLeft()).contains(drawn[0]));
+        QVERIFY(right.translated(region.topLeft()).contains(drawn[1]));
+        // Dark ink on the note, light ink on the dark ground.
+        QTRY_VERIFY(inkPixels(screenshot(left.translated(region.topLeft())), note) > 20);
+        QTRY_VERIFY(inkPixels(screenshot(right.translated(region.topLeft())), night) > 20);
+        const QImage shot = screenshot(right.translated(region.topLeft()));
+        int light = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                light += shot.pixelColor(x, y).lightness() > 160;
+        QVERIFY(light > 20);
+        // 原文 in the same places.
+        overlay->showOriginalText(true);
+        QVERIFY(overlay->drawsInPlaces());
+        QCOMPARE(overlay->textGeometry().size(), 2);
+        overlay->close();
+
+        overlay = new TranslationOverlay(region, picture);
+        overlay->present();
+        overlay->setOriginal(placed(left, QRect(200, 40, 260, 60)));
+        overlay->setTranslation({QStringLiteral("左栏"), QStringLiteral("右栏")});
+        QVERIFY2(!overlay->drawsInPlaces(), "overlapping places");
+        QCOMPARE(overlay->textGeometry().size(), 1);
+        overlay->close();
+
+        overlay = new TranslationOverlay(region, picture);
+        overlay->present();
+        overlay->setOriginal(placed(left, right));
+        overlay->setTranslation({QString(400, QChar(0x5b57)), QStringLiteral("右栏")});
+        QVERIFY2(!overlay->drawsInPlaces(), "a text too long for its place");
+        QCOMPARE(overlay->boxGeometry().topLeft(), region.topLeft());
+    }
+
     // Never blank: the picture until the text is read, then the text dimmed
     // until the translation replaces it.
     void workingStates() {

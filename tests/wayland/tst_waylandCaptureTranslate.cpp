@@ -92,14 +92,15 @@ bool installProgram(const waylandSession::Folder& folder, const QString& to) {
     return ok;
 }
 
-// Whether sway's tree shows the program's main window.
-bool hasVisible(const QJsonObject& node) {
-    if (node.value(QStringLiteral("name")).toString().startsWith(QLatin1String("Veldra V")) &&
-        node.value(QStringLiteral("visible")).toBool())
+// Whether the program's main window is mapped: sway's tree holds only
+// mapped windows. It may not be "visible" there: the full-screen overlay,
+// which comes up as soon as the region is chosen, may already cover it.
+bool hasMapped(const QJsonObject& node) {
+    if (node.value(QStringLiteral("name")).toString().startsWith(QLatin1String("Veldra V")))
         return true;
     for (const char* children : {"nodes", "floating_nodes"})
         for (const QJsonValue& child : node.value(QLatin1String(children)).toArray())
-            if (hasVisible(child.toObject()))
+            if (hasMapped(child.toObject()))
                 return true;
     return false;
 }
@@ -220,7 +221,7 @@ private slots:
         auto mainWindowShown = [&] {
             return QTest::qWaitFor(
                 [&] {
-                    return hasVisible(
+                    return hasMapped(
                         QJsonDocument::fromJson(
                             session.output({QStringLiteral("swaymsg"), QStringLiteral("-t"),
                                             QStringLiteral("get_tree")}))

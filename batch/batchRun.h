@@ -39,6 +39,7 @@ struct Result {
     std::optional<ids::Reader> reader;
     bool textLayer = false;   // the lines are the PDF page's own text
     bool leftMachine = false; // the picture went to an online service
+    bool cancelled = false;   // by Runner::cancel(), before or while it was read
     QSize size;               // the picture's
     double dpi = 96;          // of a PDF page; screens count as 96
     Encoded picture;          // when the runner keeps pictures

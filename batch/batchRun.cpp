@@ -204,6 +204,7 @@ void Runner::start() {
                 result.item = item;
                 result.engine = m_engine;
                 result.error = QStringLiteral("%1：已取消").arg(item.shownName());
+                result.cancelled = true;
             } else {
                 core::Operation operation;
                 {
@@ -214,6 +215,7 @@ void Runner::start() {
                     const core::OperationScope scope(&operation);
                     result = readItem(item, m_engine, m_language, m_keepPictures);
                 }
+                result.cancelled = !result.ok() && operation.isCancelled();
                 const std::lock_guard<std::mutex> guard(shared->lock);
                 shared->running.remove(&operation);
             }

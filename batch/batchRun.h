@@ -39,6 +39,7 @@ struct Result {
     std::optional<ids::Reader> reader;
     bool textLayer = false;   // the lines are the PDF page's own text
     bool leftMachine = false; // the picture went to an online service
+    bool cancelled = false;   // by Runner::cancel(), before or while it was read
     QSize size;               // the picture's
     double dpi = 96;          // of a PDF page; screens count as 96
     Encoded picture;          // when the runner keeps pictures
@@ -47,11 +48,12 @@ struct Result {
 
 // How many pictures to read at once with `engine` and `language` on this
 // machine. PP-OCR runs each read on two threads and detects one picture at a
-// time. Measured on full-HD screens of 33 lines (15 cores, others busy): one,
-// two and three reads at once took 1.94, 2.11 and 2.26 processor seconds a
-// picture and peaked at 400, 500-530 and 600 MB; the wall time fell by a
-// third from one to two, little more from two to three. Hence two where
-// there are four cores or more. Tesseract (one model behind a lock) and the
+// time. Measured on 200 full-HD screens of 33 lines (15 cores, others
+// busy): one, two and three reads at once took 2.08, 2.15 and 2.27
+// processor seconds a picture and peaked at 510, 620 and 715 MB (one
+// picture alone: 400-490 MB); the wall time fell by two fifths from one to
+// two, little more from two to three. Hence two where there are four cores
+// or more. Tesseract (one model behind a lock) and the
 // online services (one temporary file, a service's own limits) read one at a
 // time.
 int defaultJobs(ids::Engine engine, ids::Language language);

@@ -21,6 +21,9 @@ bool isHan(char32_t c) {
 
 // Cyrillic read as Latin comes out at 0.7-0.9; Latin text and code at 0.95 and more.
 constexpr float unsureLatin = 0.9f;
+// All-small or all-capital Cyrillic words read as Latin ones at up to 0.95;
+// four in five English lines of screen text read surer than this.
+constexpr float sureLatin = 0.96f;
 // Lines shorter than this many character cells say too little.
 constexpr double fewestCells = 4;
 // A Chinese or English line fills its ink: about one wide character per
@@ -75,6 +78,10 @@ Script guess(const QString& text, QSize box, float confidence) {
     if (std::any_of(characters.begin(), characters.end(),
                     [](uint c) { return c >= 0x3041 && c <= 0x30FF && c != 0x30FB; }))
         return Script::japanese;
+    // Nor Cyrillic: a Cyrillic letter read among Latin look-alikes ("KOИPOBKA").
+    if (std::any_of(characters.begin(), characters.end(),
+                    [](uint c) { return c >= 0x0400 && c <= 0x04FF; }))
+        return Script::cyrillic;
     const double cells = double(box.width()) / box.height();
     if (cells < fewestCells)
         return Script::hanOrLatin;
@@ -152,6 +159,38 @@ bool holds(const QString& text, Script script) {
     if (script == Script::korean)
         return own > 0 && 3 * own >= letters;
     return letters > 0 && 2 * own >= letters;
+}
+
+bool mayBeCyrillic(const QString& text, float confidence) {
+    if (confidence >= sureLatin)
+        return false;
+    int letters = 0;
+    for (const char32_t c : text.toUcs4()) {
+        // Greek and Cyrillic letters among them are look-alikes read right.
+        const bool alike = (c >= 0x0370 && c <= 0x03FF) || (c >= 0x0400 && c <= 0x04FF);
+        if (c >= 0x0250 && !alike && c != U'«' && c != U'»' && !(c >= 0x2000 && c <= 0x206F))
+            return false; // Han, kana: guess() has judged those
+        letters += QChar::isLetter(c) && (c < 0x0250 || alike) ? 1 : 0;
+    }
+    return letters >= 3;
+}
+
+bool mayBeJapanese(const QString& text) {
+    // Han characters shaped like katakana: カ ロ エ ニ ト タ ハ.
+    static const QString lookAlikes = QStringLiteral("力口工二卜夕八");
+    int han = 0;
+    int alike = 0;
+    for (const char32_t c : text.toUcs4()) {
+        han += isHan(c) ? 1 : 0;
+        alike += c < 0x10000 && lookAlikes.contains(QChar(char16_t(c))) ? 1 : 0;
+    }
+    return alike > 0 && han >= 2;
+}
+
+bool holdsHiragana(const QString& text) {
+    const QVector<uint> characters = text.toUcs4();
+    return std::any_of(characters.begin(), characters.end(),
+                       [](uint c) { return c >= 0x3041 && c <= 0x309F; });
 }
 
 } // namespace lineScript

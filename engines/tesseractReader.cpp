@@ -1,7 +1,10 @@
 #include "engines/tesseractReader.h"
 
 #include "engines/greyInk.h"
+#include "engines/inkColumns.h"
+#include "engines/readerNotices.h"
 #include "engines/readerPicture.h"
+#include "engines/tesseractColumns.h"
 #include "engines/tesseractLines.h"
 #include "engines/tesseractOrientation.h"
 
@@ -41,13 +44,21 @@ struct DataNames {
     ids::Language language;
     const char* tesseract;
 };
+// 自动 reads as 中英 first: its lines in other scripts are read again.
 const DataNames languages[] = {
-    {ids::Language::zhEn, "eng+chi_sim"}, {ids::Language::zh, "chi_sim"},
-    {ids::Language::zhHant, "chi_tra"},   {ids::Language::en, "eng"},
-    {ids::Language::pt, "por"},           {ids::Language::fr, "fra"},
-    {ids::Language::de, "deu"},           {ids::Language::it, "ita"},
-    {ids::Language::es, "spa"},           {ids::Language::ru, "rus"},
-    {ids::Language::ja, "jpn"},           {ids::Language::ko, "kor+eng"},
+    {ids::Language::automatic, "eng+chi_sim"},
+    {ids::Language::zhEn, "eng+chi_sim"},
+    {ids::Language::zh, "chi_sim"},
+    {ids::Language::zhHant, "chi_tra"},
+    {ids::Language::en, "eng"},
+    {ids::Language::pt, "por"},
+    {ids::Language::fr, "fra"},
+    {ids::Language::de, "deu"},
+    {ids::Language::it, "ita"},
+    {ids::Language::es, "spa"},
+    {ids::Language::ru, "rus"},
+    {ids::Language::ja, "jpn"},
+    {ids::Language::ko, "kor+eng"},
 };
 
 const QString debianDataFolder = QStringLiteral("/usr/share/tesseract-ocr/5/tessdata");
@@ -186,6 +197,10 @@ tesseract::TessBaseAPI& loadLocked(Model& m, const Request& request) {
         throw MissingData(QStringLiteral("%1识别数据无法加载，请重新安装 %2%3")
                               .arg(request.label, packages.join(u' '), where));
     }
+    // A lone column is one row to the vertical models, which its noise
+    // rejection drops as a speck: read so, 16 px Chinese columns came out empty.
+    if (wanted.contains(QStringLiteral("_vert")))
+        api->SetVariable("textord_noise_rejrows", "0");
     m.loaded.insert(m.loaded.begin(), Loaded{std::move(api), wanted, folder});
     return *m.loaded.front().api;
 }
@@ -474,6 +489,57 @@ LineList recognise(QImage picture, const Request& request, const QElapsedTimer& 
     return lines;
 }
 
+Request vertical(ids::Language language) {
+    return {verticalLanguages(language), QStringLiteral("%1竖排").arg(ids::nameOf(language)),
+            tesseract::PSM_SINGLE_BLOCK_VERT_TEXT};
+}
+
+// A page of a language set in columns: the columns its ink shows are read
+// with the vertical model, one by one, the rest as rows. Read as rows, a
+// column comes out as garbage (94 % CER on Japanese columns).
+LineList readPage(const QImage& picture, ids::Language language, const QElapsedTimer& clock) {
+    const Request rows = horizontal(language);
+    QVector<QRect> columns;
+    try {
+        verticalLanguages(language);
+        if (!picture.isNull())
+            columns = inkColumns::find(readerPicture::opaque(picture));
+    } catch (const std::invalid_argument&) {
+        // A language not set in columns.
+    }
+    // Lines of a page on its side stand like columns, but their characters
+    // lie: the orientation detection tells them apart.
+    if (!columns.isEmpty()) {
+        const QImage grey =
+            readerPicture::opaque(picture).convertToFormat(QImage::Format_Grayscale8);
+        int textHeight = typicalLineHeight(grey);
+        if (const int across = typicalLineHeight(turned(grey, 90)))
+            textHeight = textHeight ? std::min(textHeight, across) : across;
+        if (tesseractOrientation::uprightTurn(scaledForReading(grey, textHeight).first) % 180)
+            columns.clear();
+    }
+    if (columns.isEmpty())
+        return recognise(picture, rows, clock);
+    if (const QStringList missing = missingColumnPackages(language); !missing.isEmpty()) {
+        readerNotices::note(QStringLiteral("有竖排的%1，只按横排识别了：请安装 %2%3")
+                                .arg(ids::nameOf(language), missing.join(u' '), dataFolderNote()));
+        return recognise(picture, rows, clock);
+    }
+    const Request column = vertical(language);
+    LineList lines = tesseractColumns::read(
+        picture, columns, [&](const QImage& crop) { return recognise(crop, column, clock); },
+        [&](const QImage& rest) { return recognise(rest, rows, clock); });
+    // Where the detection was unsure, such a page comes out unsure and is
+    // read as rows (and turned) instead.
+    if (sureness(lines) < turnedBelow) {
+        LineList asRows = recognise(picture, rows, clock);
+        if (sureness(asRows) > sureness(lines))
+            lines = asRows;
+    }
+    lastCall.total = clock.nsecsElapsed();
+    return lines;
+}
+
 } // namespace
 
 LineList ocrOffline(const QString& path, ids::Language language) {
@@ -486,25 +552,22 @@ LineList ocrOffline(const QString& path, ids::Language language) {
     const QImage picture = reader.read();
     if (picture.isNull())
         throw std::runtime_error(QStringLiteral("无法读取图片：%1").arg(path).toStdString());
-    return recognise(picture, horizontal(language), clock);
+    return readPage(picture, language, clock);
 }
 
 LineList ocrOffline(const QImage& picture, ids::Language language) {
     QElapsedTimer clock;
     clock.start();
     lastCall = Timing{};
-    return recognise(picture, horizontal(language), clock);
+    tesseractLanguages(language); // a language it lacks fails before the picture is looked at
+    return readPage(picture, language, clock);
 }
 
 LineList readColumns(const QImage& columns, ids::Language language) {
     QElapsedTimer clock;
     clock.start();
     lastCall = Timing{};
-    return recognise(columns,
-                     {verticalLanguages(language),
-                      QStringLiteral("%1竖排").arg(ids::nameOf(language)),
-                      tesseract::PSM_SINGLE_BLOCK_VERT_TEXT},
-                     clock);
+    return recognise(columns, vertical(language), clock);
 }
 
 void preload(ids::Language language) noexcept {

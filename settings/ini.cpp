@@ -4,6 +4,7 @@
 #include "presets/presets.h"
 #include "settings/labelMigration.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -196,6 +197,8 @@ void init() {
     workFolder = std::move(folder);
     userFile = path;
     keptOnDisk = kept;
+    qRemovePostRoutine(close);
+    qAddPostRoutine(close);
     if (labelMigration::migrate(*store)) {
         try {
             save();
@@ -204,6 +207,12 @@ void init() {
             // the next setting saved, or at the next start.
         }
     }
+}
+
+void close() {
+    qRemovePostRoutine(close);
+    store.reset();
+    workFolder.reset();
 }
 
 QString startNotice() {

@@ -198,7 +198,7 @@ void BatchWindow::clear() {
     m_results.clear();
     m_finished.clear();
     m_text->clear();
-    m_done = m_failed = m_first = 0;
+    m_done = m_failed = 0;
     tell(QString());
     refresh();
 }
@@ -206,11 +206,17 @@ void BatchWindow::clear() {
 void BatchWindow::start() {
     if (m_runner)
         return;
-    m_first = int(m_finished.indexOf(false));
-    if (m_first < 0)
+    // What waits: never read, or cancelled last time.
+    m_rows.clear();
+    QVector<batchItems::Item> waiting;
+    for (int row = 0; row < m_items.size(); ++row)
+        if (!m_finished[row]) {
+            m_rows << row;
+            waiting << m_items[row];
+        }
+    if (waiting.isEmpty())
         return;
     m_used = m_choice();
-    const QVector<batchItems::Item> waiting = m_items.mid(m_first);
     if (ids::isOnline(m_used.engine)) {
         const auto answer =
             QMessageBox::question(this, QStringLiteral("批量识别"),
@@ -232,9 +238,9 @@ void BatchWindow::start() {
         new batchRun::Runner(waiting, m_used.engine, m_used.language,
                              batchRun::defaultJobs(m_used.engine, m_used.language), false, this);
     connect(m_runner, &batchRun::Runner::itemFinished, this,
-            [this](int index, const batchRun::Result& result) { taken(m_first + index, result); });
+            [this](int index, const batchRun::Result& result) { taken(m_rows[index], result); });
     connect(m_runner, &batchRun::Runner::finished, this, &BatchWindow::done);
-    for (int row = m_first; row < m_items.size(); ++row)
+    for (const int row : qAsConst(m_rows))
         m_table->item(row, stateColumn)->setText(QStringLiteral("排队"));
     m_runner->start();
     refresh();
@@ -246,15 +252,15 @@ void BatchWindow::cancel() {
 }
 
 void BatchWindow::taken(int row, const batchRun::Result& result) {
+    // A cancelled picture waits for the next 开始识别.
     m_results[row] = result;
-    m_finished[row] = true;
+    m_finished[row] = !result.cancelled;
     ++m_done;
     QString state = QStringLiteral("完成");
     QString shown;
     if (!result.ok()) {
         ++m_failed;
-        state = result.error.endsWith(QStringLiteral("已取消")) ? QStringLiteral("已取消")
-                                                                : QStringLiteral("失败");
+        state = result.cancelled ? QStringLiteral("已取消") : QStringLiteral("失败");
         shown = result.error;
     } else {
         state = result.textLayer ? QStringLiteral("文字层") : QStringLiteral("完成");

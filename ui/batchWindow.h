@@ -78,7 +78,7 @@ private:
     bool m_holdsGate = false;
     int m_done = 0;
     int m_failed = 0;
-    int m_first = 0; // the first item of the running batch
+    QVector<int> m_rows; // the running batch's items, by their rows
     QElapsedTimer m_clock;
 
     QTableWidget* m_table = nullptr;

@@ -37,6 +37,7 @@
 #include <QShortcut>
 #include <QStatusBar>
 #include <QToolButton>
+#include <QWindow>
 
 #include <cstdio>
 
@@ -390,6 +391,10 @@ void App::comeBack(const Placement& was) {
         show();
         lower();
         setAttribute(Qt::WA_ShowWithoutActivating, false);
+        // A window manager may stack the window on top once it maps it, after
+        // the request above: lowered again when it is in view.
+        m_lowerWhenMapped = true;
+        windowHandle()->installEventFilter(this);
     } else if (was.minimized)
         showMinimized();
 }
@@ -436,6 +441,11 @@ void App::dropEvent(QDropEvent* event) {
 }
 
 bool App::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == windowHandle() && event->type() == QEvent::Expose && m_lowerWhenMapped &&
+        windowHandle()->isExposed()) {
+        m_lowerWhenMapped = false;
+        lower();
+    }
     // The text areas would take a dropped file as its name; a picture goes to us.
     const bool drag = event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove;
     if (drag || event->type() == QEvent::Drop) {

@@ -103,6 +103,7 @@ private:
 
     MainForm m_form;
     std::optional<ids::Language> m_lastDetected; // by the last 自动检测, for ⇄
+    bool m_lowerWhenMapped = false;
     FailureBoxes m_boxes{this};
     OperationGate* m_gate = nullptr;
     RecognitionFlow* m_recognition = nullptr;

@@ -156,6 +156,11 @@ private slots:
             cancelled += cell(table, row, 1) == QStringLiteral("已取消") ? 1 : 0;
         QVERIFY2(cancelled > 0, "nothing was cancelled");
         QVERIFY(!widget<QPushButton>(w.get(), "batchCancel")->isEnabled());
+        // What was cancelled is read at the next start; what was read stays.
+        widget<QPushButton>(w.get(), "batchStart")->click();
+        QVERIFY(finished.wait(240000));
+        for (int row = 0; row < table->rowCount(); ++row)
+            QCOMPARE(cell(table, row, 1), QStringLiteral("完成"));
     }
 
     // An online engine would send every picture: the user is asked first,

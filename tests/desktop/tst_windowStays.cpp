@@ -153,9 +153,11 @@ private slots:
             QVERIFY(m_app->isMinimized());
         } else {
             QVERIFY(m_app->isVisible() && !m_app->isMinimized());
-            QVERIFY(above(*m_reader, *m_app));
+            // The window manager stacks what is mapped again in its own time.
+            QTRY_VERIFY_WITH_TIMEOUT(above(*m_reader, *m_app), 10000);
         }
-        // The overlay of 截图翻译 may take the keys; a recognition leaves them.
+        // The overlay of 截图翻译 takes the keys only when clicked; a recognition
+        // leaves them.
         if (!translate)
             QCOMPARE(activeWindow(), m_reader->winId());
     }

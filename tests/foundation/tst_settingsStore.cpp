@@ -17,7 +17,11 @@ public:
         qputenv("XDG_CONFIG_HOME", m_dir.path().toLocal8Bit());
         QDir(m_dir.path()).mkpath(QStringLiteral("veldra"));
     }
-    ~OwnConfig() { qputenv("XDG_CONFIG_HOME", m_old); }
+    // The store lets go of its working copy before the folder goes.
+    ~OwnConfig() {
+        ini::close();
+        qputenv("XDG_CONFIG_HOME", m_old);
+    }
     OwnConfig(const OwnConfig&) = delete;
     OwnConfig& operator=(const OwnConfig&) = delete;
     QString folder() const { return m_dir.filePath(QStringLiteral("veldra")); }
@@ -82,6 +86,7 @@ private slots:
         ini::init();
         const QString used = ini::filePath();
         const QString chord = ini::getValue(ini::iniData.chord);
+        ini::close();
         QDir::setCurrent(old);
         QCOMPARE(used, dir.filePath(QStringLiteral("data/data.bin")));
         QCOMPARE(chord, QStringLiteral("Shift+F1"));
@@ -228,6 +233,32 @@ private slots:
         }
         ini::init();
         QCOMPARE(stored(), after);
+    }
+
+    // The working copy and its lock go when the application object ends,
+    // before anything removes the folder they sit in (a test's home), and
+    // the store opens again afterwards.
+    void releasedWhenTheApplicationEnds() {
+        OwnConfig config;
+        const auto workFolders = [&config] {
+            return QDir(config.folder())
+                .entryList({QStringLiteral(".veldra-settings-*")}, QDir::Dirs | QDir::Hidden);
+        };
+        {
+            int argc = 1;
+            char name[] = "tst_settingsStore";
+            char* argv[] = {name, nullptr};
+            QCoreApplication application(argc, argv);
+            ini::init();
+            ini::setValue(ini::iniData.chord, QStringLiteral("Ctrl+F4"));
+            QCOMPARE(workFolders().size(), 1);
+        }
+        QCOMPARE(workFolders(), QStringList());
+        QVERIFY_EXCEPTION_THROWN(ini::getValue(ini::iniData.chord), std::runtime_error);
+        ini::init();
+        QCOMPARE(ini::getValue(ini::iniData.chord), QStringLiteral("Ctrl+F4"));
+        ini::close();
+        QCOMPARE(workFolders(), QStringList());
     }
 
     void workingCopiesDoNotPileUp() {

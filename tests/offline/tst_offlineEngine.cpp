@@ -95,31 +95,6 @@ QImage tilted(const QImage& picture, double degrees) {
     return out;
 }
 
-// Columns set top to bottom, the first on the right, one character a cell,
-// as a page of vertical Chinese or Japanese.
-QImage columnsPicture(const QStringList& columns, int pixelSize) {
-    QFont font(chineseFont);
-    font.setPixelSize(pixelSize);
-    const int cell = pixelSize * 11 / 10;
-    const int pitch = pixelSize * 18 / 10;
-    int longest = 0;
-    for (const QString& column : columns)
-        longest = std::max(longest, int(column.size()));
-    QImage picture(int(columns.size()) * pitch + 2 * pixelSize, longest * cell + 2 * pixelSize,
-                   QImage::Format_RGB32);
-    picture.fill(Qt::white);
-    QPainter painter(&picture);
-    painter.setFont(font);
-    painter.setPen(Qt::black);
-    for (int c = 0; c < columns.size(); ++c) {
-        const int x = picture.width() - pixelSize - (c + 1) * pitch + (pitch - pixelSize) / 2;
-        for (int i = 0; i < columns[c].size(); ++i)
-            painter.drawText(QRect(x, pixelSize + i * cell, pixelSize, cell), Qt::AlignCenter,
-                             columns[c].mid(i, 1));
-    }
-    return picture;
-}
-
 const QStringList& chinese = chineseSample;
 const QStringList& english = englishSample;
 const QStringList mixed{QStringLiteral("打开 Settings 菜单，选择 Language 选项"),
@@ -150,6 +125,7 @@ private slots:
     void readerPerLanguage_data() {
         QTest::addColumn<QString>("language");
         QTest::addColumn<bool>("ppocr");
+        QTest::newRow("自动") << "自动" << true;
         QTest::newRow("中英") << "中英" << true;
         QTest::newRow("中文") << "中文" << true;
         QTest::newRow("英文") << "英文" << true;
@@ -242,6 +218,58 @@ private slots:
         QCOMPARE(got[0], chinese[0]);
         QVERIFY2(got[1].contains(part), qPrintable(got[1]));
         QCOMPARE(offlineEngine::lastReader(), ids::Reader::ppocr);
+        QCOMPARE(offlineEngine::takeNotice(), QString());
+    }
+
+    // Chinese set wide (a letter-spaced heading, a justified line with
+    // gaps between its characters) fills its box as any Chinese does: it is
+    // no other script's, and its reading stays PP-OCR's even with the data
+    // of Japanese and Korean at hand.
+    void spacedChineseStaysChinese_data() {
+        QTest::addColumn<QStringList>("pieces");
+        QTest::addColumn<int>("gap"); // pixels between the pieces
+        QTest::newRow("letter-spaced heading")
+            << QStringList{"完", "整", "文", "档", "请", "见"} << 16;
+        QTest::newRow("justified line")
+            << QStringList{"报", "告", "错", "误", "GNU", "coreutils", "的", "在", "线", "帮", "助"}
+            << 14;
+    }
+    void spacedChineseStaysChinese() {
+        if (!VELDRA_PPOCR_BUILT)
+            QSKIP(noPpocr);
+        if (!tessdataInstalled(QStringLiteral("jpn")) || !tessdataInstalled(QStringLiteral("kor")))
+            QSKIP("the Japanese or Korean Tesseract data is not installed");
+        QFETCH(QStringList, pieces);
+        QFETCH(int, gap);
+        QFont font(chineseFont);
+        font.setPixelSize(16);
+        const QFontMetrics metrics(font);
+        int width = 40;
+        for (const QString& piece : pieces)
+            width += metrics.horizontalAdvance(piece) + gap;
+        // Between two lines of a paragraph set close, as on a page: a crop
+        // around the line takes in the edges of its neighbours.
+        const int step = 19;
+        QImage picture(std::max(width, 300), 3 * step + 40, QImage::Format_RGB32);
+        picture.fill(Qt::white);
+        {
+            QPainter painter(&picture);
+            painter.setFont(font);
+            painter.setPen(Qt::black);
+            painter.drawText(20, 20 + metrics.ascent(), chinese[0]);
+            int x = 20;
+            for (const QString& piece : pieces) {
+                painter.drawText(x, 20 + step + metrics.ascent(), piece);
+                x += metrics.horizontalAdvance(piece) + gap;
+            }
+            painter.drawText(20, 20 + 2 * step + metrics.ascent(), chinese[1]);
+        }
+        const TessdataFolder with({QStringLiteral("eng"), QStringLiteral("chi_sim"),
+                                   QStringLiteral("jpn"), QStringLiteral("kor")});
+        with.use();
+        const QStringList got = words(offlineEngine::read(picture, ids::Language::zhEn));
+        QCOMPARE(got.size(), 3);
+        QCOMPARE(QString(got[1]).remove(u' '), pieces.join(QString()));
         QCOMPARE(offlineEngine::takeNotice(), QString());
     }
 
@@ -524,6 +552,74 @@ private slots:
         qunsetenv("VELDRA_PPOCR_DIR");
         offlineEngine::read(picture, ids::Language::en);
         QCOMPARE(offlineEngine::lastReader(), ids::Reader::ppocr);
+    }
+
+    // Lines that show no sign of their script: Cyrillic in small or capital
+    // letters alone reads as plausible Latin, and goes to Russian only when
+    // Russian's data reads it far surer than English's; English never does.
+    // A page mostly Japanese is read as 日语 reads it.
+    void scriptsWithoutSigns_data() {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QString>("font");
+        QTest::addColumn<QStringList>("expected");
+        const QStringList russian{QStringLiteral("Настройки сохранены в файл"),
+                                  QStringLiteral("пробел (кейпад)"), QStringLiteral("КОДИРОВКА")};
+        QTest::newRow("Russian in small or capital letters") << russian << latinFont << russian;
+        const QStringList english =
+            englishSample + QStringList{QStringLiteral("poll timeout"), QStringLiteral("README"),
+                                        QStringLiteral("sudo apt update")};
+        QTest::newRow("English stays English") << english << latinFont << english;
+        const QStringList japanese{QStringLiteral("画面から色を取得します"),
+                                   QStringLiteral("ディレクトリが空です"),
+                                   QStringLiteral("設定を保存しました")};
+        // Read as 日语 reads it (expected empty).
+        QTest::newRow("a Japanese page") << japanese << chineseFont << QStringList();
+    }
+    void scriptsWithoutSigns() {
+        if (!VELDRA_PPOCR_BUILT)
+            QSKIP(noPpocr);
+        QFETCH(QStringList, lines);
+        QFETCH(QString, font);
+        QFETCH(QStringList, expected);
+        for (const char* needed : {"eng", "chi_sim", "rus", "jpn"})
+            if (!tessdataInstalled(QString::fromLatin1(needed)))
+                QSKIP("a language's Tesseract data is not installed");
+        const TessdataFolder data({QStringLiteral("eng"), QStringLiteral("chi_sim"),
+                                   QStringLiteral("rus"), QStringLiteral("jpn")});
+        data.use();
+        const QImage picture = textPicture(lines, font, 16);
+        if (expected.isEmpty())
+            expected = words(offlineEngine::read(picture, ids::Language::ja));
+        for (const ids::Language language : {ids::Language::zhEn, ids::Language::automatic})
+            QCOMPARE(words(offlineEngine::read(picture, language)), expected);
+    }
+
+    // The engine "Tesseract" under 自动 reads as 中英, then the lines it was
+    // unsure of for the scripts they may be in; without their data the
+    // notice names the packages.
+    void tesseractUnderAutomatic() {
+        const QStringList lines{chinese[0], QStringLiteral("Настройки сохранены в файл"),
+                                QStringLiteral("ディレクトリが空です")};
+        const QImage picture = textPicture(lines, chineseFont, 16);
+        const TessdataFolder without({QStringLiteral("eng"), QStringLiteral("chi_sim")});
+        without.use();
+        QCOMPARE(
+            words(offlineEngine::readWithTesseract(picture, ids::Language::automatic)).value(0),
+            chinese[0]);
+        QCOMPARE(offlineEngine::takeNotice(),
+                 QStringLiteral("有的行没能认出，可能是日语或韩语或俄语：请安装 tesseract-ocr-jpn "
+                                "tesseract-ocr-kor tesseract-ocr-rus（识别数据目录：%1）")
+                     .arg(without.path()));
+
+        for (const char* needed : {"jpn", "kor", "rus"})
+            if (!tessdataInstalled(QString::fromLatin1(needed)))
+                QSKIP("a language's Tesseract data is not installed");
+        const TessdataFolder with({QStringLiteral("eng"), QStringLiteral("chi_sim"),
+                                   QStringLiteral("jpn"), QStringLiteral("kor"),
+                                   QStringLiteral("rus")});
+        with.use();
+        QCOMPARE(words(offlineEngine::readWithTesseract(picture, ids::Language::automatic)), lines);
+        QCOMPARE(offlineEngine::takeNotice(), QString());
     }
 
     // Other languages never try PP-OCR, so nothing is said about it.

@@ -77,7 +77,7 @@ Loaded load(const batchItems::Item& item) {
     try {
         if (item.isPdfPage()) {
             const pdfPages::Page page =
-                pdfPages::read({item.name, item.nativePath, item.data}, item.page);
+                pdfPages::read({item.shownFile(), item.nativePath, item.data}, item.page);
             loaded.picture = page.picture;
             loaded.dpi = page.dpi;
             loaded.text = page.text;
@@ -85,7 +85,7 @@ Loaded load(const batchItems::Item& item) {
         } else if (item.data) {
             loaded.picture = pictureInput::decode(*item.data, item.shownName());
         } else {
-            loaded.picture = pictureInput::readFile(item.nativePath);
+            loaded.picture = pictureInput::readFile(item.nativePath, item.shownName());
             loaded.photo = item.name.endsWith(QStringLiteral(".jpg"), Qt::CaseInsensitive) ||
                            item.name.endsWith(QStringLiteral(".jpeg"), Qt::CaseInsensitive);
         }

@@ -50,7 +50,7 @@ struct Result {
 // machine. PP-OCR runs each read on two threads and detects one picture at a
 // time. Measured on 200 full-HD screens of 33 lines (15 cores, others
 // busy): one, two and three reads at once took 2.08, 2.15 and 2.27
-// processor seconds a picture and peaked at 510, 620 and 715 MB (one
+// processor seconds a picture; one and two peaked at 480 and 600 MB (one
 // picture alone: 400-490 MB); the wall time fell by two fifths from one to
 // two, little more from two to three. Hence two where there are four cores
 // or more. Tesseract (one model behind a lock) and the

@@ -1,10 +1,12 @@
 #include "engines/offlineEngine.h"
 
+#include "engines/codeSpacing.h"
 #include "engines/latinPunctuation.h"
 #include "engines/otherScripts.h"
 #include "engines/ppocrReader.h"
 #include "engines/readerNotices.h"
 #include "engines/tesseractReader.h"
+#include "translation/paragraphs.h"
 
 #include <QFileInfo>
 #include <QImage>
@@ -78,8 +80,10 @@ LineList read(const QImage& picture, ids::Language language) {
         note(notice);
     LineList lines;
     for (const ppocrText::Line& line : read) {
-        const auto shown = [](const QString& text) {
-            return latinPunctuation::mended(tesseractReader::joinChinese(text));
+        const bool code = translation::codeLike(line.text.trimmed());
+        const auto shown = [code](const QString& text) {
+            return codeSpacing::mended(latinPunctuation::mended(tesseractReader::joinChinese(text)),
+                                       code);
         };
         LineRecord record{shown(line.text), line.box, line.confidence};
         record.block = line.block;

@@ -2,8 +2,10 @@
 
 #include "engines/greyInk.h"
 #include "engines/inkColumns.h"
+#include "engines/pageColumns.h"
 #include "engines/readerNotices.h"
 #include "engines/readerPicture.h"
+#include "engines/ruleLines.h"
 #include "engines/tesseractColumns.h"
 #include "engines/tesseractLines.h"
 #include "engines/tesseractOrientation.h"
@@ -412,20 +414,46 @@ LineList recognise(QImage picture, const Request& request, const QElapsedTimer& 
         }
         return found;
     };
-    // Tesseract reads one block as it stands: a picture tilted by more than
-    // half a degree is turned level first, its boxes turned back.
+    // Rules go before it reads: it takes them for text and loses the lines
+    // beside them. Columns side by side are read one by one.
+    QImage page = grey;
+    QVector<QRect> columns{grey.rect()};
+    if (request.layout == tesseract::PSM_SINGLE_BLOCK) {
+        page = ruleLines::erased(grey, pageColumns::lineHeight(grey));
+        columns = pageColumns::parts(page, pageColumns::lineHeight(page));
+    }
+    // Columns each in their own background margin, read after the one
+    // before (the parts come in reading order); otherwise Tesseract reads
+    // one block as it stands: a picture tilted by more than half a degree is
+    // turned level first, its boxes turned back. Columns whose lines stand
+    // apart look tilted as a whole; each one is not.
     QVector<LineRecord> found;
-    if (const readerPicture::Tilt tilt = readerPicture::inkTilt(grey, grey.rect());
-        std::abs(tilt.angle) >= levelBelow) {
+    if (columns.size() > 1) {
+        int blocks = 0;
+        for (const QRect& part : columns) {
+            const QPoint offset = part.topLeft() - QPoint(margin, margin);
+            int last = -1;
+            for (LineRecord& line : readOnce(readerPicture::padded(page.copy(part), margin))) {
+                line.box.translate(offset);
+                for (TextCell& cell : line.cells)
+                    cell.box.translate(offset);
+                last = std::max(last, line.block);
+                line.block += blocks;
+                found << line;
+            }
+            blocks += last + 1;
+        }
+    } else if (const readerPicture::Tilt tilt = readerPicture::inkTilt(page, page.rect());
+               std::abs(tilt.angle) >= levelBelow) {
         const QTransform turn =
-            QImage::trueMatrix(QTransform().rotate(-tilt.angle), grey.width(), grey.height());
-        QImage level(turn.mapRect(grey.rect()).size(), QImage::Format_Grayscale8);
-        level.fill(readerPicture::edgeColour(grey));
+            QImage::trueMatrix(QTransform().rotate(-tilt.angle), page.width(), page.height());
+        QImage level(turn.mapRect(page.rect()).size(), QImage::Format_Grayscale8);
+        level.fill(readerPicture::edgeColour(page));
         {
             QPainter painter(&level);
             painter.setRenderHint(QPainter::SmoothPixmapTransform);
             painter.setTransform(turn);
-            painter.drawImage(0, 0, grey);
+            painter.drawImage(0, 0, page);
         }
         found = readOnce(level);
         const QTransform back = turn.inverted();
@@ -435,15 +463,15 @@ LineList recognise(QImage picture, const Request& request, const QElapsedTimer& 
                 cell.box = back.mapRect(cell.box);
         }
     } else {
-        found = readOnce(grey);
+        found = readOnce(page);
     }
     // A turned picture reads as unsure garbage. Its lines, standing, show as
     // one tall band of rows: they are measured across the other way too.
     // Turned the way the orientation detection says, it is read once more,
     // and the surer reading stays.
     if (request.layout == tesseract::PSM_SINGLE_BLOCK && sureness(found) < turnedBelow) {
-        if (const int turn = orientationOf(grey)) {
-            const QImage upright = turned(grey, turn);
+        if (const int turn = orientationOf(page)) {
+            const QImage upright = turned(page, turn);
             QVector<LineRecord> again = readOnce(upright);
             lastCall.turned = true;
             if (sureness(again) > sureness(found)) {

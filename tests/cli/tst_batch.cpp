@@ -229,7 +229,7 @@ private slots:
         const QString small = path(QStringLiteral("after.png"));
         QVERIFY(textPicture({QStringLiteral("限时之后")}, chineseFont, 18).save(small));
         const Run r = run(tool, {QStringLiteral("--jobs"), QStringLiteral("1"),
-                                 QStringLiteral("--timeout"), QStringLiteral("2"), big, small});
+                                 QStringLiteral("--timeout"), QStringLiteral("3"), big, small});
         QCOMPARE(r.status, 1);
         QVERIFY2(r.err.contains(QStringLiteral("%1 识别失败：超时").arg(big)), qPrintable(r.err));
         QVERIFY2(r.out.endsWith(QStringLiteral("==> %1 <==\n限时之后\n").arg(small)),

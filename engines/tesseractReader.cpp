@@ -343,6 +343,15 @@ QImage turned(const QImage& picture, int degrees) {
         QImage::trueMatrix(QTransform().rotate(degrees), picture.width(), picture.height()));
 }
 
+// The orientation detection on `grey` with its lines, standing or lying,
+// scaled to the height it reads best.
+int orientationOf(const QImage& grey) {
+    int textHeight = typicalLineHeight(grey);
+    if (const int across = typicalLineHeight(turned(grey, 90)))
+        textHeight = textHeight ? std::min(textHeight, across) : across;
+    return tesseractOrientation::uprightTurn(scaledForReading(grey, textHeight).first);
+}
+
 LineList recognise(QImage picture, const Request& request, const QElapsedTimer& clock) {
     const QString& tesseract = request.languages;
     // Tesseract sets Chinese and Japanese characters apart with spaces.
@@ -461,11 +470,7 @@ LineList recognise(QImage picture, const Request& request, const QElapsedTimer& 
     // Turned the way the orientation detection says, it is read once more,
     // and the surer reading stays.
     if (request.layout == tesseract::PSM_SINGLE_BLOCK && sureness(found) < turnedBelow) {
-        int textHeight = typicalLineHeight(page);
-        if (const int across = typicalLineHeight(turned(page, 90)))
-            textHeight = textHeight ? std::min(textHeight, across) : across;
-        if (const int turn =
-                tesseractOrientation::uprightTurn(scaledForReading(page, textHeight).first)) {
+        if (const int turn = orientationOf(page)) {
             const QImage upright = turned(page, turn);
             QVector<LineRecord> again = readOnce(upright);
             lastCall.turned = true;
@@ -538,12 +543,7 @@ LineList readPage(const QImage& picture, ids::Language language, const QElapsedT
     // Lines of a page on its side stand like columns, but their characters
     // lie: the orientation detection tells them apart.
     if (!columns.isEmpty()) {
-        const QImage grey =
-            readerPicture::opaque(picture).convertToFormat(QImage::Format_Grayscale8);
-        int textHeight = typicalLineHeight(grey);
-        if (const int across = typicalLineHeight(turned(grey, 90)))
-            textHeight = textHeight ? std::min(textHeight, across) : across;
-        if (tesseractOrientation::uprightTurn(scaledForReading(grey, textHeight).first) % 180)
+        if (uprightTurn(picture) % 180)
             columns.clear();
     }
     if (columns.isEmpty())
@@ -589,6 +589,12 @@ LineList ocrOffline(const QImage& picture, ids::Language language) {
     lastCall = Timing{};
     tesseractLanguages(language); // a language it lacks fails before the picture is looked at
     return readPage(picture, language, clock);
+}
+
+int uprightTurn(const QImage& picture) {
+    if (picture.isNull())
+        return 0;
+    return orientationOf(readerPicture::opaque(picture).convertToFormat(QImage::Format_Grayscale8));
 }
 
 LineList readColumns(const QImage& columns, ids::Language language) {

@@ -31,13 +31,14 @@ struct Encoded {
 struct Result {
     batchItems::Item item;
     LineList lines;       // the lines read, or the PDF page's own text
+    LineList ownText;     // a PDF page's own text, used or not (a number stamped on a scan)
     QString error;        // why it failed, fit to show; empty for success
     QStringList notes;    // what the engines had to say along the way
     bool started = false; // an engine was given the picture
     double seconds = 0;
     ids::Engine engine = ids::Engine::offline;
     std::optional<ids::Reader> reader;
-    bool textLayer = false;   // the lines are the PDF page's own text
+    bool textLayer = false;   // the lines are the PDF page's own text, which covers it
     bool leftMachine = false; // the picture went to an online service
     bool cancelled = false;   // by Runner::cancel(), before or while it was read
     QSize size;               // the picture's
@@ -48,11 +49,12 @@ struct Result {
 
 // How many pictures to read at once with `engine` and `language` on this
 // machine. PP-OCR runs each read on two threads and detects one picture at a
-// time. Measured on full-HD screens of 33 lines (15 cores, others busy): one,
-// two and three reads at once took 1.94, 2.11 and 2.26 processor seconds a
-// picture and peaked at 400, 500-530 and 600 MB; the wall time fell by a
-// third from one to two, little more from two to three. Hence two where
-// there are four cores or more. Tesseract (one model behind a lock) and the
+// time. Measured on 200 full-HD screens of 33 lines (15 cores, others
+// busy): one, two and three reads at once took 2.08, 2.15 and 2.27
+// processor seconds a picture; one and two peaked at 480 and 600 MB (one
+// picture alone: 400-490 MB); the wall time fell by two fifths from one to
+// two, little more from two to three. Hence two where there are four cores
+// or more. Tesseract (one model behind a lock) and the
 // online services (one temporary file, a service's own limits) read one at a
 // time.
 int defaultJobs(ids::Engine engine, ids::Language language);

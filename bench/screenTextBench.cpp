@@ -9,7 +9,9 @@
 // cache folder outside the repository:
 //   bash scripts/bench.sh --screen-text          # every picture, ~15 min on 2 quiet cores
 //   bash scripts/bench.sh --screen-text --quick  # one picture per case up to 2 Mpx, a few minutes
-// or by hand: screenTextBench [--quick] [--pictures] [--readers A,B] FOLDER...
+// or by hand: screenTextBench [--quick] [--pictures] [--readers A,B] [--language ID] FOLDER...
+// (--language: what today's Chinese and mixed sets are read as, 中英 unless
+// told, e.g. auto for 自动; the English pictures stay 英文 for Tesseract)
 // with the folders bench/screenText.py builds (plain, --latin and --cases).
 #include "engines/offlineEngine.h"
 #include "engines/ppocrReader.h"
@@ -126,6 +128,9 @@ void addFolder(std::vector<Picture>& out, const QString& folder, int section,
 // with cases.txt (the hard cases and layouts, or the languages). With `quick`, the first
 // picture of each group, and none of the dense page, its scan and the 4K screen, which
 // take most of a full run's time.
+// The language --language names, for today's sets.
+std::optional<ids::Language> chosenLanguage;
+
 std::vector<Picture> pictures(const QStringList& folders, bool quick) {
     std::vector<Picture> out;
     for (int section = 0; section < folders.size(); ++section) {
@@ -154,12 +159,18 @@ std::vector<Picture> pictures(const QStringList& folders, bool quick) {
                 addFolder(out, folder.filePath(split), section, [&](Picture& p) {
                     const QString kind = p.name.section(u'_', 0, 0);
                     p.group = kind + u'/' + split;
+                    p.offlineLanguage = chosenLanguage.value_or(p.offlineLanguage);
                     if (kind == QStringLiteral("en") || kind == QStringLiteral("code"))
                         p.language = ids::Language::en;
+                    else
+                        p.language = chosenLanguage.value_or(p.language);
                 });
         } else {
-            addFolder(out, folder.path(), section,
-                      [](Picture& p) { p.group = QStringLiteral("zh"); });
+            addFolder(out, folder.path(), section, [](Picture& p) {
+                p.group = QStringLiteral("zh");
+                p.offlineLanguage = chosenLanguage.value_or(p.offlineLanguage);
+                p.language = chosenLanguage.value_or(p.language);
+            });
         }
     }
     // Groups in the order they first appear.
@@ -219,7 +230,7 @@ Reading readWith(const QString& reader, const Picture& p, const QImage& image) {
                 offlineEngine::lastReader() != ids::Reader::ppocr)
                 qFatal("PP-OCR did not read: %s", qUtf8Printable(offlineEngine::takeNotice()));
         } else {
-            lines = tesseractReader::ocrOffline(image, p.language);
+            lines = offlineEngine::readWithTesseract(image, p.language);
         }
         return {layoutText::text(lines, ids::Layout::automatic),
                 layoutText::text(lines, ids::Layout::table)};
@@ -361,6 +372,13 @@ int main(int argc, char** argv) {
     QStringList args = QCoreApplication::arguments().mid(1);
     const bool quick = args.removeAll(QStringLiteral("--quick")) > 0;
     const bool perPicture = args.removeAll(QStringLiteral("--pictures")) > 0;
+    if (const int at = int(args.indexOf(QStringLiteral("--language")));
+        at >= 0 && at + 1 < args.size()) {
+        chosenLanguage = ids::languageFromName(args[at + 1]);
+        if (!chosenLanguage)
+            qFatal("unknown language %s", qUtf8Printable(args[at + 1]));
+        args.erase(args.begin() + at, args.begin() + at + 2);
+    }
     if (args.size() >= 3 && args[0] == QStringLiteral("--reader"))
         return measure(args[1], args.mid(2), quick);
     QStringList readers{ids::labelOf(ids::Reader::ppocr), ids::labelOf(ids::Reader::tesseract),
@@ -395,6 +413,8 @@ int main(int argc, char** argv) {
         QStringList childArgs{QStringLiteral("--reader"), reader};
         if (quick)
             childArgs << QStringLiteral("--quick");
+        if (chosenLanguage)
+            childArgs << QStringLiteral("--language") << ids::idOf(*chosenLanguage);
         child.start(QCoreApplication::applicationFilePath(), childArgs + args);
         if (!child.waitForFinished(3 * 3600 * 1000) || child.exitCode() != 0) {
             std::fprintf(stderr, "%s failed\n", qUtf8Printable(reader));

@@ -192,7 +192,8 @@ int main(int argc, char** argv) {
         QStringLiteral("引擎"), ids::labelOf(ids::Engine::offline));
     const QCommandLineOption languageOption(
         QStringLiteral("language"),
-        QStringLiteral("识别语言：%1（默认 中英；繁体中文只用于离线引擎）")
+        QStringLiteral(
+            "识别语言：%1（默认 中英；自动（逐行认出文字的语言）和繁体中文只用于离线引擎）")
             .arg(recognitionChoices(ids::Engine::offline)),
         QStringLiteral("语言"), ids::recognitionLabel(ids::Language::zhEn));
     const QCommandLineOption translateOption(

@@ -21,6 +21,9 @@ bool isHan(char32_t c) {
 
 // Cyrillic read as Latin comes out at 0.7-0.9; Latin text and code at 0.95 and more.
 constexpr float unsureLatin = 0.9f;
+// All-small or all-capital Cyrillic words read as Latin ones at up to 0.95;
+// four in five English lines of screen text read surer than this.
+constexpr float sureLatin = 0.96f;
 // Lines shorter than this many character cells say too little.
 constexpr double fewestCells = 4;
 // A Chinese or English line fills its ink: about one wide character per
@@ -31,8 +34,12 @@ constexpr double fewestCells = 4;
 constexpr double leastFill = 0.7;
 
 // Cyrillic read as Latin: "HaCTpoukH coxpaHeHbl", capitals after small
-// letters in most words, often a Greek look-alike (Φ for Ф).
-bool looksCyrillic(const QString& text, bool greek, float confidence) {
+// letters in most words, often a Greek look-alike (Φ for Ф). A Russian line
+// gives a Han character now and then (中 for ф), never two: a line with
+// more is Chinese, its options ("[-acdfhlLnNrtvV]") capitals inside words.
+bool looksCyrillic(const QString& text, bool greek, float confidence, int han) {
+    if (han >= 2)
+        return false;
     // Words that Latin text does not have: a capital after a small letter,
     // digits among three letters or more ("06beKT" for "объект").
     const QStringList words = text.split(u' ', Qt::SkipEmptyParts);
@@ -75,6 +82,10 @@ Script guess(const QString& text, QSize box, float confidence) {
     if (std::any_of(characters.begin(), characters.end(),
                     [](uint c) { return c >= 0x3041 && c <= 0x30FF && c != 0x30FB; }))
         return Script::japanese;
+    // Nor Cyrillic: a Cyrillic letter read among Latin look-alikes ("KOИPOBKA").
+    if (std::any_of(characters.begin(), characters.end(),
+                    [](uint c) { return c >= 0x0400 && c <= 0x04FF; }))
+        return Script::cyrillic;
     const double cells = double(box.width()) / box.height();
     if (cells < fewestCells)
         return Script::hanOrLatin;
@@ -103,7 +114,7 @@ Script guess(const QString& text, QSize box, float confidence) {
     }
     if (filled / cells < leastFill) {
         // Cyrillic comes out as Latin, mostly at its own width.
-        if (2 * latin > letters && looksCyrillic(text, greek, confidence))
+        if (2 * latin > letters && looksCyrillic(text, greek, confidence, han))
             return Script::cyrillic;
         // Japanese keeps its kanji and its own punctuation (、。) among the
         // lost kana; Hangul leaves a few stray characters between the
@@ -112,7 +123,7 @@ Script guess(const QString& text, QSize box, float confidence) {
             return Script::japanese;
         return Script::korean;
     }
-    return looksCyrillic(text, greek, confidence) ? Script::cyrillic : Script::hanOrLatin;
+    return looksCyrillic(text, greek, confidence, han) ? Script::cyrillic : Script::hanOrLatin;
 }
 
 ids::Language languageOf(Script script) {
@@ -152,6 +163,38 @@ bool holds(const QString& text, Script script) {
     if (script == Script::korean)
         return own > 0 && 3 * own >= letters;
     return letters > 0 && 2 * own >= letters;
+}
+
+bool mayBeCyrillic(const QString& text, float confidence) {
+    if (confidence >= sureLatin)
+        return false;
+    int letters = 0;
+    for (const char32_t c : text.toUcs4()) {
+        // Greek and Cyrillic letters among them are look-alikes read right.
+        const bool alike = (c >= 0x0370 && c <= 0x03FF) || (c >= 0x0400 && c <= 0x04FF);
+        if (c >= 0x0250 && !alike && c != U'«' && c != U'»' && !(c >= 0x2000 && c <= 0x206F))
+            return false; // Han, kana: guess() has judged those
+        letters += QChar::isLetter(c) && (c < 0x0250 || alike) ? 1 : 0;
+    }
+    return letters >= 3;
+}
+
+bool mayBeJapanese(const QString& text) {
+    // Han characters shaped like katakana: カ ロ エ ニ ト タ ハ.
+    static const QString lookAlikes = QStringLiteral("力口工二卜夕八");
+    int han = 0;
+    int alike = 0;
+    for (const char32_t c : text.toUcs4()) {
+        han += isHan(c) ? 1 : 0;
+        alike += c < 0x10000 && lookAlikes.contains(QChar(char16_t(c))) ? 1 : 0;
+    }
+    return alike > 0 && han >= 2;
+}
+
+bool holdsHiragana(const QString& text) {
+    const QVector<uint> characters = text.toUcs4();
+    return std::any_of(characters.begin(), characters.end(),
+                       [](uint c) { return c >= 0x3041 && c <= 0x309F; });
 }
 
 } // namespace lineScript

@@ -23,4 +23,18 @@ ids::Language languageOf(Script script);
 // Whether `text` holds the letters of `script`: a reading worth keeping.
 bool holds(const QString& text, Script script);
 
+// Whether a line read as Latin letters alone, `confidence` unsure, may be
+// Cyrillic all the same: all-small or all-capital Cyrillic words come out as
+// plausible Latin ("poben (kenan)" for "пробел (кейпад)", "KONPOBKA").
+// Only a reading with Russian's data can tell.
+bool mayBeCyrillic(const QString& text, float confidence);
+
+// Whether a line read as Chinese holds Han characters that stand for kana
+// the reader took for them (力 for カ, 口 for ロ, 二 for ニ…): a Japanese line
+// may hide behind it where other lines are Japanese.
+bool mayBeJapanese(const QString& text);
+
+// Whether `text` holds hiragana: what no Chinese reading and no look-alike has.
+bool holdsHiragana(const QString& text);
+
 } // namespace lineScript

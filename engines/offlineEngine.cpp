@@ -1,41 +1,25 @@
 #include "engines/offlineEngine.h"
 
+#include "engines/codeSpacing.h"
 #include "engines/latinPunctuation.h"
 #include "engines/otherScripts.h"
 #include "engines/ppocrReader.h"
+#include "engines/readerNotices.h"
 #include "engines/tesseractReader.h"
+#include "translation/paragraphs.h"
 
 #include <QFileInfo>
 #include <QImage>
-#include <QSet>
 #include <QThreadPool>
 
 #include <algorithm>
-#include <mutex>
 
 namespace offlineEngine {
 
 namespace {
 
-struct Notices {
-    std::mutex lock;
-    QSet<QString> given;
-    QString pending;
-};
-
-// Never destroyed: a pool thread may still be loading while statics go away.
-Notices& notices() {
-    static Notices* instance = new Notices;
-    return *instance;
-}
-
 void note(const QString& reason) {
-    Notices& n = notices();
-    std::lock_guard<std::mutex> guard(n.lock);
-    if (!n.given.contains(reason)) {
-        n.given.insert(reason);
-        n.pending = reason;
-    }
+    readerNotices::note(reason);
 }
 
 thread_local ids::Reader lastCall = ids::Reader::tesseract;
@@ -57,8 +41,8 @@ bool ppocrReady(ids::Language language) {
 
 bool prefersPpocr(ids::Language language) {
     tesseractReader::tesseractLanguages(language); // throws for a language it lacks
-    return language == ids::Language::zhEn || language == ids::Language::zh ||
-           language == ids::Language::en;
+    return language == ids::Language::automatic || language == ids::Language::zhEn ||
+           language == ids::Language::zh || language == ids::Language::en;
 }
 
 QStringList missingPackages(ids::Language language) {
@@ -81,21 +65,25 @@ LineList read(const QImage& picture, ids::Language language) {
     if (picture.isNull())
         throw std::runtime_error("empty picture");
     if (!ppocrReady(language))
-        return tesseractReader::ocrOffline(picture, language);
+        return readWithTesseract(picture, language);
     lastCall = ids::Reader::ppocr;
     // Under 英文 the user has said what the text is.
     QString notice;
-    const QVector<ppocrText::Line> read =
-        ppocrReader::read(picture, [&](const QImage& reading, QVector<ppocrText::Line>& lines) {
+    const QVector<ppocrText::Line> read = ppocrReader::read(
+        picture,
+        [&](const QImage& reading, QVector<ppocrText::Line>& lines) {
             if (language != ids::Language::en)
                 notice = otherScripts::reread(reading, language, lines);
-        });
+        },
+        tesseractReader::uprightTurn);
     if (!notice.isEmpty())
         note(notice);
     LineList lines;
     for (const ppocrText::Line& line : read) {
-        const auto shown = [](const QString& text) {
-            return latinPunctuation::mended(tesseractReader::joinChinese(text));
+        const bool code = translation::codeLike(line.text.trimmed());
+        const auto shown = [code](const QString& text) {
+            return codeSpacing::mended(latinPunctuation::mended(tesseractReader::joinChinese(text)),
+                                       code);
         };
         LineRecord record{shown(line.text), line.box, line.confidence};
         record.block = line.block;
@@ -106,16 +94,20 @@ LineList read(const QImage& picture, ids::Language language) {
     return lines;
 }
 
+LineList readWithTesseract(const QImage& picture, ids::Language language) {
+    LineList lines = tesseractReader::ocrOffline(picture, language);
+    if (language == ids::Language::automatic)
+        if (const QString notice = otherScripts::rereadUnsure(picture, lines); !notice.isEmpty())
+            note(notice);
+    return lines;
+}
+
 ids::Reader lastReader() {
     return lastCall;
 }
 
 QString takeNotice() {
-    Notices& n = notices();
-    std::lock_guard<std::mutex> guard(n.lock);
-    QString reason;
-    reason.swap(n.pending);
-    return reason;
+    return readerNotices::take();
 }
 
 void preload(ids::Language language) noexcept {

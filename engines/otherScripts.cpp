@@ -2,10 +2,14 @@
 
 #include "engines/greyInk.h"
 #include "engines/lineScript.h"
+#include "engines/readerPicture.h"
 #include "engines/tesseractReader.h"
 
 #include <QImage>
+#include <QPainter>
 #include <QStringList>
+
+#include <algorithm>
 
 namespace otherScripts {
 
@@ -20,6 +24,22 @@ using lineScript::Script;
 constexpr float sureHan = 0.9f;
 constexpr double sureReading = 0.4;
 constexpr double sureUnread = 0.65;
+// Russian read with Russian's data against English read with it: Russian
+// lines at 0.6-0.97, English ones at 0.7 and less, and the English data
+// reads Russian lines 0.3 and more below Russian's. A line that only may be
+// Cyrillic needs both.
+constexpr double sureCyrillic = 0.6;
+constexpr double cyrillicLead = 0.2;
+// Away from lines plainly Cyrillic, a Latin line must read this much less
+// surely still to be tried as Russian: English screen text rarely does.
+constexpr float unsureLatinLead = 0.06f;
+// A page this much Japanese (by the width of its lines) is read as a whole
+// with Japanese's data: Tesseract reads a line better among its neighbours
+// than cut out, and finds the kana of lines PP-OCR read as kanji look-alikes.
+constexpr double japanesePage = 0.5;
+// Tesseract's Chinese and English data reads kana, Hangul and Cyrillic lines
+// at 0.5 and less, Chinese and English ones at 0.7 and more.
+constexpr double unsureRow = 0.6;
 
 // The extent of what is drawn on a line's picture: the detector's box is
 // grown by a share of the line that varies with the way it was found. Along
@@ -64,15 +84,23 @@ QSize inkSize(const QImage& line) {
     return across ? QSize(ink.width(), along) : QSize(along, ink.height());
 }
 
-// The scripts a line may be in, the likeliest first. Japanese and Korean are
-// told apart by what little PP-OCR read: the other one is tried too when the
-// first reading lacks its letters. A box it read nothing of is tried as Korean
-// first (Hangul leaves nothing it knows), then as Japanese (lines of kana
-// alone); a column as Japanese only, the one of them set in columns.
-QVector<Script> candidates(const QImage& picture, const ppocrText::Line& line) {
+// The scripts a line may be in, the likeliest first, and whether it only may
+// be in them (the reading must then show it plainly).
+struct Candidates {
+    QVector<Script> scripts;
+    bool doubtful = false;
+};
+
+// Japanese and Korean are told apart by what little PP-OCR read: the other
+// one is tried too when the first reading lacks its letters. A box it read
+// nothing of is tried as Korean first (Hangul leaves nothing it knows), then
+// as Japanese (lines of kana alone); a column as Japanese only, the one of
+// them set in columns.
+Candidates candidates(const QImage& picture, const ppocrText::Line& line, bool japaneseAround,
+                      bool cyrillicAround) {
     if (line.unread)
-        return line.vertical ? QVector<Script>{Script::japanese}
-                             : QVector<Script>{Script::korean, Script::japanese};
+        return {line.vertical ? QVector<Script>{Script::japanese}
+                              : QVector<Script>{Script::korean, Script::japanese}};
     const QSize ink = inkSize(picture.copy(line.box));
     const QSize along = line.vertical ? ink.transposed() : ink;
     const Script script = lineScript::guess(line.text, along, line.confidence);
@@ -80,16 +108,24 @@ QVector<Script> candidates(const QImage& picture, const ppocrText::Line& line) {
     const bool sure = line.confidence >= sureHan;
     switch (script) {
     case Script::japanese:
-        return line.vertical || sure ? QVector<Script>{script}
-                                     : QVector<Script>{script, Script::korean};
+        return {line.vertical || sure ? QVector<Script>{script}
+                                      : QVector<Script>{script, Script::korean}};
     case Script::korean: // lost characters of a column are kana
-        return line.vertical ? QVector<Script>{Script::japanese}
-                             : QVector<Script>{script, Script::japanese};
+        return {line.vertical ? QVector<Script>{Script::japanese}
+                              : QVector<Script>{script, Script::japanese}};
     case Script::cyrillic:
-        return line.vertical ? QVector<Script>{} : QVector<Script>{script};
+        return {line.vertical ? QVector<Script>{} : QVector<Script>{script}};
     case Script::hanOrLatin:
         break;
     }
+    if (line.vertical)
+        return {};
+    // Latin read quite unsurely, or beside lines plainly Cyrillic.
+    if (lineScript::mayBeCyrillic(line.text, cyrillicAround ? line.confidence
+                                                            : line.confidence + unsureLatinLead))
+        return {{Script::cyrillic}, true};
+    if (japaneseAround && lineScript::mayBeJapanese(line.text))
+        return {{Script::japanese}, true};
     return {};
 }
 
@@ -100,52 +136,180 @@ QStringList missingFor(Script script, bool vertical) {
                     : tesseractReader::missingPackages(language);
 }
 
+// Tesseract's reading of a crop: its lines' text and their mean confidence.
+struct Reading {
+    QString text;
+    double confidence = 0;
+};
+
+// The crop holds the line with a margin, which may take in the edges of the
+// lines above and below: only what Tesseract found across the middle of
+// `line` (the line's place in the crop; null for all) is the line's.
+Reading readAs(const QImage& crop, ids::Language language, bool vertical,
+               const QRect& line = QRect()) {
+    LineList read = vertical ? tesseractReader::readColumns(crop, language)
+                             : tesseractReader::ocrOffline(crop, language);
+    if (!line.isNull())
+        read.erase(std::remove_if(read.begin(), read.end(),
+                                  [&line](const LineRecord& piece) {
+                                      const int middle = piece.box.center().y();
+                                      return middle < line.top() || middle > line.bottom();
+                                  }),
+                   read.end());
+    QStringList words;
+    Reading reading;
+    for (const LineRecord& piece : read) {
+        words << piece.words;
+        reading.confidence += piece.confidence / read.size();
+    }
+    reading.text = tesseractReader::joinChinese(words.join(u' '));
+    return reading;
+}
+
+// Whether a line read as Russian is Russian: English's data reads English
+// letters surer than Russian's does, and Russian ones far less surely.
+bool plainlyRussian(const QImage& crop, const QRect& line, const Reading& russian, bool doubtful) {
+    if (doubtful && russian.confidence < sureCyrillic)
+        return false;
+    double english = 0;
+    try {
+        english = readAs(crop, ids::Language::en, false, line).confidence;
+    } catch (const tesseractReader::MissingData&) {
+        // Without English data there is nothing to weigh it against.
+    }
+    return russian.confidence >= english + (doubtful ? cyrillicLead : 0.0);
+}
+
+bool accepted(const QImage& crop, const QRect& inCrop, const ppocrText::Line& line, Script script,
+              const Reading& reading, bool doubtful) {
+    if (reading.confidence < (line.unread ? sureUnread : sureReading) ||
+        !lineScript::holds(reading.text, script))
+        return false;
+    if (script == Script::cyrillic)
+        return plainlyRussian(crop, inCrop, reading, doubtful);
+    // Chinese read as Japanese can give katakana look-alikes, never hiragana.
+    if (script == Script::japanese && doubtful)
+        return lineScript::holdsHiragana(reading.text);
+    return true;
+}
+
+// Lines that plainly are Japanese, or hide behind kanji look-alikes, taken
+// from a reading of the whole page with Japanese's data: each line the words
+// whose middle lies in its box. Columns are left to the vertical model.
+// Gives which lines were read so.
+QVector<bool> readJapanesePage(const QImage& picture, QVector<ppocrText::Line>& lines,
+                               const QVector<Candidates>& found) {
+    QVector<bool> done(lines.size(), false);
+    QImage rows = readerPicture::opaque(picture).convertToFormat(QImage::Format_RGB32);
+    {
+        QPainter painter(&rows);
+        for (const ppocrText::Line& line : lines)
+            if (line.vertical)
+                painter.fillRect(line.box, readerPicture::edgeColour(rows));
+    }
+    const LineList page = tesseractReader::ocrOffline(rows, ids::Language::ja);
+    for (int i = 0; i < lines.size(); ++i) {
+        ppocrText::Line& line = lines[i];
+        if (line.vertical || !found[i].scripts.contains(Script::japanese))
+            continue;
+        QStringList words;
+        double sureness = 0;
+        int characters = 0;
+        for (const LineRecord& read : page)
+            for (const TextCell& cell : read.cells)
+                if (line.box.contains(cell.box.center())) {
+                    words << cell.text;
+                    sureness += read.confidence * cell.text.size();
+                    characters += int(cell.text.size());
+                }
+        const QString text = tesseractReader::joinChinese(words.join(u' '));
+        const bool plain = found[i].doubtful ? lineScript::holdsHiragana(text)
+                                             : lineScript::holds(text, Script::japanese);
+        if (characters == 0 || !plain || sureness / characters < sureReading)
+            continue;
+        line.text = text;
+        line.confidence = float(sureness / characters);
+        line.unread = false;
+        done[i] = true;
+    }
+    return done;
+}
+
+// Whether most of the page's rows (by width) may be Japanese.
+bool mostlyJapanese(const QVector<ppocrText::Line>& lines, const QVector<Candidates>& found) {
+    double japanese = 0;
+    double all = 0;
+    for (int i = 0; i < lines.size(); ++i) {
+        if (lines[i].vertical)
+            continue;
+        all += lines[i].box.width();
+        if (!found[i].scripts.isEmpty() && found[i].scripts.front() == Script::japanese)
+            japanese += lines[i].box.width();
+    }
+    return all > 0 && japanese >= japanesePage * all;
+}
+
 } // namespace
 
 QString reread(const QImage& picture, ids::Language language, QVector<ppocrText::Line>& lines) {
+    // Kanji look-alikes are suspect only beside lines plainly Japanese,
+    // plausible Latin chiefly beside lines plainly Cyrillic.
+    QVector<Candidates> found;
+    bool japaneseAround = false;
+    bool cyrillicAround = false;
+    for (const ppocrText::Line& line : lines) {
+        found.append(candidates(picture, line, false, false));
+        const Script first = found.back().scripts.value(0, Script::hanOrLatin);
+        const bool plain = !found.back().doubtful && !line.unread;
+        japaneseAround = japaneseAround || (plain && first == Script::japanese);
+        cyrillicAround = cyrillicAround || (plain && first == Script::cyrillic);
+    }
+    if (japaneseAround || cyrillicAround)
+        for (int i = 0; i < lines.size(); ++i)
+            if (found[i].scripts.isEmpty() || found[i].doubtful)
+                found[i] = candidates(picture, lines[i], japaneseAround, cyrillicAround);
+
+    QVector<bool> done(lines.size(), false);
+    if (japaneseAround && mostlyJapanese(lines, found) &&
+        tesseractReader::missingPackages(ids::Language::ja).isEmpty())
+        done = readJapanesePage(picture, lines, found);
+
     QStringList guessed;    // scripts of lines kept as PP-OCR read them
     QStringList unreadable; // scripts tried on boxes left unread
     QStringList packages;
-    for (ppocrText::Line& line : lines) {
-        const QVector<Script> scripts = candidates(picture, line);
-        if (scripts.isEmpty())
+    for (int i = 0; i < lines.size(); ++i) {
+        ppocrText::Line& line = lines[i];
+        const Candidates& those = found[i];
+        if (done[i] || those.scripts.isEmpty())
             continue;
         // Tesseract wants some background around a line's ink; the vertical
         // model wants the column as the detector found it.
         const int margin = line.vertical ? 0 : line.box.height() / 3;
-        const QImage crop =
-            picture.copy(line.box.adjusted(-margin, -margin, margin, margin) & picture.rect());
+        const QRect around = line.box.adjusted(-margin, -margin, margin, margin) & picture.rect();
+        const QImage crop = picture.copy(around);
+        const QRect inCrop = line.box.translated(-around.topLeft());
         QStringList lacking;
         QStringList names;
-        bool done = false;
-        for (const Script script : scripts) {
+        for (const Script script : those.scripts) {
             const QStringList missing = missingFor(script, line.vertical);
             if (!missing.isEmpty()) {
                 lacking << missing;
                 names << ids::nameOf(lineScript::languageOf(script));
                 continue;
             }
-            const ids::Language as = lineScript::languageOf(script);
-            const LineList read = line.vertical ? tesseractReader::readColumns(crop, as)
-                                                : tesseractReader::ocrOffline(crop, as);
-            QStringList words;
-            double confidence = 0;
-            for (const LineRecord& piece : read) {
-                words << piece.words;
-                confidence += piece.confidence / read.size();
-            }
-            const QString text = tesseractReader::joinChinese(words.join(u' '));
-            if (confidence >= (line.unread ? sureUnread : sureReading) &&
-                lineScript::holds(text, script)) {
-                line.text = text;
-                line.confidence = float(confidence);
+            const Reading reading =
+                readAs(crop, lineScript::languageOf(script), line.vertical, inCrop);
+            if (accepted(crop, inCrop, line, script, reading, those.doubtful)) {
+                line.text = reading.text;
+                line.confidence = float(reading.confidence);
                 line.unread = false;
-                done = true;
+                done[i] = true;
                 break;
             }
         }
-        // Nothing to tell when the data was there: the box held no such text.
-        if (done || lacking.isEmpty())
+        // Nothing to tell when the data was there (the box held no such
+        // text) or when the line only might have been in the script.
+        if (done[i] || lacking.isEmpty() || those.doubtful)
             continue;
         (line.unread ? unreadable : guessed) << names.join(QStringLiteral("或"));
         for (const QString& package : lacking)
@@ -158,11 +322,59 @@ QString reread(const QImage& picture, ids::Language language, QVector<ppocrText:
     unreadable.removeDuplicates();
     const QString install =
         QStringLiteral("请安装 %1%2").arg(packages.join(u' '), tesseractReader::dataFolderNote());
+    if (!guessed.isEmpty() && language == ids::Language::automatic)
+        return QStringLiteral("有的行像是%1，只按中英识别了：%2")
+            .arg(guessed.join(QStringLiteral("、")), install);
     if (!guessed.isEmpty())
         return QStringLiteral("有的行像是%1，只按%2识别了：%3")
             .arg(guessed.join(QStringLiteral("、")), ids::nameOf(language), install);
     return QStringLiteral("有的行没能识别，可能是%1：%2")
         .arg(unreadable.join(QStringLiteral("、")), install);
+}
+
+QString rereadUnsure(const QImage& picture, LineList& lines) {
+    QStringList packages;
+    QStringList names;
+    for (LineRecord& line : lines) {
+        if (line.confidence < 0 || line.confidence >= unsureRow || line.box.isEmpty())
+            continue;
+        const int margin = line.box.height() / 3;
+        const QRect around = line.box.adjusted(-margin, -margin, margin, margin) & picture.rect();
+        const QImage crop = picture.copy(around);
+        const QRect inCrop = line.box.translated(-around.topLeft());
+        Reading best{QString(), line.confidence};
+        QStringList lacking;
+        QStringList lackingNames;
+        for (const Script script : {Script::japanese, Script::korean, Script::cyrillic}) {
+            const ids::Language as = lineScript::languageOf(script);
+            if (const QStringList missing = tesseractReader::missingPackages(as);
+                !missing.isEmpty()) {
+                lacking << missing;
+                lackingNames << ids::nameOf(as);
+                continue;
+            }
+            const Reading reading = readAs(crop, as, false, inCrop);
+            if (reading.confidence > best.confidence && lineScript::holds(reading.text, script))
+                best = reading;
+        }
+        if (!best.text.isEmpty()) {
+            line.words = best.text;
+            line.confidence = best.confidence;
+            line.cells = {{best.text, line.box}};
+            continue;
+        }
+        for (const QString& package : lacking)
+            if (!packages.contains(package))
+                packages << package;
+        for (const QString& name : lackingNames)
+            if (!names.contains(name))
+                names << name;
+    }
+    if (packages.isEmpty())
+        return QString();
+    return QStringLiteral("有的行没能认出，可能是%1：请安装 %2%3")
+        .arg(names.join(QStringLiteral("或")), packages.join(u' '),
+             tesseractReader::dataFolderNote());
 }
 
 } // namespace otherScripts

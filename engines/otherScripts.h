@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engines/lineList.h"
 #include "engines/ppocrText.h"
 #include "identifiers/language.h"
 
@@ -21,5 +22,11 @@ namespace otherScripts {
 // candidate scripts can read stays unread. Returns what the user should be
 // told: the packages to install for scripts whose data is missing, or nothing.
 QString reread(const QImage& picture, ids::Language language, QVector<ppocrText::Line>& lines);
+
+// Under 自动 with Tesseract alone: the lines of `picture` it read as Chinese
+// and English unsurely (other scripts come out as unsure garbage) read again
+// as Japanese, Korean and Russian, the surest reading that holds its script
+// kept when surer than the first. Returns the packages to install, as reread().
+QString rereadUnsure(const QImage& picture, LineList& lines);
 
 } // namespace otherScripts

@@ -55,9 +55,10 @@ Ort::Env& environment() {
         setenv("ORT_DISABLE_TELEMETRY", "1", 1);
         auto* created = new Ort::Env(ORT_LOGGING_LEVEL_ERROR, "veldra");
         created->DisableTelemetryEvents();
-        // Grown by what each run asks for, not doubled: a doubling would
-        // overshoot the largest run by up to as much again.
-        const Ort::ArenaCfg arena(0, 1 /* kSameAsRequested */, -1, -1);
+        // Grown in doubling steps: grown by each run's own request, it split
+        // worse as sizes changed, 650 against 440 MB after five A4 pages at
+        // 200 dpi, 510 against 480 MB over 200 full-HD screens.
+        const Ort::ArenaCfg arena(0, 0 /* kNextPowerOfTwo */, -1, -1);
         created->CreateAndRegisterAllocator(
             Ort::MemoryInfo::CreateCpu(OrtArenaAllocator, OrtMemTypeDefault), arena);
         return created;

@@ -6,6 +6,7 @@
 #include "engines/ppocrDirection.h"
 #include "engines/ppocrModel.h"
 #include "engines/ppocrNetwork.h"
+#include "engines/ppocrPageTurn.h"
 #include "engines/ppocrRecognition.h"
 #include "engines/ppocrText.h"
 #include "engines/readerPicture.h"
@@ -24,6 +25,7 @@
 #include <cmath>
 #include <mutex>
 #include <shared_mutex>
+#include <tuple>
 #include <vector>
 
 namespace ppocrReader {
@@ -85,6 +87,7 @@ struct Pass {
     int turnedCharacters = 0;       // of the lines' characters, those read upside down
     int columnCharacters = 0;       // of them, those of columns
     int turnedColumnCharacters = 0; // of those, the ones read upside down
+    int pageTurn = 0;               // a page on its side, left unread: the turn that lays its lines
 };
 
 // Whether a box the recogniser could not read is shaped like a line of text
@@ -242,7 +245,9 @@ bool allSure(const QVector<ppocrText::Line>& lines) {
                        [](const auto& line) { return line.confidence >= sureLine; });
 }
 
-Pass readPass(const QImage& picture) {
+// Reads `picture`; with `judgeTurn`, a page whose lines stand because it
+// is on its side is left unread once detected, its pageTurn set.
+Pass readPass(const QImage& picture, const UprightTurn* judgeTurn = nullptr) {
     lastCall = Timing{};
     QElapsedTimer clock;
     clock.start();
@@ -305,6 +310,16 @@ Pass readPass(const QImage& picture) {
         found = ppocrDetection::detect(m, padded, control);
     }
     Pass pass;
+    if (judgeTurn) {
+        const ppocrPageTurn::Judged judged =
+            ppocrPageTurn::turnOf(m, padded, found, control, *judgeTurn);
+        lastCall.classified += judged.classified;
+        pass.pageTurn = judged.turn;
+        if (pass.pageTurn != 0) {
+            lastCall.detect = clock.nsecsElapsed() - beforeDetection;
+            return pass;
+        }
+    }
     pass.tilt = ppocrText::commonTilt(found);
     const QVector<ppocrText::LineBox> boxes = splitAtGutters(padded, found);
     lastCall.detect = clock.nsecsElapsed() - beforeDetection;
@@ -496,65 +511,74 @@ QVector<ppocrText::Line> readLines(const QImage& picture) {
     return lines;
 }
 
-QVector<ppocrText::Line> read(const QImage& picture, const Reread& reread) {
+QVector<ppocrText::Line> read(const QImage& picture, const Reread& reread,
+                              const UprightTurn& upright) {
     if (picture.isNull())
         throw std::invalid_argument("empty picture");
-    Pass first = readPass(picture);
-    // Most of it read upside down, line by line: the picture is, and its
-    // lines run from the bottom up.
-    const int upsideDown = 2 * first.turnedCharacters > characters(first.lines) ? 180 : 0;
+    Pass first = readPass(picture, &upright);
     // Lines the reader of another script completes, in the picture as they
     // were read (an upside-down picture is left as PP-OCR read it).
     const auto completed = [&reread](Pass& pass, const QImage& frame, int degrees) {
         if (reread && degrees == 0)
             reread(frame, pass.lines);
     };
-    if (!weak(first.lines) || first.standingArea < 0.5 ||
+    // The picture read once more turned by `degrees`: the pass, the picture
+    // as read and the turn, the time of both readings in lastCall.
+    const auto readTurned = [&](int degrees, int classified) {
+        const Timing firstTiming = lastCall;
+        const QTransform turn =
+            QImage::trueMatrix(QTransform().rotate(degrees), picture.width(), picture.height());
+        const QImage frame = picture.transformed(turn);
+        Pass second = readPass(frame);
+        Timing timing = lastCall;
+        timing.load += firstTiming.load;
+        timing.detect += firstTiming.detect;
+        timing.recognise += firstTiming.recognise;
+        timing.lines += firstTiming.lines;
+        timing.reread += firstTiming.reread;
+        timing.classified += firstTiming.classified + classified;
+        timing.turns = 1;
+        lastCall = timing;
+        return std::make_tuple(std::move(second), frame, turn);
+    };
+    const auto inPicture = [&](Pass second, const QImage& frame, const QTransform& turn) {
+        const int again = 2 * second.turnedCharacters > characters(second.lines) ? 180 : 0;
+        completed(second, frame, again);
+        QVector<ppocrText::Line> lines = ordered(std::move(second), frame.size(), again);
+        turnBack(lines, turn.inverted(), picture.rect());
+        return lines;
+    };
+    if (first.pageTurn != 0) {
+        auto [second, frame, turn] = readTurned(first.pageTurn, 0);
+        return inPicture(std::move(second), frame, turn);
+    }
+
+    // Most of it read upside down, line by line: the picture is, and its
+    // lines run from the bottom up.
+    const int upsideDown = 2 * first.turnedCharacters > characters(first.lines) ? 180 : 0;
+    if (!weak(first.lines) || first.standingArea < ppocrPageTurn::standingShare ||
         double(picture.width()) * picture.height() > turnPixelLimit) {
         completed(first, picture, upsideDown);
         return ordered(std::move(first), picture.size(), upsideDown);
     }
 
-    // A picture on its side: its lines stand. Turned a quarter clockwise
-    // they read either way up, which the classifier tells; the picture is
-    // read once more turned that way.
-    const Timing firstTiming = lastCall;
+    // Columns that read unsurely may be the lines of a page on its side all
+    // the same. Turned a quarter clockwise they read either way up, which
+    // the classifier tells; the picture is read once more turned that way.
     int degrees = 90;
     {
-        QVector<QImage> lying;
-        for (const QImage& line : first.standingLines)
-            lying.append(turned(line, 90));
         Model& m = ppocrModel::model();
         const std::shared_lock<std::shared_mutex> guard = ppocrModel::readyToRead(m);
         RunControl control(core::currentOperation());
-        double sum = 0;
-        for (const float p : ppocrDirection::upsideDown(m, lying, control))
-            sum += double(p);
-        if (2 * sum > double(lying.size()))
+        if (2 * ppocrPageTurn::upsideDownWhenLying(m, first.standingLines, control) > 1)
             degrees = 270;
     }
-    const QTransform turn =
-        QImage::trueMatrix(QTransform().rotate(degrees), picture.width(), picture.height());
-    const QImage upright = picture.transformed(turn);
-    Pass second = readPass(upright);
-    const int again = 2 * second.turnedCharacters > characters(second.lines) ? 180 : 0;
-    Timing timing = lastCall;
-    timing.load += firstTiming.load;
-    timing.detect += firstTiming.detect;
-    timing.recognise += firstTiming.recognise;
-    timing.lines += firstTiming.lines;
-    timing.reread += firstTiming.reread;
-    timing.classified += firstTiming.classified + int(first.standingLines.size());
-    timing.turns = 1;
-    lastCall = timing;
+    auto [second, frame, turn] = readTurned(degrees, int(first.standingLines.size()));
     if (worth(second.lines) <= worth(first.lines)) {
         completed(first, picture, upsideDown);
         return ordered(std::move(first), picture.size(), upsideDown);
     }
-    completed(second, upright, again);
-    QVector<ppocrText::Line> lines = ordered(std::move(second), upright.size(), again);
-    turnBack(lines, turn.inverted(), picture.rect());
-    return lines;
+    return inPicture(std::move(second), frame, turn);
 }
 
 Timing lastTiming() {

@@ -41,6 +41,11 @@ constexpr int pieceWidthLimit = 20 * recognitionHeight;
 // line, with 1.1 the same or less, in fewer runs.
 constexpr int batchSize = 6;
 constexpr double batchSpread = 1.1;
+// A batch holds at most this many columns: the recogniser's working memory
+// grows with the batch's width, and the heap keeps what a run freed. Reading
+// a dense page three times peaked at 1.2, 1.8 and 2.0 GB with batches six
+// lines of any width, at 0.4 GB so, in 12 % less processor time.
+constexpr int batchColumns = 80 * recognitionHeight;
 // Lines whose Latin spacing is off are read twice, and on a large picture
 // most are (a 4K terminal: 205 of 240 pieces). In a size with more pieces
 // than this the first batch's spacing sets the others' width when it agrees
@@ -92,7 +97,8 @@ void recognise(ppocrModel::Model& m, const QVector<QImage>& lines, const QVector
     for (int first = 0; first < order.size();) {
         int end = first + 1;
         while (end < order.size() && end - first < batchSize &&
-               widths[order[end]] <= widths[order[first]] * batchSpread)
+               widths[order[end]] <= widths[order[first]] * batchSpread &&
+               (end - first + 1) * widths[order[end]] <= batchColumns)
             ++end;
         const int batch = end - first;
         const int width = widths[order[end - 1]];

@@ -31,15 +31,18 @@ QVector<LineRecord> pieces(tesseract::TessBaseAPI& api) {
         const std::unique_ptr<char[]> text(it->GetUTF8Text(tesseract::RIL_WORD));
         if (!text)
             continue;
+        const QString word = QString::fromUtf8(text.get()).trimmed();
         int left = 0, top = 0, right = 0, bottom = 0;
         if (it->IsAtBeginningOf(tesseract::RIL_TEXTLINE)) {
             it->BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom);
             line = QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
             lastRight = -1;
         }
+        // A speck read as nothing is no word (it would lead the next with a space).
+        if (word.isEmpty())
+            continue;
         it->BoundingBox(tesseract::RIL_WORD, &left, &top, &right, &bottom);
         const QRect box(QPoint(left, top), QPoint(right - 1, bottom - 1));
-        const QString word = QString::fromUtf8(text.get());
         const double sure = std::clamp(double(it->Confidence(tesseract::RIL_WORD)) / 100, 0.0, 1.0);
         if (lastRight < 0 || 4 * (left - lastRight) >= 3 * line.height()) {
             out.append(LineRecord{word, box, sure * word.size()});

@@ -1,7 +1,12 @@
 #include "engines/tesseractReader.h"
 
 #include "engines/greyInk.h"
+#include "engines/inkColumns.h"
+#include "engines/pageColumns.h"
+#include "engines/readerNotices.h"
 #include "engines/readerPicture.h"
+#include "engines/ruleLines.h"
+#include "engines/tesseractColumns.h"
 #include "engines/tesseractLines.h"
 #include "engines/tesseractOrientation.h"
 
@@ -41,13 +46,21 @@ struct DataNames {
     ids::Language language;
     const char* tesseract;
 };
+// 自动 reads as 中英 first: its lines in other scripts are read again.
 const DataNames languages[] = {
-    {ids::Language::zhEn, "eng+chi_sim"}, {ids::Language::zh, "chi_sim"},
-    {ids::Language::zhHant, "chi_tra"},   {ids::Language::en, "eng"},
-    {ids::Language::pt, "por"},           {ids::Language::fr, "fra"},
-    {ids::Language::de, "deu"},           {ids::Language::it, "ita"},
-    {ids::Language::es, "spa"},           {ids::Language::ru, "rus"},
-    {ids::Language::ja, "jpn"},           {ids::Language::ko, "kor+eng"},
+    {ids::Language::automatic, "eng+chi_sim"},
+    {ids::Language::zhEn, "eng+chi_sim"},
+    {ids::Language::zh, "chi_sim"},
+    {ids::Language::zhHant, "chi_tra"},
+    {ids::Language::en, "eng"},
+    {ids::Language::pt, "por"},
+    {ids::Language::fr, "fra"},
+    {ids::Language::de, "deu"},
+    {ids::Language::it, "ita"},
+    {ids::Language::es, "spa"},
+    {ids::Language::ru, "rus"},
+    {ids::Language::ja, "jpn"},
+    {ids::Language::ko, "kor+eng"},
 };
 
 const QString debianDataFolder = QStringLiteral("/usr/share/tesseract-ocr/5/tessdata");
@@ -186,6 +199,10 @@ tesseract::TessBaseAPI& loadLocked(Model& m, const Request& request) {
         throw MissingData(QStringLiteral("%1识别数据无法加载，请重新安装 %2%3")
                               .arg(request.label, packages.join(u' '), where));
     }
+    // A lone column is one row to the vertical models, which its noise
+    // rejection drops as a speck: read so, 16 px Chinese columns came out empty.
+    if (wanted.contains(QStringLiteral("_vert")))
+        api->SetVariable("textord_noise_rejrows", "0");
     m.loaded.insert(m.loaded.begin(), Loaded{std::move(api), wanted, folder});
     return *m.loaded.front().api;
 }
@@ -326,6 +343,15 @@ QImage turned(const QImage& picture, int degrees) {
         QImage::trueMatrix(QTransform().rotate(degrees), picture.width(), picture.height()));
 }
 
+// The orientation detection on `grey` with its lines, standing or lying,
+// scaled to the height it reads best.
+int orientationOf(const QImage& grey) {
+    int textHeight = typicalLineHeight(grey);
+    if (const int across = typicalLineHeight(turned(grey, 90)))
+        textHeight = textHeight ? std::min(textHeight, across) : across;
+    return tesseractOrientation::uprightTurn(scaledForReading(grey, textHeight).first);
+}
+
 LineList recognise(QImage picture, const Request& request, const QElapsedTimer& clock) {
     const QString& tesseract = request.languages;
     // Tesseract sets Chinese and Japanese characters apart with spaces.
@@ -388,20 +414,46 @@ LineList recognise(QImage picture, const Request& request, const QElapsedTimer& 
         }
         return found;
     };
-    // Tesseract reads one block as it stands: a picture tilted by more than
-    // half a degree is turned level first, its boxes turned back.
+    // Rules go before it reads: it takes them for text and loses the lines
+    // beside them. Columns side by side are read one by one.
+    QImage page = grey;
+    QVector<QRect> columns{grey.rect()};
+    if (request.layout == tesseract::PSM_SINGLE_BLOCK) {
+        page = ruleLines::erased(grey, pageColumns::lineHeight(grey));
+        columns = pageColumns::parts(page, pageColumns::lineHeight(page));
+    }
+    // Columns each in their own background margin, read after the one
+    // before (the parts come in reading order); otherwise Tesseract reads
+    // one block as it stands: a picture tilted by more than half a degree is
+    // turned level first, its boxes turned back. Columns whose lines stand
+    // apart look tilted as a whole; each one is not.
     QVector<LineRecord> found;
-    if (const readerPicture::Tilt tilt = readerPicture::inkTilt(grey, grey.rect());
-        std::abs(tilt.angle) >= levelBelow) {
+    if (columns.size() > 1) {
+        int blocks = 0;
+        for (const QRect& part : columns) {
+            const QPoint offset = part.topLeft() - QPoint(margin, margin);
+            int last = -1;
+            for (LineRecord& line : readOnce(readerPicture::padded(page.copy(part), margin))) {
+                line.box.translate(offset);
+                for (TextCell& cell : line.cells)
+                    cell.box.translate(offset);
+                last = std::max(last, line.block);
+                line.block += blocks;
+                found << line;
+            }
+            blocks += last + 1;
+        }
+    } else if (const readerPicture::Tilt tilt = readerPicture::inkTilt(page, page.rect());
+               std::abs(tilt.angle) >= levelBelow) {
         const QTransform turn =
-            QImage::trueMatrix(QTransform().rotate(-tilt.angle), grey.width(), grey.height());
-        QImage level(turn.mapRect(grey.rect()).size(), QImage::Format_Grayscale8);
-        level.fill(readerPicture::edgeColour(grey));
+            QImage::trueMatrix(QTransform().rotate(-tilt.angle), page.width(), page.height());
+        QImage level(turn.mapRect(page.rect()).size(), QImage::Format_Grayscale8);
+        level.fill(readerPicture::edgeColour(page));
         {
             QPainter painter(&level);
             painter.setRenderHint(QPainter::SmoothPixmapTransform);
             painter.setTransform(turn);
-            painter.drawImage(0, 0, grey);
+            painter.drawImage(0, 0, page);
         }
         found = readOnce(level);
         const QTransform back = turn.inverted();
@@ -411,19 +463,15 @@ LineList recognise(QImage picture, const Request& request, const QElapsedTimer& 
                 cell.box = back.mapRect(cell.box);
         }
     } else {
-        found = readOnce(grey);
+        found = readOnce(page);
     }
     // A turned picture reads as unsure garbage. Its lines, standing, show as
     // one tall band of rows: they are measured across the other way too.
     // Turned the way the orientation detection says, it is read once more,
     // and the surer reading stays.
     if (request.layout == tesseract::PSM_SINGLE_BLOCK && sureness(found) < turnedBelow) {
-        int textHeight = typicalLineHeight(grey);
-        if (const int across = typicalLineHeight(turned(grey, 90)))
-            textHeight = textHeight ? std::min(textHeight, across) : across;
-        if (const int turn =
-                tesseractOrientation::uprightTurn(scaledForReading(grey, textHeight).first)) {
-            const QImage upright = turned(grey, turn);
+        if (const int turn = orientationOf(page)) {
+            const QImage upright = turned(page, turn);
             QVector<LineRecord> again = readOnce(upright);
             lastCall.turned = true;
             if (sureness(again) > sureness(found)) {
@@ -474,6 +522,52 @@ LineList recognise(QImage picture, const Request& request, const QElapsedTimer& 
     return lines;
 }
 
+Request vertical(ids::Language language) {
+    return {verticalLanguages(language), QStringLiteral("%1竖排").arg(ids::nameOf(language)),
+            tesseract::PSM_SINGLE_BLOCK_VERT_TEXT};
+}
+
+// A page of a language set in columns: the columns its ink shows are read
+// with the vertical model, one by one, the rest as rows. Read as rows, a
+// column comes out as garbage (94 % CER on Japanese columns).
+LineList readPage(const QImage& picture, ids::Language language, const QElapsedTimer& clock) {
+    const Request rows = horizontal(language);
+    QVector<QRect> columns;
+    try {
+        verticalLanguages(language);
+        if (!picture.isNull())
+            columns = inkColumns::find(readerPicture::opaque(picture));
+    } catch (const std::invalid_argument&) {
+        // A language not set in columns.
+    }
+    // Lines of a page on its side stand like columns, but their characters
+    // lie: the orientation detection tells them apart.
+    if (!columns.isEmpty()) {
+        if (uprightTurn(picture) % 180)
+            columns.clear();
+    }
+    if (columns.isEmpty())
+        return recognise(picture, rows, clock);
+    if (const QStringList missing = missingColumnPackages(language); !missing.isEmpty()) {
+        readerNotices::note(QStringLiteral("有竖排的%1，只按横排识别了：请安装 %2%3")
+                                .arg(ids::nameOf(language), missing.join(u' '), dataFolderNote()));
+        return recognise(picture, rows, clock);
+    }
+    const Request column = vertical(language);
+    LineList lines = tesseractColumns::read(
+        picture, columns, [&](const QImage& crop) { return recognise(crop, column, clock); },
+        [&](const QImage& rest) { return recognise(rest, rows, clock); });
+    // Where the detection was unsure, such a page comes out unsure and is
+    // read as rows (and turned) instead.
+    if (sureness(lines) < turnedBelow) {
+        LineList asRows = recognise(picture, rows, clock);
+        if (sureness(asRows) > sureness(lines))
+            lines = asRows;
+    }
+    lastCall.total = clock.nsecsElapsed();
+    return lines;
+}
+
 } // namespace
 
 LineList ocrOffline(const QString& path, ids::Language language) {
@@ -486,25 +580,28 @@ LineList ocrOffline(const QString& path, ids::Language language) {
     const QImage picture = reader.read();
     if (picture.isNull())
         throw std::runtime_error(QStringLiteral("无法读取图片：%1").arg(path).toStdString());
-    return recognise(picture, horizontal(language), clock);
+    return readPage(picture, language, clock);
 }
 
 LineList ocrOffline(const QImage& picture, ids::Language language) {
     QElapsedTimer clock;
     clock.start();
     lastCall = Timing{};
-    return recognise(picture, horizontal(language), clock);
+    tesseractLanguages(language); // a language it lacks fails before the picture is looked at
+    return readPage(picture, language, clock);
+}
+
+int uprightTurn(const QImage& picture) {
+    if (picture.isNull())
+        return 0;
+    return orientationOf(readerPicture::opaque(picture).convertToFormat(QImage::Format_Grayscale8));
 }
 
 LineList readColumns(const QImage& columns, ids::Language language) {
     QElapsedTimer clock;
     clock.start();
     lastCall = Timing{};
-    return recognise(columns,
-                     {verticalLanguages(language),
-                      QStringLiteral("%1竖排").arg(ids::nameOf(language)),
-                      tesseract::PSM_SINGLE_BLOCK_VERT_TEXT},
-                     clock);
+    return recognise(columns, vertical(language), clock);
 }
 
 void preload(ids::Language language) noexcept {

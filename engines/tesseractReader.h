@@ -74,6 +74,11 @@ LineList ocrOffline(const QImage& picture, ids::Language language);
 // the vertical package.
 LineList readColumns(const QImage& columns, ids::Language language);
 
+// The turn, in degrees clockwise, that brings the characters of `picture`
+// upright: Tesseract's orientation detection with its lines scaled as it
+// reads best. 0 when unsure, or without the orientation data. Any thread.
+int uprightTurn(const QImage& picture);
+
 // Loads the model for `language` now, so that the next recognition does
 // not pay for it. Blocks until loaded; any thread. Failures are kept for the
 // recognition to report, never thrown.

@@ -61,6 +61,11 @@ QString columnPunctuation(const QString& read) {
     return out;
 }
 
+bool continues(const QRect& a, const QRect& b) {
+    const int gap = std::max(b.top() - a.bottom(), a.top() - b.bottom());
+    return inLine(a, b) && gap <= std::max(a.width(), b.width());
+}
+
 bool isColumn(const QRect& box) {
     return box.width() >= narrowestColumn && box.height() >= columnShape * box.width();
 }
@@ -82,14 +87,16 @@ QVector<Band> bands(const QVector<QRect>& boxes) {
     std::stable_sort(order.begin(), order.end(),
                      [&](int a, int b) { return boxes[a].top() < boxes[b].top(); });
     // Taken by their tops, pieces join the column they are in line with and
-    // columns the band they stand beside; each band starts at its highest
-    // piece, so the bands come out top to bottom.
+    // columns the band they stand beside, or whose column they carry on;
+    // each band starts at its highest piece, so the bands come out top to
+    // bottom.
     QVector<Band> out;
     for (const int i : order) {
         const auto band = std::find_if(out.begin(), out.end(), [&](const Band& b) {
             return std::any_of(b.columns.begin(), b.columns.end(), [&](const QVector<int>& c) {
-                return std::any_of(c.begin(), c.end(),
-                                   [&](int j) { return sideBySide(boxes[i], boxes[j]); });
+                return std::any_of(c.begin(), c.end(), [&](int j) {
+                    return sideBySide(boxes[i], boxes[j]) || continues(boxes[j], boxes[i]);
+                });
             });
         });
         if (band == out.end()) {

@@ -14,6 +14,10 @@ namespace verticalText {
 // PaddleOCR turns its crops) and wide enough to hold a character.
 bool isColumn(const QRect& box);
 
+// Whether `b` carries on the column of `a`: in line with it, at most a
+// character's width below or above it (a column found in two pieces).
+bool continues(const QRect& a, const QRect& b);
+
 // Whether a box of one or two characters that is no column by its shape
 // belongs to one of `columns`: as wide as it, in line with it and next to it.
 bool belongsToColumn(const QRect& box, const QVector<QRect>& columns);

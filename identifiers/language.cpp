@@ -15,6 +15,7 @@ struct LanguageRow {
 
 // In recognition-chooser order, then the languages only translation offers.
 const LanguageRow languages[] = {
+    {Language::automatic, "auto", "自动", nullptr},
     {Language::zhEn, "zh+en", "中英", nullptr},
     {Language::zh, "zh", "中文", "中文"},
     {Language::zhHant, "zh-Hant", "繁体中文", nullptr},

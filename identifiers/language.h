@@ -6,16 +6,17 @@
 #include <optional>
 
 // Languages, for recognition and for translation alike, by ISO-like codes:
-// "zh" (简体), "zh-Hant" (繁体), "en", "ja"…, and "zh+en" for 中英, the
-// mixed text the Chinese readers read. Recognition and translation label
+// "zh" (简体), "zh-Hant" (繁体), "en", "ja"…, "zh+en" for 中英, the
+// mixed text the Chinese readers read, and "auto" for 自动. Recognition and translation label
 // English differently ("英文" against "英语"); both are display only. See
 // engine.h for the other kinds.
 namespace ids {
 
 enum class Language {
-    zhEn,   // 中英: Chinese and English together (recognition only)
-    zh,     // Chinese, simplified
-    zhHant, // Chinese, traditional (recognition, offline engines only)
+    automatic, // 自动: each line read for the script it is in (recognition, offline engines)
+    zhEn,      // 中英: Chinese and English together (recognition only)
+    zh,        // Chinese, simplified
+    zhHant,    // Chinese, traditional (recognition, offline engines only)
     en,
     pt,
     fr,
@@ -63,7 +64,7 @@ QString sourceLabelOf(const TranslationSource& source);
 // either table; nothing for anything else.
 std::optional<TranslationSource> translationSourceFromName(const QString& name);
 
-// In chooser order: 中英, 中文, 繁体中文, 英文, … (12).
+// In chooser order: 自动, 中英, 中文, 繁体中文, 英文, … (13).
 const QVector<Language>& recognitionLanguages();
 // In the translation table's order: 英语, 中文, 日语, … (18).
 const QVector<Language>& translationLanguages();

@@ -30,6 +30,16 @@ QString reasonFor(int error) {
         return QString::fromUtf8("没有访问权限");
     if (error == ENOENT)
         return QString::fromUtf8("文件不存在");
+    if (error == ELOOP)
+        return QString::fromUtf8("符号链接太多（可能绕成了圈）");
+    if (error == ENOTDIR)
+        return QString::fromUtf8("路径中有一段不是文件夹");
+    if (error == ENAMETOOLONG)
+        return QString::fromUtf8("路径太长");
+    if (error == EISDIR)
+        return QString::fromUtf8("是文件夹");
+    if (error == EIO)
+        return QString::fromUtf8("读取出错（输入/输出错误）");
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
@@ -216,7 +226,13 @@ QByteArray readOpened(const Descriptor& file, const struct stat& info, qint64 li
 } // namespace
 
 QByteArray readFile(const QByteArray& nativePath, qint64 limit) {
-    // O_NONBLOCK: a FIFO must not hold the program; regular files ignore it.
+    // A device is never opened: opening some (a tape, a watchdog) acts.
+    struct stat named {};
+    if (::stat(nativePath.constData(), &named) != 0)
+        throw Failure(reasonFor(errno));
+    if (!S_ISREG(named.st_mode))
+        throw Failure(QString::fromUtf8("不是普通文件"));
+    // O_NONBLOCK: a FIFO put there since must not hold the program.
     Descriptor file{::open(nativePath.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
     if (file.fd < 0)
         throw Failure(reasonFor(errno));

@@ -118,7 +118,7 @@ LineList readOffline(Screenshot& shot) {
 }
 
 LineList readWithTesseract(Screenshot& shot) {
-    return tesseractReader::ocrOffline(shot.picture, languageOf(shot));
+    return offlineEngine::readWithTesseract(shot.picture, languageOf(shot));
 }
 
 LineList (*readerOf(ids::Engine engine))(Screenshot&) {

@@ -23,7 +23,7 @@ namespace recognizer {
 extern const tongueTable::LanguageTable languageDic;
 
 // The recognition languages `engine` offers, in chooser order: the offline
-// engines read 繁体中文 besides the languages of languageDic.
+// engines read 自动 and 繁体中文 besides the languages of languageDic.
 QVector<ids::Language> languagesFor(ids::Engine engine);
 
 // The Debian packages `engine` lacks for `language` on this machine; empty
@@ -71,7 +71,7 @@ LineList lineList(const Recognition& recognition);
 // a region was chosen, recognises the clipboard picture (recognize), with the
 // engine labelled `ocrFlag` (exactly one of the presets::ocrName texts, or
 // the offline engines' labels) and the recognition language labelled
-// `languageFlag` (a key of languageDic, or 繁体中文 for the offline engines).
+// `languageFlag` (a key of languageDic, or 自动 or 繁体中文 for the offline engines).
 // A cancelled or failed capture reads nothing and sends nothing; failures go
 // to `self`. Must not be called again while a call is running.
 LineList ocr(FailureReport& self, const QString& ocrFlag, const QString& languageFlag);

@@ -21,6 +21,26 @@ void checkSize(const QSize& size) {
                           .arg(maximumSide));
 }
 
+namespace {
+
+// A small file of 16-bit channels unpacks into eight bytes a pixel.
+void checkDecodedBytes(const QSize& size, QImage::Format format) {
+    const int bits =
+        format == QImage::Format_Invalid ? 32 : QImage::toPixelFormat(format).bitsPerPixel();
+    const qint64 perPixel = qMax(1, bits / 8);
+    const qint64 bytes = qint64(size.width()) * size.height() * perPixel;
+    if (bytes > maximumDecodedBytes)
+        throw Refused(QStringLiteral("图片太大：%1 × %2 像素，每像素 %3 字节，解开后约 %4 MB，"
+                                     "上限 %5 MB")
+                          .arg(size.width())
+                          .arg(size.height())
+                          .arg(perPixel)
+                          .arg(bytes >> 20)
+                          .arg(maximumDecodedBytes >> 20));
+}
+
+} // namespace
+
 QImage decode(const QByteArray& bytes, const QString& shownName) {
     const auto refuse = [&](const QString& cause) {
         return Refused(QStringLiteral("无法读取图片：%1（%2）").arg(shownName, cause));
@@ -40,6 +60,7 @@ QImage decode(const QByteArray& bytes, const QString& shownName) {
     if (!size.isValid())
         throw refuse(QStringLiteral("图片已损坏，读不出大小"));
     checkSize(size);
+    checkDecodedBytes(size, reader.imageFormat());
     if (!pictureEnds::complete(bytes, format))
         throw refuse(QStringLiteral("图片不完整，文件在中途断了"));
     QImage picture;

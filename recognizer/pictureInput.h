@@ -16,6 +16,9 @@ namespace pictureInput {
 
 constexpr qint64 maximumPixels = 50'000'000;
 constexpr int maximumSide = 16384;
+// What a picture may take once decoded: the largest at four bytes a pixel.
+// A picture of 16 bits a channel takes twice that a pixel.
+constexpr qint64 maximumDecodedBytes = maximumPixels * 4;
 // A picture file larger than this is refused before it is read.
 constexpr qint64 maximumFileBytes = 200 << 20;
 

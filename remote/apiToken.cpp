@@ -56,7 +56,9 @@ QByteArray load() {
 QByteArray renew() {
     const QString path = existingPath();
     const QByteArray token = fresh();
-    localFiles::writePrivateFile(path, token + '\n');
+    // Renamed over the old one: a program reading the file meanwhile finds
+    // the old token or the new one, never an empty file.
+    localFiles::replaceFile(path, token + '\n');
     return token;
 }
 

@@ -1,13 +1,16 @@
 #include "remote/dbusService.h"
 
+#include "remote/answerText.h"
 #include "remote/remoteRequests.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusReply>
+#include <QDBusServiceWatcher>
 #include <QDir>
 #include <QJsonDocument>
+#include <QPointer>
 #include <QTimer>
 
 const QString DbusService::serviceName = QStringLiteral("io.github.veldra.Veldra");
@@ -25,7 +28,7 @@ const QString failedError = QStringLiteral("io.github.veldra.Veldra.Error.Failed
 const QString invalidArgs = QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs");
 
 QString compact(const QJsonObject& json) {
-    return QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact));
+    return QString::fromUtf8(QJsonDocument(answerText::safe(json)).toJson(QJsonDocument::Compact));
 }
 
 QString errorName(Outcome outcome) {
@@ -51,7 +54,7 @@ QDBusMessage recognitionReply(const QDBusMessage& call, const Reply& reply) {
     const bool recognition = reply.json.contains(QStringLiteral("lines"));
     if (recognition && reply.outcome != Outcome::cancelled)
         return call.createReply(compact(reply.json));
-    return call.createErrorReply(errorName(reply.outcome), reply.message);
+    return call.createErrorReply(errorName(reply.outcome), answerText::safe(reply.message));
 }
 
 } // namespace
@@ -127,26 +130,69 @@ void DbusService::RecognizeClipboard() {
     command(QStringLiteral("clipboard"));
 }
 
-QString DbusService::RecognizeFile(const QString& path, const QVariantMap& options) {
-    // Veldra's working folder is not the caller's.
-    if (!QDir::isAbsolutePath(path)) {
-        sendErrorReply(invalidArgs, QStringLiteral("文件路径应是绝对路径：%1").arg(path));
-        return QString();
-    }
+void DbusService::ask(const Submit& submit, const ReplyTo& reply) {
     setDelayedReply(true);
     const QDBusMessage call = message();
     QDBusConnection bus = connection();
-    m_requests.recognizeFile(path, options, QStringLiteral("D-Bus"),
-                             [call, bus](const Reply& r) { bus.send(recognitionReply(call, r)); });
+    if (!m_callers) {
+        m_callers = new QDBusServiceWatcher(this);
+        m_callers->setConnection(bus);
+        m_callers->setWatchMode(QDBusServiceWatcher::WatchForUnregistration);
+        connect(m_callers, &QDBusServiceWatcher::serviceUnregistered, this,
+                &DbusService::callerLeft);
+    }
+    struct Asked {
+        RemoteRequests::Id id = 0;
+        bool answered = false;
+    };
+    const auto asked = std::make_shared<Asked>();
+    const QString caller = call.service();
+    QPointer<DbusService> self(this);
+    asked->id = submit([=](const Reply& r) {
+        asked->answered = true;
+        bus.send(reply(call, r));
+        if (self && self->m_asked.remove(caller, asked->id) && !self->m_asked.contains(caller))
+            self->m_callers->removeWatchedService(caller);
+    });
+    // A refusal is answered before the id comes back.
+    if (asked->answered || caller.isEmpty())
+        return;
+    m_asked.insert(caller, asked->id);
+    m_callers->addWatchedService(caller);
+}
+
+void DbusService::callerLeft(const QString& caller) {
+    const QList<RemoteRequests::Id> ids = m_asked.values(caller);
+    m_asked.remove(caller);
+    m_callers->removeWatchedService(caller);
+    for (const RemoteRequests::Id id : ids)
+        m_requests.abandon(id);
+}
+
+QString DbusService::RecognizeFile(const QString& path, const QVariantMap& options) {
+    // Veldra's working folder is not the caller's.
+    if (!QDir::isAbsolutePath(path)) {
+        sendErrorReply(
+            invalidArgs,
+            QStringLiteral("文件路径应是绝对路径：%1").arg(answerText::safe(path).left(200)));
+        return QString();
+    }
+    ask(
+        [this, path, options](RemoteRequests::Answer done) {
+            return m_requests.recognizeFile(path, options, QStringLiteral("D-Bus"),
+                                            std::move(done));
+        },
+        recognitionReply);
     return QString();
 }
 
 QString DbusService::RecognizeImage(const QByteArray& bytes, const QVariantMap& options) {
-    setDelayedReply(true);
-    const QDBusMessage call = message();
-    QDBusConnection bus = connection();
-    m_requests.recognizeBytes(bytes, QString(), options, QStringLiteral("D-Bus"),
-                              [call, bus](const Reply& r) { bus.send(recognitionReply(call, r)); });
+    ask(
+        [this, bytes, options](RemoteRequests::Answer done) {
+            return m_requests.recognizeBytes(bytes, QString(), options, QStringLiteral("D-Bus"),
+                                             std::move(done));
+        },
+        recognitionReply);
     return QString();
 }
 
@@ -156,18 +202,20 @@ QString DbusService::Translate(const QString& text, const QString& from, const Q
     try {
         request = requestOptions::translation(text, from, to, service);
     } catch (const requestOptions::Refused& e) {
-        sendErrorReply(invalidArgs, e.message());
+        sendErrorReply(invalidArgs, answerText::safe(e.message()));
         return QString();
     }
-    setDelayedReply(true);
-    const QDBusMessage call = message();
-    QDBusConnection bus = connection();
-    m_requests.translate(request, QStringLiteral("D-Bus"), [call, bus](const Reply& r) {
-        bus.send(r.outcome == Outcome::done
-                     ? call.createReply({r.json.value(QStringLiteral("text")).toString(),
-                                         r.json.value(QStringLiteral("service")).toString()})
-                     : call.createErrorReply(errorName(r.outcome), r.message));
-    });
+    ask(
+        [this, request](RemoteRequests::Answer done) {
+            return m_requests.translate(request, QStringLiteral("D-Bus"), std::move(done));
+        },
+        [](const QDBusMessage& call, const Reply& r) {
+            return r.outcome == Outcome::done
+                       ? call.createReply(
+                             {answerText::safe(r.json.value(QStringLiteral("text")).toString()),
+                              r.json.value(QStringLiteral("service")).toString()})
+                       : call.createErrorReply(errorName(r.outcome), answerText::safe(r.message));
+        });
     answeredBy.clear();
     return QString();
 }

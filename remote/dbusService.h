@@ -1,17 +1,20 @@
 #pragma once
 
 #include "flows/commandTable.h"
+#include "remote/remoteRequests.h"
 
 #include <QByteArray>
 #include <QDBusContext>
+#include <QDBusMessage>
 #include <QJsonObject>
+#include <QMultiHash>
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
 
 #include <functional>
 
-class RemoteRequests;
+class QDBusServiceWatcher;
 
 // The running Veldra on the session bus, as io.github.veldra.Veldra at
 // /io/github/veldra/Veldra: the commands of `veldra --capture` and the like
@@ -105,9 +108,19 @@ signals:
     Q_SCRIPTABLE void Translated(const QString& json);
 
 private:
+    using Submit = std::function<RemoteRequests::Id(RemoteRequests::Answer)>;
+    using ReplyTo = std::function<QDBusMessage(const QDBusMessage&, const RemoteRequests::Reply&)>;
+
     void command(const QString& name);
+    // Submits the call's request with a delayed reply, and follows its
+    // caller: one that leaves the bus before the answer has its request
+    // dropped, or cancelled when it runs, instead of holding the window.
+    void ask(const Submit& submit, const ReplyTo& reply);
+    void callerLeft(const QString& caller);
 
     RemoteRequests& m_requests;
     Window m_window;
     bool m_registered = false;
+    QDBusServiceWatcher* m_callers = nullptr;
+    QMultiHash<QString, RemoteRequests::Id> m_asked; // by the caller's unique name
 };

@@ -2,6 +2,7 @@
 
 #include "platform/localFiles.h"
 #include "remote/apiToken.h"
+#include "remote/guardedServer.h"
 #include "remote/httpGateway.h"
 #include "remote/httpRoutes.h"
 
@@ -14,20 +15,21 @@
 
 namespace {
 
-constexpr time_t socketLimitSeconds = 10;
-
 const char* const loopback4 = "127.0.0.1";
 const char* const loopback6 = "::1";
 
-void configure(httplib::Server& server) {
+std::unique_ptr<httplib::Server> madeServer(const HttpApi::ClientLimits& given) {
+    GuardedServer::Limits limits;
+    limits.receive = given.receive;
+    limits.send = given.send;
     // A thread per request at work, and one more to refuse the next: a
     // request waiting for Veldra holds its thread.
-    server.new_task_queue = [] { return new httplib::ThreadPool(HttpApi::maximumConcurrent + 2); };
+    limits.threads = HttpApi::maximumConcurrent + 2;
+    auto made = std::make_unique<GuardedServer>(limits);
+    httplib::Server& server = *made;
     // One request per connection: an idle connection kept open would hold a
     // thread of the few.
     server.set_keep_alive_max_count(1);
-    server.set_read_timeout(socketLimitSeconds);
-    server.set_write_timeout(socketLimitSeconds);
     server.set_payload_max_length(size_t(httpRoutes::maximumJsonPictureBody) * 4);
     // httplib's own choice, SO_REUSEPORT, would let another program (or a
     // second Veldra) listen on the same port and take a share of the
@@ -36,6 +38,7 @@ void configure(httplib::Server& server) {
         const int yes = 1;
         ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     });
+    return made;
 }
 
 } // namespace
@@ -43,8 +46,10 @@ void configure(httplib::Server& server) {
 // Both loopback servers, their threads and the state they share.
 class HttpApi::Server {
 public:
-    Server(RemoteRequests& requests, const QByteArray& token, const QStringList& origins)
-        : gateway(requests, token, origins, 0) {}
+    Server(RemoteRequests& requests, const QByteArray& token, const QStringList& origins,
+           const ClientLimits& limits)
+        : gateway(requests, token, origins, 0)
+        , limits(limits) {}
     ~Server() {
         halt();
         for (std::thread& thread : threads)
@@ -101,12 +106,12 @@ public:
     bool ipv6() const { return servers.size() > 1; }
 
     HttpGateway gateway;
+    const ClientLimits limits;
     quint16 port = 0;
 
 private:
     std::unique_ptr<httplib::Server> made() {
-        auto server = std::make_unique<httplib::Server>();
-        configure(*server);
+        auto server = madeServer(limits);
         httpRoutes::install(*server, gateway);
         return server;
     }
@@ -158,7 +163,7 @@ QString HttpApi::start(quint16 port) {
     } catch (const localFiles::Failure& e) {
         return QStringLiteral("无法准备令牌文件：%1").arg(QString::fromStdString(e.what()));
     }
-    auto server = std::make_unique<Server>(m_requests, token, m_origins);
+    auto server = std::make_unique<Server>(m_requests, token, m_origins, m_limits);
     QString problem;
     if (!server->bind(port, problem))
         return problem;

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -26,6 +27,14 @@ public:
     // Requests at work at once (waiting for Veldra or running); more are
     // refused with 429 until one ends.
     static constexpr int maximumConcurrent = 4;
+
+    // How long a client may take to send its whole request and to read its
+    // answer: a slower one is answered 408 and let go, however it trickles.
+    // Connections beyond those at work and a short queue get 503 at once.
+    struct ClientLimits {
+        std::chrono::milliseconds receive{20000};
+        std::chrono::milliseconds send{30000};
+    };
 
     explicit HttpApi(RemoteRequests& requests, QObject* parent = nullptr);
     ~HttpApi() override;
@@ -53,6 +62,9 @@ public:
 
     // Origins (scheme://host[:port]) whose pages may call the API.
     void setAllowedOrigins(const QStringList& origins);
+
+    // From the next start().
+    void setClientLimits(const ClientLimits& limits) { m_limits = limits; }
     QStringList allowedOrigins() const { return m_origins; }
 
 signals:
@@ -69,4 +81,5 @@ private:
     bool m_ipv6 = false;
     QByteArray m_token;
     QStringList m_origins;
+    ClientLimits m_limits;
 };

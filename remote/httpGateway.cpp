@@ -6,6 +6,13 @@
 
 #include <algorithm>
 
+namespace {
+
+// How often a waiting request looks whether its asker is still there.
+constexpr std::chrono::milliseconds checkEvery{250};
+
+} // namespace
+
 struct HttpGateway::Pending {
     std::mutex lock;
     std::condition_variable answered;
@@ -83,7 +90,13 @@ RemoteRequests::Reply HttpGateway::closing() {
             message};
 }
 
-RemoteRequests::Reply HttpGateway::ask(Submit submit) {
+RemoteRequests::Reply HttpGateway::left() {
+    const QString message = QStringLiteral("请求方已断开连接");
+    return {RemoteRequests::Reply::Outcome::cancelled,
+            QJsonObject{{QStringLiteral("error"), message}}, message};
+}
+
+RemoteRequests::Reply HttpGateway::ask(Submit submit, std::function<bool()> gone) {
     const auto pending = std::make_shared<Pending>();
     {
         // Under the lock: once halt() has run, nothing reaches the GUI thread.
@@ -103,9 +116,26 @@ RemoteRequests::Reply HttpGateway::ask(Submit submit) {
             },
             Qt::QueuedConnection);
     }
-    {
-        std::unique_lock<std::mutex> hold(pending->lock);
-        pending->answered.wait(hold, [&] { return pending->done; });
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> hold(pending->lock);
+            if (pending->answered.wait_for(hold, checkEvery, [&] { return pending->done; }))
+                break;
+        }
+        if (gone && gone()) {
+            // After the submission on the GUI thread's queue, so its id is known.
+            RemoteRequests* requests = &m_requests;
+            QMetaObject::invokeMethod(
+                requests,
+                [requests, pending] {
+                    // An id that has been answered meanwhile is no longer known.
+                    if (pending->id)
+                        requests->abandon(pending->id);
+                },
+                Qt::QueuedConnection);
+            pending->answer(left());
+            break;
+        }
     }
     const std::lock_guard<std::mutex> hold(m_lock);
     m_pending.erase(std::remove(m_pending.begin(), m_pending.end(), pending), m_pending.end());

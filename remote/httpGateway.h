@@ -39,14 +39,18 @@ public:
     int atWork() const { return m_atWork; }
 
     // Runs `submit` on the GUI thread and waits for its answer; answers
-    // `closing` at once when halted or on halting.
-    RemoteRequests::Reply ask(Submit submit);
+    // `closing` at once when halted or on halting. While it waits, `gone`
+    // is asked now and then whether the asker has left: then its request is
+    // abandoned (a recognition or translation at work is cancelled) and the
+    // answer is `left`, which nobody reads.
+    RemoteRequests::Reply ask(Submit submit, std::function<bool()> gone = nullptr);
 
     // From the GUI thread: no more requests; those waiting are answered and
     // their work in RemoteRequests abandoned.
     void halt();
 
     static RemoteRequests::Reply closing();
+    static RemoteRequests::Reply left();
 
 private:
     struct Pending;

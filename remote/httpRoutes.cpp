@@ -1,13 +1,16 @@
 #include "remote/httpRoutes.h"
 
 #include "presets/presets.h"
+#include "remote/answerText.h"
 #include "remote/apiToken.h"
+#include "remote/guardedServer.h"
 #include "remote/httpApi.h"
 #include "remote/httpGateway.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 
 #include <httplib.h>
 
@@ -28,8 +31,9 @@ constexpr qint64 drainLimit = 256 << 20;
 
 void answer(Response& response, int status, const QJsonObject& json) {
     response.status = status;
-    response.set_content(QJsonDocument(json).toJson(QJsonDocument::Compact).toStdString(),
-                         "application/json; charset=utf-8");
+    response.set_content(
+        QJsonDocument(answerText::safe(json)).toJson(QJsonDocument::Compact).toStdString(),
+        "application/json; charset=utf-8");
     if (status == 429 || status == 503)
         response.set_header("Retry-After", "5");
 }
@@ -138,14 +142,27 @@ private:
 // bytes; nothing, with the refusal answered, when any of it fails.
 std::optional<QByteArray> body(const Request& request, Response& response,
                                const ContentReader& reader, qint64 limit) {
+    // The length as digits alone, given once, and not beside chunks: any
+    // other form could be read two ways, and nothing is read of it.
+    const size_t lengths = request.get_header_value_count("Content-Length");
+    const QString length = header(request, "Content-Length").trimmed();
+    const bool chunked = request.has_header("Transfer-Encoding");
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,30}$"));
+    if (lengths > 1 || (lengths == 1 && (chunked || !digits.match(length).hasMatch()))) {
+        refuse(response, 400, "badRequest",
+               lengths > 1 ? QStringLiteral("请求带了多个 Content-Length")
+               : chunked ? QStringLiteral("请求同时带了 Content-Length 和 Transfer-Encoding")
+                         : QStringLiteral("Content-Length 不是字节数：%1").arg(length.left(40)));
+        return std::nullopt;
+    }
     bool ok = false;
-    const qint64 declared = request.has_header("Content-Length")
-                                ? header(request, "Content-Length").toLongLong(&ok)
-                                : 0;
-    if (ok && declared > limit) {
-        drain(reader);
+    const qint64 declared = lengths ? length.toLongLong(&ok) : 0;
+    if (lengths && (!ok || declared > limit)) {
+        // Beyond any number: nothing of it is waited for.
+        if (ok)
+            drain(reader);
         refuse(response, 413, "tooLarge",
-               QStringLiteral("请求体太大：%1 字节，上限 %2 字节").arg(declared).arg(limit));
+               QStringLiteral("请求体太大：%1 字节，上限 %2 字节").arg(length).arg(limit));
         return std::nullopt;
     }
     QByteArray bytes;
@@ -166,7 +183,10 @@ std::optional<QByteArray> body(const Request& request, Response& response,
         return std::nullopt;
     }
     if (!read) {
-        refuse(response, 400, "badRequest", QStringLiteral("请求体没有完整收到"));
+        if (GuardedServer::receiveExpired())
+            refuse(response, 408, "timeout", QStringLiteral("请求体来得太慢，没有按时收完"));
+        else
+            refuse(response, 400, "badRequest", QStringLiteral("请求体没有完整收到"));
         return std::nullopt;
     }
     return bytes;
@@ -249,7 +269,12 @@ void recognizeRoute(const Request& request, Response& response, const ContentRea
             return;
         QJsonObject rest = *object;
         const QJsonValue image = rest.take(QStringLiteral("image"));
-        name = rest.take(QStringLiteral("name")).toString();
+        const QJsonValue given = rest.take(QStringLiteral("name"));
+        if (!given.isUndefined() && !given.isString()) {
+            refuse(response, 400, "badRequest", QStringLiteral("JSON 请求体的 name 应为文字"));
+            return;
+        }
+        name = given.toString();
         options = rest.toVariantMap();
         QByteArray encoded = image.toString().toLatin1();
         // A data: URL as a page's canvas gives it.
@@ -276,7 +301,8 @@ void recognizeRoute(const Request& request, Response& response, const ContentRea
         [picture, name, options](RemoteRequests& requests, RemoteRequests::Answer done) {
             return requests.recognizeBytes(picture, name, options, QStringLiteral("HTTP"),
                                            std::move(done));
-        });
+        },
+        GuardedServer::clientGone);
     answerReply(response, reply, false);
 }
 
@@ -288,6 +314,14 @@ void translateRoute(const Request& request, Response& response, const ContentRea
     const std::optional<QJsonObject> object = jsonObject(*given, response);
     if (!object)
         return;
+    for (const char* key : {"text", "from", "to", "service"}) {
+        const QJsonValue value = object->value(QLatin1String(key));
+        if (!value.isUndefined() && !value.isString() && !value.isNull()) {
+            refuse(response, 400, "badRequest",
+                   QStringLiteral("JSON 请求体的 %1 应为文字").arg(QLatin1String(key)));
+            return;
+        }
+    }
     requestOptions::Translation translation;
     try {
         const auto text = [&object](const char* key) {
@@ -299,10 +333,11 @@ void translateRoute(const Request& request, Response& response, const ContentRea
         refuse(response, 400, "badRequest", e.message());
         return;
     }
-    const RemoteRequests::Reply reply =
-        gateway.ask([translation](RemoteRequests& requests, RemoteRequests::Answer done) {
+    const RemoteRequests::Reply reply = gateway.ask(
+        [translation](RemoteRequests& requests, RemoteRequests::Answer done) {
             return requests.translate(translation, QStringLiteral("HTTP"), std::move(done));
-        });
+        },
+        GuardedServer::clientGone);
     answerReply(response, reply, true);
 }
 
@@ -354,9 +389,16 @@ void install(httplib::Server& server, HttpGateway& gateway) {
                                                                      Response& response) {
         if (!response.body.empty())
             return httplib::Server::HandlerResponse::Unhandled;
-        if (response.status == 404)
+        if (GuardedServer::receiveExpired())
+            refuse(response, 408, "timeout", QStringLiteral("请求头来得太慢，没有按时收完"));
+        else if (response.status == 404)
             refuse(response, 404, "notFound",
                    QStringLiteral("没有这个接口：可用 GET /health、POST /ocr、POST /translate"));
+        else if (response.status == 414)
+            refuse(response, 414, "badRequest", QStringLiteral("请求的地址太长"));
+        else if (response.status == 400)
+            refuse(response, 400, "badRequest",
+                   QStringLiteral("请求行或请求头不是有效的 HTTP（或请求头太长）"));
         else
             refuse(response, response.status, "badRequest", QStringLiteral("请求无法处理"));
         return httplib::Server::HandlerResponse::Handled;

@@ -9,6 +9,7 @@
 #include "recognizer/pictureInput.h"
 #include "recognizer/recognitionJson.h"
 #include "translation/lingoRelay.h"
+#include "translation/translationFailure.h"
 
 #include <QFile>
 #include <QImage>
@@ -324,7 +325,8 @@ void RemoteRequests::startTranslation() {
                     self->finish({Outcome::done, json, QString()});
                     return;
                 }
-                const QString message = lingoRelay::failureMessage(outcome);
+                // The services asked and their causes, as the window tells them.
+                const QString message = translationFailure::message(outcome);
                 json[QStringLiteral("error")] = message;
                 json[QStringLiteral("causes")] = QJsonArray::fromStringList(outcome.causes);
                 if (!outcome.cancelled)

@@ -1,5 +1,6 @@
 #include "remote/requestOptions.h"
 
+#include "core/safeText.h"
 #include "recognizer/ocr.h"
 #include "translation/lingoRelay.h"
 
@@ -21,12 +22,17 @@ QString joined(const QVector<Id>& choices, QString (*label)(Id)) {
     return labels.join(QStringLiteral("、"));
 }
 
+// A value the asker gave, as a refusal quotes it: on one line and short.
+QString echoed(const QString& value) {
+    return safeText::message(value, 60);
+}
+
 QString textOption(const QVariantMap& options, const QString& key, const QString& fallback) {
     const auto found = options.constFind(key);
     if (found == options.constEnd())
         return fallback;
     if (found->userType() != QMetaType::QString)
-        throw Refused(QStringLiteral("选项 %1 应为文字").arg(key));
+        throw Refused(QStringLiteral("选项 %1 应为文字").arg(echoed(key)));
     return found->toString();
 }
 
@@ -36,13 +42,13 @@ Recognition recognition(const QVariantMap& options, const Recognition& defaults)
     for (auto it = options.constBegin(); it != options.constEnd(); ++it)
         if (it.key() != engineKey && it.key() != languageKey && it.key() != layoutKey)
             throw Refused(QStringLiteral("未知的选项“%1”，可用：%2、%3、%4")
-                              .arg(it.key(), engineKey, languageKey, layoutKey));
+                              .arg(echoed(it.key()), engineKey, languageKey, layoutKey));
     Recognition chosen;
     const QString engine = textOption(options, engineKey, ids::idOf(defaults.engine));
     const std::optional<ids::Engine> knownEngine = ids::engineFromName(engine);
     if (!knownEngine)
         throw Refused(QStringLiteral("未知的识别引擎“%1”，可选：%2")
-                          .arg(engine, joined(ids::allEngines(), ids::labelOf)));
+                          .arg(echoed(engine), joined(ids::allEngines(), ids::labelOf)));
     chosen.engine = *knownEngine;
     const QVector<ids::Language> languages = recognizer::languagesFor(chosen.engine);
     // The window's language may be one the engine asked for does not read.
@@ -52,14 +58,14 @@ Recognition recognition(const QVariantMap& options, const Recognition& defaults)
     const std::optional<ids::Language> knownLanguage = ids::languageFromName(language);
     if (!knownLanguage || !languages.contains(*knownLanguage))
         throw Refused(QStringLiteral("%1 不认识识别语言“%2”，可选：%3")
-                          .arg(ids::labelOf(chosen.engine), language,
+                          .arg(ids::labelOf(chosen.engine), echoed(language),
                                joined(languages, ids::recognitionLabel)));
     chosen.language = *knownLanguage;
     const QString layout = textOption(options, layoutKey, ids::idOf(defaults.layout));
     const std::optional<ids::Layout> knownLayout = ids::layoutFromName(layout);
     if (!knownLayout)
         throw Refused(QStringLiteral("未知的排版“%1”，可选：%2")
-                          .arg(layout, joined(ids::allLayouts(), ids::labelOf)));
+                          .arg(echoed(layout), joined(ids::allLayouts(), ids::labelOf)));
     chosen.layout = *knownLayout;
     return chosen;
 }
@@ -78,14 +84,14 @@ Translation translation(const QString& text, const QString& from, const QString&
         if (!language || !ids::translationLanguages().contains(*language))
             throw Refused(
                 QStringLiteral("未知的语言“%1”，可选：%2")
-                    .arg(name, joined(ids::translationLanguages(), ids::translationLabel)));
+                    .arg(echoed(name), joined(ids::translationLanguages(), ids::translationLabel)));
         languages << *language;
     }
     const std::optional<ids::TranslationService> chosen =
         service.isEmpty() ? ids::TranslationService::automatic : ids::serviceFromName(service);
     if (!chosen)
         throw Refused(QStringLiteral("未知的翻译服务“%1”，可选：%2")
-                          .arg(service, joined(ids::allServices(), ids::labelOf)));
+                          .arg(echoed(service), joined(ids::allServices(), ids::labelOf)));
     return {text, languages[0], languages[1], *chosen};
 }
 

@@ -18,6 +18,8 @@
 #   case and leaves out the dense page, its scan and the 4K screen, a few minutes. The pictures are built once (first run: some minutes)
 #   into $VELDRA_BENCH_CACHE (default ~/.cache/veldra-bench), never into the
 #   repository. For figures worth quoting run it with nothing else running.
+#   --language ID reads today's Chinese and mixed sets as that language
+#   (default zh+en; auto for 自动).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 case "${1:-}" in

@@ -1,13 +1,17 @@
 #include "settings/ini.h"
 
+#include "core/safeText.h"
 #include "platform/localFiles.h"
 #include "presets/presets.h"
+#include "settings/choiceCheck.h"
 #include "settings/labelMigration.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QLockFile>
 #include <QSettings>
 #include <QStandardPaths>
@@ -80,6 +84,33 @@ QString formProblem(const QByteArray& bytes) {
         return QStringLiteral("第 %1 行不是“名称=值”").arg(i + 1);
     }
     return QString();
+}
+
+// Keys written more than once ("engine 写了 2 次"): the last one counts.
+QStringList repeatedKeys(const QByteArray& bytes) {
+    QHash<QString, int> seen;
+    QStringList order;
+    QString group;
+    for (const QByteArray& raw : bytes.split('\n')) {
+        const QString line = QString::fromUtf8(raw).trimmed();
+        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
+            group = line.mid(1, line.size() - 2).trimmed();
+            continue;
+        }
+        const int equals = line.indexOf(QLatin1Char('='));
+        if (equals <= 0 || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#')))
+            continue;
+        const QString name = line.left(equals).trimmed();
+        const QString key = group.isEmpty() || group == QLatin1String("General")
+                                ? name
+                                : group + QLatin1Char('/') + name;
+        if (++seen[key] == 2)
+            order << key;
+    }
+    QStringList out;
+    for (const QString& key : order)
+        out << QStringLiteral("%1 写了 %2 次").arg(key).arg(seen.value(key));
+    return out;
 }
 
 std::unique_ptr<WorkFolder> workFolder;
@@ -160,7 +191,11 @@ void init() {
         fail(QStringLiteral("无法创建临时文件夹（%1）").arg(folder->errorString()));
 
     QString problem;
-    const QByteArray bytes = readUserFile(path, &problem);
+    QByteArray bytes = readUserFile(path, &problem);
+    // Some editors begin UTF-8 with a byte order mark, which QSettings
+    // takes for a format error and then refuses every save.
+    if (bytes.startsWith("\xef\xbb\xbf"))
+        bytes.remove(0, 3);
     QString copyPath = folder->filePath(presets::iniName);
     if (problem.isEmpty())
         problem = formProblem(bytes);
@@ -171,8 +206,10 @@ void init() {
         copy.close();
         QSettings probe(copyPath, QSettings::IniFormat);
         probe.setIniCodec("UTF-8");
-        probe.sync();
-        if (probe.status() == QSettings::FormatError)
+        // The file is read on the first question; its status only then says
+        // whether it could be, and stays for every later save.
+        probe.allKeys();
+        if (probe.status() != QSettings::NoError)
             problem = QStringLiteral("格式错误");
     }
     notice.clear();
@@ -196,14 +233,37 @@ void init() {
     workFolder = std::move(folder);
     userFile = path;
     keptOnDisk = kept;
-    if (labelMigration::migrate(*store)) {
+    qRemovePostRoutine(close);
+    qAddPostRoutine(close);
+    const bool migrated = labelMigration::migrate(*store);
+    const choiceCheck::Result checked = choiceCheck::check(*store);
+    const QStringList repeated = problem.isEmpty() ? repeatedKeys(bytes) : QStringList();
+    QStringList told;
+    if (!checked.removed.isEmpty())
+        told << QStringLiteral("有本版本用不了的选择，已改用默认值：") +
+                    checked.removed.join(QStringLiteral("、"));
+    if (!repeated.isEmpty())
+        told << repeated.join(QStringLiteral("、")) + QStringLiteral("，用了最后一个");
+    if (!told.isEmpty()) {
+        const QString said = QStringLiteral("设置文件 %1 中%2。")
+                                 .arg(path, safeText::shown(told.join(QStringLiteral("；"))));
+        notice = notice.isEmpty() ? said : notice + QLatin1Char(' ') + said;
+    }
+    // Said once: the file is saved as it is read now.
+    if (migrated || checked.changed || !repeated.isEmpty()) {
         try {
             save();
         } catch (const std::runtime_error&) {
-            // The working copy has the identifiers; the file gets them with
-            // the next setting saved, or at the next start.
+            // The working copy has it; the file gets it with the next setting
+            // saved, or at the next start.
         }
     }
+}
+
+void close() {
+    qRemovePostRoutine(close);
+    store.reset();
+    workFolder.reset();
 }
 
 QString startNotice() {

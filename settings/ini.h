@@ -39,6 +39,13 @@ extern const IniData iniData;
 // Creates no widget.
 void init();
 
+// Lets go of the working copy and its lock (the hidden folder beside the
+// file goes); what was set is saved already. Until the next init() nothing
+// can be read or set. Runs by itself when the application object ends, so
+// the store is released before the program (or a test) removes the folders
+// it lives in.
+void close();
+
 // What the last init() has to tell the user (a settings file put aside);
 // empty when nothing.
 QString startNotice();

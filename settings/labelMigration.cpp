@@ -43,11 +43,12 @@ bool migrate(QSettings& settings) {
     if (settings.contains(keys.direction)) {
         const std::optional<ids::Direction> direction =
             ids::directionFromLabel(settings.value(keys.direction).toString());
-        if (direction && !settings.contains(keys.sourceLanguage) &&
-            !settings.contains(keys.targetLanguage)) {
+        // A half written before (by hand, or a version between) keeps what
+        // it has; the direction gives the other half.
+        if (direction && !settings.contains(keys.sourceLanguage))
             settings.setValue(keys.sourceLanguage, ids::idOf(direction->source));
+        if (direction && !settings.contains(keys.targetLanguage))
             settings.setValue(keys.targetLanguage, ids::idOf(direction->target));
-        }
         // A label no direction has any more is forgotten with it.
         settings.remove(keys.direction);
         changed = true;

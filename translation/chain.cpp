@@ -2,6 +2,7 @@
 
 #include "core/operation.h"
 #include "core/safeText.h"
+#include "core/secretMask.h"
 #include "presets/presets.h"
 
 namespace translation {
@@ -76,6 +77,31 @@ SkipWindow& skipWindow() {
     return window;
 }
 
+namespace {
+
+// A translation is longer than its text by a few times at most (Chinese into
+// English about three); a model that explains itself or repeats a phrase
+// goes far beyond.
+constexpr int lengthFactor = 10;
+constexpr int lengthAllowance = 100;
+
+// Throws a Refusal when `answer` is no translation of `text`.
+void judge(const QString& text, const QString& answer) {
+    const qsizetype given = text.trimmed().size();
+    const qsizetype got = answer.trimmed().size();
+    if (given == 0)
+        return;
+    if (got == 0)
+        throw Refusal(QStringLiteral("返回了空的译文"), 0, false);
+    if (got > given * lengthFactor + lengthAllowance)
+        throw Refusal(QStringLiteral("返回的译文比原文长得多（%1 个字符，原文 %2 个），不像是译文")
+                          .arg(got)
+                          .arg(given),
+                      0, false);
+}
+
+} // namespace
+
 ChainResult runChain(const std::vector<std::unique_ptr<Translator>>& order,
                      const QStringList& texts, ids::TranslationSource source, ids::Language target,
                      SkipWindow* skips) {
@@ -117,13 +143,12 @@ ChainResult runChain(const std::vector<std::unique_ptr<Translator>>& order,
         }
         try {
             QStringList answer = t->translate(texts, source, target);
-            for (int k = 0; k < texts.size() && k < answer.size(); ++k) {
-                if (!texts[k].trimmed().isEmpty() && answer[k].trimmed().isEmpty())
-                    throw Refusal(QStringLiteral("返回了空的译文"), 0, false);
-            }
+            for (int k = 0; k < texts.size() && k < answer.size(); ++k)
+                judge(texts[k], answer[k]);
             result.texts.clear();
+            // A service that echoes the request must not put a key on the screen.
             for (const QString& text : answer)
-                result.texts << safeText::shown(text);
+                result.texts << secretMask::apply(safeText::shown(text));
             result.ok = true;
             result.service = t->name();
             if (skips)

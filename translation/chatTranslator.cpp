@@ -65,6 +65,7 @@ QString englishName(ids::Language language) {
     case L::fi:
         return QStringLiteral("Finnish");
     case L::zhEn:
+    case L::automatic:
         break;
     }
     return QString();
@@ -119,6 +120,36 @@ std::optional<QString> contentOf(const QJsonValue& content) {
     return joined;
 }
 
+// Some servers and proxies stream although "stream": false was asked:
+// server-sent events, each "data:" line a chunk whose delta holds a piece of
+// the answer. Nothing when the body is no such stream.
+std::optional<QString> streamedContent(const QByteArray& body) {
+    if (!body.trimmed().startsWith("data:"))
+        return std::nullopt;
+    QString content;
+    for (const QByteArray& line : body.split('\n')) {
+        const QByteArray event = line.trimmed();
+        if (!event.startsWith("data:"))
+            continue;
+        const QByteArray data = event.mid(5).trimmed();
+        if (data == "[DONE]")
+            break;
+        QJsonParseError error{};
+        const QJsonDocument chunk = QJsonDocument::fromJson(data, &error);
+        if (error.error != QJsonParseError::NoError || !chunk.isObject())
+            unreadable(QStringLiteral("流式回答中有一段不是 JSON"));
+        const QJsonObject choice =
+            chunk.object().value(QLatin1String("choices")).toArray().first().toObject();
+        content += choice.value(QLatin1String("delta"))
+                       .toObject()
+                       .value(QLatin1String("content"))
+                       .toString();
+        if (choice.value(QLatin1String("finish_reason")).toString() == QLatin1String("length"))
+            throw Refusal(QStringLiteral("回答在模型的长度上限处被截断"), 0, false);
+    }
+    return content;
+}
+
 QString ask(const QString& url, const QString& system, const QString& user) {
     const presets::Deployment& d = presets::deployment();
     const QJsonObject request{
@@ -138,6 +169,8 @@ QString ask(const QString& url, const QString& system, const QString& user) {
         url, "application/json", QJsonDocument(request).toJson(QJsonDocument::Compact), headers);
     if (response.status != 200)
         throw statusRefusal(response);
+    if (const std::optional<QString> streamed = streamedContent(response.body))
+        return withoutThoughts(*streamed);
     const QJsonObject answer = readJson(response.body).object();
     const QJsonArray choices = answer.value(QLatin1String("choices")).toArray();
     if (choices.isEmpty()) {

@@ -42,8 +42,11 @@ void LanguageChooser::refresh() {
         const QStringList missing = recognizer::missingPackages(engine, language);
         QStandardItem* item = items->item(i);
         item->setEnabled(missing.isEmpty());
+        const QString about = language == ids::Language::automatic
+                                  ? QStringLiteral("逐行认出文字：中文、英文、日文、韩文、俄文")
+                                  : QString();
         item->setToolTip(missing.isEmpty()
-                             ? QString()
+                             ? about
                              : QStringLiteral("缺少%1识别数据，请安装 %2")
                                    .arg(ids::recognitionLabel(language), missing.join(u' ')));
     }

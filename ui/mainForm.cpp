@@ -224,7 +224,9 @@ ids::Layout MainForm::chosenLayout() const {
 }
 
 ids::TranslationSource MainForm::chosenSource() const {
-    return ids::languageFromId(source->currentData().toString());
+    // "auto" is 自动检测 here, not the recognition language 自动.
+    return ids::translationSourceFromName(source->currentData().toString())
+        .value_or(ids::TranslationSource());
 }
 
 ids::Language MainForm::chosenTarget() const {

@@ -38,6 +38,11 @@ void restore(MainForm& form, QMainWindow* window) {
     };
     for (const auto& [box, key] : boxes)
         choose(box, ini::getValue(key));
+    // 自动 leads the list for new users; one who ran an earlier version (its
+    // window's place is kept) without choosing had 中英, and keeps it.
+    if (ini::getValue(ini::iniData.language).isEmpty() &&
+        !ini::value(ini::iniData.geometry).toByteArray().isEmpty())
+        choose(form.language, ids::idOf(ids::Language::zhEn));
     // The pair as stored (earlier versions' direction labels were turned into
     // it when the settings were read); "auto" is 自动检测.
     const std::optional<ids::TranslationSource> source =

@@ -58,7 +58,10 @@ class WindowStaysTest : public QObject {
             return false;
         QProcess::execute(QStringLiteral("xdotool"),
                           {QStringLiteral("windowactivate"), QString::number(window.winId())});
-        return QTest::qWaitFor([&] { return activeWindow() == window.winId(); }, 10000);
+        // The window manager's word, then Qt's: the window decides from Qt's
+        // whether it was the active one.
+        return QTest::qWaitFor([&] { return activeWindow() == window.winId(); }, 10000) &&
+               QTest::qWaitFor([&] { return QApplication::activeWindow() == &window; }, 10000);
     }
     void waitForTheEnd(int before) {
         QTRY_COMPARE_WITH_TIMEOUT(captures(), before + 1, 15000);

@@ -4,7 +4,11 @@
 #include "tests/support/fakeService.h"
 #include "tests/support/testMain.h"
 
+#include <arpa/inet.h>
 #include <mutex>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using testSupport::FakeService;
 
@@ -89,6 +93,28 @@ private slots:
         QCOMPARE(response.body, QByteArray("gone"));
         QCOMPARE(QString::fromStdString(seen.header("User-Agent")),
                  QStringLiteral("Veldra/") + presets::appVision);
+    }
+
+    // A test service's port is its own: a second socket asking to share it
+    // (as httplib's default SO_REUSEPORT allows) is refused, so parallel
+    // tests never answer each other's requests.
+    void fakePortsAreNotShared() {
+        for (const FakeService::Scheme scheme :
+             {FakeService::Scheme::Http, FakeService::Scheme::Https}) {
+            FakeService service(scheme);
+            service.start();
+            const int other = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            QVERIFY(other >= 0);
+            const int yes = 1;
+            ::setsockopt(other, SOL_SOCKET, SO_REUSEPORT, &yes, sizeof yes);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_port = htons(quint16(service.port()));
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            const int bound = ::bind(other, reinterpret_cast<sockaddr*>(&address), sizeof address);
+            ::close(other);
+            QCOMPARE(bound, -1);
+        }
     }
 
     void untrustedCertificateFails() {

@@ -222,6 +222,27 @@ void FakeServices::answer(Service service, Request& r, httplib::Response& res, F
     case Mode::Chatty:
     case Mode::Truncated:
     case Mode::CutBody:
+    case Mode::Streamed:
+        break;
+    case Mode::NoChoices:
+        res.set_content(R"({"object":"chat.completion","choices":[]})", "application/json");
+        return;
+    case Mode::ErrorIn200:
+        res.set_content(
+            json(QJsonObject{{QStringLiteral("error"),
+                              QJsonObject{{QStringLiteral("message"),
+                                           QStringLiteral("\x1b[31mmodel overloaded for ") +
+                                               r.authorization}}}}),
+            "application/json");
+        return;
+    case Mode::Rambling:
+        for (QString& t : out)
+            t = QStringLiteral("Sure! Here is the translation you asked for. ")
+                    .repeated(2 + t.size() * 3);
+        break;
+    case Mode::EchoesKey:
+        for (QString& t : out)
+            t += QStringLiteral(" (") + r.authorization + QStringLiteral(")");
         break;
     case Mode::RateLimited:
         res.status = 429;
@@ -358,6 +379,23 @@ void FakeServices::answer(Service service, Request& r, httplib::Response& res, F
             content = QStringLiteral("<think>\nThe user wants a translation.\n</think>\n\n") +
                       (r.chatList ? QStringLiteral("```json\n") + content + QStringLiteral("\n```")
                                   : content);
+        if (mode == Mode::Streamed) {
+            // Each piece as a delta, as a server streaming its answer sends it.
+            std::string events;
+            for (int at = 0; at < content.size(); at += 3) {
+                const QJsonObject delta{{QStringLiteral("content"), content.mid(at, 3)}};
+                events += "data: " +
+                          json(QJsonObject{
+                              {QStringLiteral("object"), QStringLiteral("chat.completion.chunk")},
+                              {QStringLiteral("choices"),
+                               QJsonArray{QJsonObject{{QStringLiteral("index"), 0},
+                                                      {QStringLiteral("delta"), delta}}}}}) +
+                          "\n\n";
+            }
+            events += "data: [DONE]\n\n";
+            res.set_content(events, "text/event-stream");
+            break;
+        }
         const QJsonObject message{{QStringLiteral("role"), QStringLiteral("assistant")},
                                   {QStringLiteral("content"), content}};
         res.set_content(

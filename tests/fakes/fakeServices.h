@@ -38,8 +38,13 @@ public:
         Slow,     // the answer after 1.5 seconds
         CutBody,  // 200 with the first half of the answer
         // The chat endpoint only:
-        Chatty,    // the model's thoughts and a code block around the answer
-        Truncated, // the answer cut at the model's length limit
+        Chatty,     // the model's thoughts and a code block around the answer
+        Truncated,  // the answer cut at the model's length limit
+        NoChoices,  // 200 with an empty list of choices and no error
+        ErrorIn200, // 200 with {"error": {"message": …}}, terminal controls and the key in it
+        Streamed,   // server-sent events, as if "stream" had been asked for
+        Rambling,   // an answer a hundred times longer than the text
+        EchoesKey,  // a translation that holds the request's Authorization header
     };
 
     static const QString baiduAppId;

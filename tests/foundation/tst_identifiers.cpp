@@ -35,7 +35,7 @@ private slots:
         for (const ids::Language l : ids::translationLanguages())
             if (!all.contains(l))
                 all << l;
-        QCOMPARE(all.size(), 20);
+        QCOMPARE(all.size(), 21);
         for (const ids::Language l : all) {
             QVERIFY(ids::languageFromId(ids::idOf(l)) == l);
             QVERIFY(ids::languageFromId(ids::idOf(l).toUpper()) == l);
@@ -66,8 +66,8 @@ private slots:
         for (const ids::Language l : ids::recognitionLanguages())
             recognition << ids::recognitionLabel(l);
         QCOMPARE(recognition,
-                 QStringList({"中英", "中文", "繁体中文", "英文", "葡萄牙语", "法语", "德语",
-                              "意大利语", "西班牙语", "俄语", "日语", "韩语"}));
+                 QStringList({"自动", "中英", "中文", "繁体中文", "英文", "葡萄牙语", "法语",
+                              "德语", "意大利语", "西班牙语", "俄语", "日语", "韩语"}));
     }
 
     void namesOfBothTables_data() {

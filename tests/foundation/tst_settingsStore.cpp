@@ -17,7 +17,11 @@ public:
         qputenv("XDG_CONFIG_HOME", m_dir.path().toLocal8Bit());
         QDir(m_dir.path()).mkpath(QStringLiteral("veldra"));
     }
-    ~OwnConfig() { qputenv("XDG_CONFIG_HOME", m_old); }
+    // The store lets go of its working copy before the folder goes.
+    ~OwnConfig() {
+        ini::close();
+        qputenv("XDG_CONFIG_HOME", m_old);
+    }
     OwnConfig(const OwnConfig&) = delete;
     OwnConfig& operator=(const OwnConfig&) = delete;
     QString folder() const { return m_dir.filePath(QStringLiteral("veldra")); }
@@ -82,6 +86,7 @@ private slots:
         ini::init();
         const QString used = ini::filePath();
         const QString chord = ini::getValue(ini::iniData.chord);
+        ini::close();
         QDir::setCurrent(old);
         QCOMPARE(used, dir.filePath(QStringLiteral("data/data.bin")));
         QCOMPARE(chord, QStringLiteral("Shift+F1"));
@@ -195,9 +200,8 @@ private slots:
                           "[translation]\nsource=ko\ntarget=zh\n")
             << QStringList{"engine=sogou", "language=zh+en", "translation/source=ko",
                            "translation/target=zh", "translator=auto"};
-        QTest::newRow("unknown labels are left for the window to ignore")
-            << QByteArray("[General]\nengine=OCR\nlanguage=火\ndirection=x\n")
-            << QStringList{"engine=OCR", QStringLiteral("language=火")};
+        QTest::newRow("unknown labels give way to the defaults")
+            << QByteArray("[General]\nengine=OCR\nlanguage=火\ndirection=x\n") << QStringList();
     }
     void labelsBecomeIdentifiers() {
         QFETCH(QByteArray, before);
@@ -227,6 +231,105 @@ private slots:
             QVERIFY(!written.contains("direction"));
         }
         ini::init();
+        QCOMPARE(stored(), after);
+    }
+
+    // The working copy and its lock go when the application object ends,
+    // before anything removes the folder they sit in (a test's home), and
+    // the store opens again afterwards.
+    void releasedWhenTheApplicationEnds() {
+        OwnConfig config;
+        const auto workFolders = [&config] {
+            return QDir(config.folder())
+                .entryList({QStringLiteral(".veldra-settings-*")}, QDir::Dirs | QDir::Hidden);
+        };
+        {
+            int argc = 1;
+            char name[] = "tst_settingsStore";
+            char* argv[] = {name, nullptr};
+            QCoreApplication application(argc, argv);
+            ini::init();
+            ini::setValue(ini::iniData.chord, QStringLiteral("Ctrl+F4"));
+            QCOMPARE(workFolders().size(), 1);
+        }
+        QCOMPARE(workFolders(), QStringList());
+        QVERIFY_EXCEPTION_THROWN(ini::getValue(ini::iniData.chord), std::runtime_error);
+        ini::init();
+        QCOMPARE(ini::getValue(ini::iniData.chord), QStringLiteral("Ctrl+F4"));
+        ini::close();
+        QCOMPARE(workFolders(), QStringList());
+    }
+
+    // Files with choices this version cannot take: the run starts with the
+    // defaults in their place and says once what it set aside; what it can
+    // read it keeps, and every later change is saved.
+    void choicesItCannotTake_data() {
+        QTest::addColumn<QByteArray>("before");
+        QTest::addColumn<QStringList>("after"); // key=value, sorted
+        QTest::addColumn<QString>("notice");    // part of it; empty: no notice
+        QTest::newRow("unknown identifiers")
+            << QByteArray("[General]\nchord=Ctrl+F1\nengine=klingon\nlayout=spiral\n"
+                          "translator=babelfish\n")
+            << QStringList{"chord=Ctrl+F1"}
+            << "engine=klingon、layout=spiral、translator=babelfish";
+        QTest::newRow("identifiers in another case")
+            << QByteArray("[General]\nengine=OFFLINE\nlanguage=ZH+EN\nlayout=Table\n"
+                          "translator=DeepL\n[translation]\nsource=AUTO\ntarget=JA\n")
+            << QStringList{"engine=offline",          "language=zh+en",        "layout=table",
+                           "translation/source=auto", "translation/target=ja", "translator=deepl"}
+            << QString();
+        QTest::newRow("half migrated")
+            << QByteArray("[General]\nengine=offline\nlanguage=英文\ndirection=中文→日语\n"
+                          "[translation]\nsource=ko\n")
+            << QStringList{"engine=offline", "language=en", "translation/source=ko",
+                           "translation/target=ja"}
+            << QString();
+        QTest::newRow("labels of a newer version")
+            << QByteArray("[General]\nengine=超级OCR\nlanguage=火星文\ntranslator=量子翻译\n")
+            << QStringList() << "engine=超级OCR、language=火星文、translator=量子翻译";
+        QTest::newRow("a language for no side") << QByteArray("[translation]\ntarget=zh+en\n")
+                                                << QStringList() << "translation/target=zh+en";
+        QTest::newRow("the same key twice")
+            << QByteArray("[General]\nengine=baidu\nengine=offline\n")
+            << QStringList{"engine=offline"} << "engine 写了 2 次";
+        QTest::newRow("a byte order mark, as some editors write")
+            << QByteArray("\xef\xbb\xbf[General]\nchord=Ctrl+F1\nengine=baidu\n")
+            << QStringList{"chord=Ctrl+F1", "engine=baidu"} << QString();
+        QTest::newRow("a serialised value where a choice belongs")
+            << QByteArray("[General]\nengine=@Variant(\\0\\0\\0\\x7f\\0\\0\\0\\x5QRect)\n")
+            << QStringList() << "engine";
+    }
+    void choicesItCannotTake() {
+        QFETCH(QByteArray, before);
+        QFETCH(QStringList, after);
+        QFETCH(QString, notice);
+        OwnConfig config;
+        QFile file(config.file());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(before);
+        file.close();
+        ini::init();
+        QCOMPARE(config.setAside(), QStringList());
+        const auto stored = [] {
+            QStringList pairs;
+            for (const char* name : {"chord", "engine", "language", "layout", "translation/source",
+                                     "translation/target", "translator"}) {
+                const QString key = QLatin1String(name);
+                if (!ini::value(key).isNull())
+                    pairs << key + u'=' + ini::getValue(key);
+            }
+            pairs.sort();
+            return pairs;
+        };
+        QCOMPARE(stored(), after);
+        if (notice.isEmpty())
+            QCOMPARE(ini::startNotice(), QString());
+        else
+            QVERIFY2(ini::startNotice().contains(notice), qPrintable(ini::startNotice()));
+        ini::setValue(ini::iniData.copyResult, false);
+        ini::init(); // as the next run
+        QCOMPARE(ini::startNotice(), QString());
+        QCOMPARE(ini::value(ini::iniData.copyResult).toBool(), false);
         QCOMPARE(stored(), after);
     }
 

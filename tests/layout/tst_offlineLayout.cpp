@@ -18,6 +18,7 @@ struct Piece {
     int x;
     int row;
     QString text;
+    int shift = 0; // pixels down from its row
 };
 
 QImage page(const QVector<Piece>& pieces, const QString& family = testSupport::latinFont,
@@ -29,7 +30,7 @@ QImage page(const QVector<Piece>& pieces, const QString& family = testSupport::l
     int width = 0, rows = 0;
     for (const Piece& p : pieces) {
         width = std::max(width, p.x + metrics.horizontalAdvance(p.text));
-        rows = std::max(rows, p.row + 1);
+        rows = std::max(rows, p.row + 1 + (p.shift > 0 ? 1 : 0));
     }
     QImage picture(width + 2 * pixelSize, rows * rowHeight + 2 * pixelSize, QImage::Format_RGB32);
     picture.fill(Qt::white);
@@ -37,7 +38,8 @@ QImage page(const QVector<Piece>& pieces, const QString& family = testSupport::l
     painter.setFont(font);
     painter.setPen(Qt::black);
     for (const Piece& p : pieces)
-        painter.drawText(pixelSize + p.x, pixelSize + p.row * rowHeight + metrics.ascent(), p.text);
+        painter.drawText(pixelSize + p.x,
+                         pixelSize + p.row * rowHeight + p.shift + metrics.ascent(), p.text);
     return picture;
 }
 
@@ -51,11 +53,13 @@ const QVector<QStringList> prose{
      "a label and its value, which are", "read together from left to right"},
 };
 
-QImage columns(int count) {
+// `stagger`: each column's lines that many pixels below the last one's, as
+// columns of paragraphs of their own lengths come out.
+QImage columns(int count, int stagger = 0) {
     QVector<Piece> pieces;
     for (int c = 0; c < count; ++c)
         for (int r = 0; r < prose[c].size(); ++r)
-            pieces.append({c * 330, r, prose[c][r]});
+            pieces.append({c * 330, r, prose[c][r], c * stagger});
     return page(pieces);
 }
 
@@ -71,18 +75,27 @@ const QVector<QPair<QString, QString>> dialogRows{{"Name:", "Veldra"},
                                                   {"Maintainer:", "the team"},
                                                   {"Homepage:", "example.org"}};
 
-// Labels aligned right against their values, as dialogs set them.
-QImage dialog() {
+// Labels aligned right against their values, as dialogs set them; with
+// `fields`, each value in a field's grey border.
+QImage dialog(bool fields = false) {
     QFont font(testSupport::latinFont);
     font.setPixelSize(16);
     const QFontMetrics metrics(font);
     QVector<Piece> pieces;
+    const int rowHeight = fields ? 34 : 26;
     for (int r = 0; r < dialogRows.size(); ++r) {
         pieces.append(
             {140 - metrics.horizontalAdvance(dialogRows[r].first), r, dialogRows[r].first});
         pieces.append({170, r, dialogRows[r].second});
     }
-    return page(pieces);
+    QImage picture = page(pieces, testSupport::latinFont, 16, rowHeight);
+    if (fields) {
+        QPainter painter(&picture);
+        painter.setPen(QColor(140, 140, 140));
+        for (int r = 0; r < dialogRows.size(); ++r)
+            painter.drawRect(16 + 162, 16 + r * rowHeight - 5, 180, metrics.height() + 8);
+    }
+    return picture;
 }
 
 const QVector<QStringList> tableRows{{"Command", "Section", "Summary"},
@@ -90,13 +103,25 @@ const QVector<QStringList> tableRows{{"Command", "Section", "Summary"},
                                      {"fstab", "", "static file system information"},
                                      {"printf", "3", "formatted output conversion"}};
 
-QImage table() {
+// With `rules`, a line under each row and between the columns.
+QImage table(bool rules = false) {
     QVector<Piece> pieces;
     for (int r = 0; r < tableRows.size(); ++r)
         for (int c = 0; c < 3; ++c)
             if (!tableRows[r][c].isEmpty())
                 pieces.append({QVector<int>{0, 150, 260}[c], r, tableRows[r][c]});
-    return page(pieces);
+    QImage picture = page(pieces);
+    if (rules) {
+        QPainter painter(&picture);
+        painter.setPen(Qt::black);
+        const int right = picture.width() - 4;
+        const int bottom = 16 + int(tableRows.size()) * 26;
+        for (int r = 0; r <= tableRows.size(); ++r)
+            painter.drawLine(4, 16 + r * 26 - 4, right, 16 + r * 26 - 4);
+        for (const int x : {4, 16 + 140, 16 + 250, right})
+            painter.drawLine(x, 12, x, bottom - 4);
+    }
+    return picture;
 }
 
 const QStringList codeLines{"static int total = 0;", "    total = total + step;",
@@ -163,12 +188,16 @@ private slots:
             row("three prose columns split") << columns(3) << columnLines(3);
             row("a dialog stays rows") << dialog() << dialogLines;
             row("a table without rules stays rows") << table() << tableLines;
+            row("columns whose lines stand apart split") << columns(3, 11) << columnLines(3);
+            row("a ruled table stays rows") << table(true) << tableLines;
+            row("a dialog of fields stays rows") << dialog(true) << dialogLines;
         }
     }
     void rowsAndColumns() {
         QFETCH(QString, reader);
         QFETCH(QImage, picture);
         QFETCH(QStringList, lines);
+
         QCOMPARE(layoutText::text(readWith(reader, picture), ids::Layout::automatic),
                  lines.join(u'\n'));
     }

@@ -54,8 +54,15 @@ private slots:
             << "KnaccWcWuμpoBaHO" << QSize(140, 13) << Script::cyrillic << 0.71f;
         QTest::newRow("Russian, digits among letters")
             << "Bbl6paTb 06beKT HeBepHaA WMpMHa" << QSize(300, 18) << Script::cyrillic << 0.8f;
+        QTest::newRow("a Cyrillic letter among Latin look-alikes")
+            << "KOИPOBKA" << QSize(90, 16) << Script::cyrillic << 0.94f;
         QTest::newRow("camelCase read surely is code")
             << "setWindowTitle" << QSize(120, 13) << Script::hanOrLatin << 0.99f;
+        // A scanned man page: "总揽 gzip [-acdfhlLnNrtvV19] [-S 后缀] [文件名...]".
+        QTest::newRow("Chinese with option letters read unsurely")
+            << "总揽gzip[-acdfhlLnNrtvV19][-S后缴][文件名..]gunzip[-acfhlLnNrtvV][-S后缀][文件名..."
+               "]"
+            << QSize(1392, 48) << Script::hanOrLatin << 0.844f;
         QTest::newRow("the same read unsurely: a capital inside once is not enough")
             << "getElement" << QSize(90, 13) << Script::hanOrLatin << 0.8f;
     }
@@ -86,6 +93,40 @@ private slots:
         QFETCH(Script, script);
         QFETCH(bool, holds);
         QCOMPARE(lineScript::holds(text, script), holds);
+    }
+
+    // Lines worth reading again although nothing plainly shows their script:
+    // all-small or all-capital Cyrillic read as plausible Latin, kana read
+    // as kanji look-alikes. Sure Latin and plain Chinese are not.
+    void mayBeOtherScript_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<float>("confidence");
+        QTest::addColumn<bool>("cyrillic");
+        QTest::addColumn<bool>("japanese");
+        QTest::newRow("пробел (кейпад) as Latin") << "poben (kenan)" << 0.95f << true << false;
+        QTest::newRow("КОДИРОВКА as Latin") << "KONPOBKA" << 0.9f << true << false;
+        QTest::newRow("English read surely")
+            << "Settings saved to the file." << 0.99f << false << false;
+        QTest::newRow("a Han character is no Cyrillic")
+            << "打开 Settings" << 0.8f << false << false;
+        QTest::newRow("too short to say") << "ok" << 0.5f << false << false;
+        QTest::newRow("画面から色を取得 with カ as 力")
+            << "画面力5色取得" << 0.93f << false << true;
+        QTest::newRow("Chinese without look-alikes") << "设置已保存" << 0.99f << false << false;
+    }
+    void mayBeOtherScript() {
+        QFETCH(QString, text);
+        QFETCH(float, confidence);
+        QFETCH(bool, cyrillic);
+        QFETCH(bool, japanese);
+        QCOMPARE(lineScript::mayBeCyrillic(text, confidence), cyrillic);
+        QCOMPARE(lineScript::mayBeJapanese(text), japanese);
+    }
+
+    void holdsHiragana() {
+        QVERIFY(lineScript::holdsHiragana(QStringLiteral("画面から色")));
+        // Chinese read with Japanese's data gives katakana look-alikes at most.
+        QVERIFY(!lineScript::holdsHiragana(QStringLiteral("人ロエ作カ")));
     }
 };
 

@@ -95,31 +95,6 @@ QImage tilted(const QImage& picture, double degrees) {
     return out;
 }
 
-// Columns set top to bottom, the first on the right, one character a cell,
-// as a page of vertical Chinese or Japanese.
-QImage columnsPicture(const QStringList& columns, int pixelSize) {
-    QFont font(chineseFont);
-    font.setPixelSize(pixelSize);
-    const int cell = pixelSize * 11 / 10;
-    const int pitch = pixelSize * 18 / 10;
-    int longest = 0;
-    for (const QString& column : columns)
-        longest = std::max(longest, int(column.size()));
-    QImage picture(int(columns.size()) * pitch + 2 * pixelSize, longest * cell + 2 * pixelSize,
-                   QImage::Format_RGB32);
-    picture.fill(Qt::white);
-    QPainter painter(&picture);
-    painter.setFont(font);
-    painter.setPen(Qt::black);
-    for (int c = 0; c < columns.size(); ++c) {
-        const int x = picture.width() - pixelSize - (c + 1) * pitch + (pitch - pixelSize) / 2;
-        for (int i = 0; i < columns[c].size(); ++i)
-            painter.drawText(QRect(x, pixelSize + i * cell, pixelSize, cell), Qt::AlignCenter,
-                             columns[c].mid(i, 1));
-    }
-    return picture;
-}
-
 const QStringList& chinese = chineseSample;
 const QStringList& english = englishSample;
 const QStringList mixed{QStringLiteral("打开 Settings 菜单，选择 Language 选项"),
@@ -150,6 +125,7 @@ private slots:
     void readerPerLanguage_data() {
         QTest::addColumn<QString>("language");
         QTest::addColumn<bool>("ppocr");
+        QTest::newRow("自动") << "自动" << true;
         QTest::newRow("中英") << "中英" << true;
         QTest::newRow("中文") << "中文" << true;
         QTest::newRow("英文") << "英文" << true;
@@ -403,6 +379,14 @@ private slots:
         QTest::newRow("English turned on its other side")
             << tilted(textPicture(english + english, latinFont, 15), 270) << "英文"
             << english + english << true;
+        // A page of rows on its side is read as rows turned, not as columns:
+        // read as columns, its lines came out with characters twice or a
+        // comma more.
+        const QStringList page = mixed + english + chinese;
+        QTest::newRow("mixed page turned on its side")
+            << tilted(textPicture(page, chineseFont, 16), 90) << "中英" << asRead(page) << false;
+        QTest::newRow("mixed page turned on its other side")
+            << tilted(textPicture(page, chineseFont, 16), 270) << "中英" << asRead(page) << false;
         QTest::newRow("one line upside down between upright ones")
             << stacked({textPicture({english[0]}, latinFont, 16),
                         tilted(textPicture({chinese[1]}, chineseFont, 16), 180),
@@ -434,7 +418,8 @@ private slots:
 
     // What a turned picture costs: one more reading at most, none for one
     // upside down (its lines are turned one by one), and sure readings never
-    // go to the direction classifier or the orientation detection.
+    // go to the direction classifier or the orientation detection. A page on
+    // its side is told from its detected lines and read once, turned.
     void turnsCostOneReading_data() {
         QTest::addColumn<QImage>("picture");
         QTest::addColumn<int>("ppocrTurns");
@@ -443,10 +428,8 @@ private slots:
         const QImage paragraph = textPicture(english, latinFont, 16);
         QTest::newRow("upright") << paragraph << 0 << false << false;
         QTest::newRow("upside down") << tilted(paragraph, 180) << 0 << true << true;
-        // Lines standing are read where they stand, turned to lie as rows
-        // (as columns are): the picture is not read a second time.
-        QTest::newRow("on its side") << tilted(paragraph, 90) << 0 << false << true;
-        QTest::newRow("on its other side") << tilted(paragraph, 270) << 0 << true << true;
+        QTest::newRow("on its side") << tilted(paragraph, 90) << 1 << true << true;
+        QTest::newRow("on its other side") << tilted(paragraph, 270) << 1 << true << true;
     }
     void turnsCostOneReading() {
         QFETCH(QImage, picture);
@@ -576,6 +559,74 @@ private slots:
         qunsetenv("VELDRA_PPOCR_DIR");
         offlineEngine::read(picture, ids::Language::en);
         QCOMPARE(offlineEngine::lastReader(), ids::Reader::ppocr);
+    }
+
+    // Lines that show no sign of their script: Cyrillic in small or capital
+    // letters alone reads as plausible Latin, and goes to Russian only when
+    // Russian's data reads it far surer than English's; English never does.
+    // A page mostly Japanese is read as 日语 reads it.
+    void scriptsWithoutSigns_data() {
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QString>("font");
+        QTest::addColumn<QStringList>("expected");
+        const QStringList russian{QStringLiteral("Настройки сохранены в файл"),
+                                  QStringLiteral("пробел (кейпад)"), QStringLiteral("КОДИРОВКА")};
+        QTest::newRow("Russian in small or capital letters") << russian << latinFont << russian;
+        const QStringList english =
+            englishSample + QStringList{QStringLiteral("poll timeout"), QStringLiteral("README"),
+                                        QStringLiteral("sudo apt update")};
+        QTest::newRow("English stays English") << english << latinFont << english;
+        const QStringList japanese{QStringLiteral("画面から色を取得します"),
+                                   QStringLiteral("ディレクトリが空です"),
+                                   QStringLiteral("設定を保存しました")};
+        // Read as 日语 reads it (expected empty).
+        QTest::newRow("a Japanese page") << japanese << chineseFont << QStringList();
+    }
+    void scriptsWithoutSigns() {
+        if (!VELDRA_PPOCR_BUILT)
+            QSKIP(noPpocr);
+        QFETCH(QStringList, lines);
+        QFETCH(QString, font);
+        QFETCH(QStringList, expected);
+        for (const char* needed : {"eng", "chi_sim", "rus", "jpn"})
+            if (!tessdataInstalled(QString::fromLatin1(needed)))
+                QSKIP("a language's Tesseract data is not installed");
+        const TessdataFolder data({QStringLiteral("eng"), QStringLiteral("chi_sim"),
+                                   QStringLiteral("rus"), QStringLiteral("jpn")});
+        data.use();
+        const QImage picture = textPicture(lines, font, 16);
+        if (expected.isEmpty())
+            expected = words(offlineEngine::read(picture, ids::Language::ja));
+        for (const ids::Language language : {ids::Language::zhEn, ids::Language::automatic})
+            QCOMPARE(words(offlineEngine::read(picture, language)), expected);
+    }
+
+    // The engine "Tesseract" under 自动 reads as 中英, then the lines it was
+    // unsure of for the scripts they may be in; without their data the
+    // notice names the packages.
+    void tesseractUnderAutomatic() {
+        const QStringList lines{chinese[0], QStringLiteral("Настройки сохранены в файл"),
+                                QStringLiteral("ディレクトリが空です")};
+        const QImage picture = textPicture(lines, chineseFont, 16);
+        const TessdataFolder without({QStringLiteral("eng"), QStringLiteral("chi_sim")});
+        without.use();
+        QCOMPARE(
+            words(offlineEngine::readWithTesseract(picture, ids::Language::automatic)).value(0),
+            chinese[0]);
+        QCOMPARE(offlineEngine::takeNotice(),
+                 QStringLiteral("有的行没能认出，可能是日语或韩语或俄语：请安装 tesseract-ocr-jpn "
+                                "tesseract-ocr-kor tesseract-ocr-rus（识别数据目录：%1）")
+                     .arg(without.path()));
+
+        for (const char* needed : {"jpn", "kor", "rus"})
+            if (!tessdataInstalled(QString::fromLatin1(needed)))
+                QSKIP("a language's Tesseract data is not installed");
+        const TessdataFolder with({QStringLiteral("eng"), QStringLiteral("chi_sim"),
+                                   QStringLiteral("jpn"), QStringLiteral("kor"),
+                                   QStringLiteral("rus")});
+        with.use();
+        QCOMPARE(words(offlineEngine::readWithTesseract(picture, ids::Language::automatic)), lines);
+        QCOMPARE(offlineEngine::takeNotice(), QString());
     }
 
     // Other languages never try PP-OCR, so nothing is said about it.

@@ -174,7 +174,9 @@ private slots:
         engine->setCurrentText(ids::labelOf(ids::Engine::offline));
         QStringList offline = recognizer::languageDic.keys();
         offline.insert(2, QStringLiteral("繁体中文"));
+        offline.prepend(QStringLiteral("自动"));
         QCOMPARE(names(), offline);
+        QVERIFY(item(QStringLiteral("自动"))->isEnabled());
         QVERIFY(item(QStringLiteral("中英"))->isEnabled());
         QVERIFY(!item(QStringLiteral("日语"))->isEnabled());
         QCOMPARE(item(QStringLiteral("日语"))->toolTip(),
@@ -197,6 +199,37 @@ private slots:
         QTest::mouseClick(language, Qt::LeftButton);
         QVERIFY(item(QStringLiteral("日语"))->isEnabled());
         language->hidePopup();
+    }
+
+    // 自动 leads the list for a new user; one who ran the program before
+    // without choosing a language keeps what was then the first, 中英; a
+    // stored choice stays.
+    void firstLanguage_data() {
+        QTest::addColumn<bool>("ranBefore");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("new user") << false << QString() << "自动";
+        QTest::newRow("ran before, never chose") << true << QString() << "中英";
+        QTest::newRow("ran before, chose 日语") << true << "ja"
+                                                << "日语";
+        QTest::newRow("chose 自动") << true << "auto"
+                                    << "自动";
+    }
+    void firstLanguage() {
+        QFETCH(bool, ranBefore);
+        QFETCH(QString, stored);
+        QFETCH(QString, shown);
+        setUpModules();
+        ini::setValue(ini::iniData.geometry,
+                      ranBefore ? QByteArray("geometry of an earlier run") : QByteArray());
+        ini::setValue(ini::iniData.language, stored);
+        {
+            App app;
+            QVERIFY(QTest::qWaitForWindowExposed(&app));
+            QCOMPARE(child<QComboBox>(app, "language")->currentText(), shown);
+        }
+        ini::setValue(ini::iniData.geometry, QByteArray());
+        ini::setValue(ini::iniData.language, QString());
     }
 
     // Without the PP-OCR files Tesseract reads, and the status bar says why,

@@ -1,4 +1,5 @@
 // The offline engine on pictures of screen text rendered here.
+#include "engines/readerNotices.h"
 #include "engines/tesseractReader.h"
 #include "tests/support/choiceIds.h"
 #include "tests/support/lineWords.h"
@@ -7,6 +8,7 @@
 #include "tests/support/textPicture.h"
 
 #include <QFile>
+#include <QPainter>
 #include <QTemporaryDir>
 
 #include <stdexcept>
@@ -73,6 +75,66 @@ private slots:
         QCOMPARE(words(tesseractReader::ocrOffline(textPicture(lines, chineseFont, 16),
                                                    ids::Language::zhHant)),
                  lines);
+    }
+
+    // Columns the ink shows are read with the vertical model, right to left,
+    // a vertical title beside rows before them. Without the model the page
+    // is read as rows, and the notice names the package.
+    void readsColumns_data() {
+        QTest::addColumn<QImage>("picture");
+        QTest::addColumn<QString>("language");
+        QTest::addColumn<QString>("vertical");
+        QTest::addColumn<QStringList>("lines");
+        const QStringList ja{QStringLiteral("ディレクトリが空です"),
+                             QStringLiteral("画面から色を取得します")};
+        const QStringList zh{QStringLiteral("设置已保存到配置文件中"),
+                             QStringLiteral("今天天气很好我们去公园散步")};
+        const QStringList zhHant{QStringLiteral("請重新啟動程式"),
+                                 QStringLiteral("這個檔案無法開啟")};
+        QTest::newRow("日语") << columnsPicture(ja, 20) << "日语"
+                              << "jpn_vert" << ja;
+        QTest::newRow("中文") << columnsPicture(zh, 20) << "中文"
+                              << "chi_sim_vert" << zh;
+        QTest::newRow("繁体中文") << columnsPicture(zhHant, 20) << "繁体中文"
+                                  << "chi_tra_vert" << zhHant;
+        const QImage title = columnsPicture({QStringLiteral("配置文件说明")}, 26);
+        const QImage text = textPicture(chineseSample, chineseFont, 16);
+        QImage page(text.width() + title.width(), std::max(text.height(), title.height()),
+                    QImage::Format_RGB32);
+        page.fill(Qt::white);
+        QPainter painter(&page);
+        painter.drawImage(0, 0, text);
+        painter.drawImage(text.width(), 0, title);
+        painter.end();
+        QTest::newRow("a vertical title beside rows, 中英")
+            << page << "中英"
+            << "chi_sim_vert" << QStringList{QStringLiteral("配置文件说明")} + chineseSample;
+    }
+    void readsColumns() {
+        QFETCH(QImage, picture);
+        QFETCH(QString, language);
+        QFETCH(QString, vertical);
+        QFETCH(QStringList, lines);
+        const QStringList rows{QStringLiteral("eng"), QStringLiteral("chi_sim"),
+                               QStringLiteral("chi_tra"), QStringLiteral("jpn")};
+        for (const QString& needed : rows + QStringList{vertical})
+            if (!tessdataInstalled(needed))
+                QSKIP("a language's Tesseract data is not installed");
+        readerNotices::take();
+        const TessdataFolder without(rows);
+        without.use();
+        const ids::Language as = testSupport::languageNamed(language);
+        QVERIFY(words(tesseractReader::ocrOffline(picture, as)) != lines);
+        QCOMPARE(readerNotices::take(),
+                 QStringLiteral(
+                     "有竖排的%1，只按横排识别了：请安装 tesseract-ocr-%2（识别数据目录：%3）")
+                     .arg(language == QStringLiteral("中英") ? QStringLiteral("中英") : language,
+                          QString(vertical).replace(u'_', u'-'), without.path()));
+
+        const TessdataFolder with(rows + QStringList{vertical});
+        with.use();
+        QCOMPARE(words(tesseractReader::ocrOffline(picture, as)), lines);
+        QCOMPARE(readerNotices::take(), QString());
     }
 
     void readsPictureInMemory() {

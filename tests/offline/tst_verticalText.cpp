@@ -70,6 +70,15 @@ private slots:
         QTest::newRow("a column found in two pieces, joined top to bottom")
             << split << QStringList{"ab", "c"};
 
+        // Broken at a long vowel mark, the lower piece reaches below every
+        // other column: it still carries on its own.
+        Boxes broken;
+        broken.add("right", QRect(90, 10, 24, 140));
+        broken.add("top", QRect(40, 10, 24, 120));
+        broken.add("bottom", QRect(40, 136, 24, 130));
+        QTest::newRow("a column broken further down than its band")
+            << broken << QStringList{"right", "topbottom"};
+
         Boxes twoBands;
         twoBands.add("low2", QRect(10, 300, 24, 120));
         twoBands.add("top1", QRect(60, 10, 24, 200));

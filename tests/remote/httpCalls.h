@@ -11,8 +11,16 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <future>
 #include <string>
+#include <thread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace httpCalls {
 
@@ -71,6 +79,62 @@ inline Answer perform(const Call& call, int port) {
 
 inline std::future<Answer> sent(const Call& call, int port) {
     return std::async(std::launch::async, [call, port] { return perform(call, port); });
+}
+
+// Bytes as a hostile client sends them, on a socket of its own: all at once,
+// or (`trickle`) a byte every 200 ms from the given point on, for as long
+// as the server listens. Answered as the status and the JSON body, 0 when
+// the server closed without an answer.
+struct Raw {
+    int status = 0;
+    QJsonObject json;
+    QByteArray body;
+};
+
+inline Raw exchange(int port, const std::string& bytes, size_t trickleFrom = std::string::npos) {
+    Raw raw;
+    const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(quint16(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(socket);
+        return raw;
+    }
+    const size_t atOnce = std::min(trickleFrom, bytes.size());
+    ::send(socket, bytes.data(), atOnce, MSG_NOSIGNAL);
+    QByteArray received;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    size_t sent = atOnce;
+    for (;;) {
+        pollfd polled{socket, POLLIN, 0};
+        const bool trickling = trickleFrom != std::string::npos;
+        if (::poll(&polled, 1, trickling ? 200 : 1000) > 0) {
+            char buffer[65536];
+            const ssize_t got = ::recv(socket, buffer, sizeof buffer, 0);
+            if (got <= 0)
+                break;
+            received.append(buffer, int(got));
+            continue;
+        }
+        if (std::chrono::steady_clock::now() > deadline)
+            break;
+        if (trickling) {
+            const char byte = sent < bytes.size() ? bytes[sent] : ' ';
+            if (::send(socket, &byte, 1, MSG_NOSIGNAL) != 1)
+                break;
+            ++sent;
+        }
+    }
+    ::close(socket);
+    const int head = received.indexOf("\r\n\r\n");
+    if (received.startsWith("HTTP/1.1 ") && head > 0) {
+        raw.status = received.mid(9, 3).toInt();
+        raw.body = received.mid(head + 4);
+        raw.json = QJsonDocument::fromJson(raw.body).object();
+    }
+    return raw;
 }
 
 inline bool ready(const std::future<Answer>& answer) {

@@ -17,6 +17,7 @@
 #include <QDBusPendingCall>
 #include <QDBusPendingCallWatcher>
 #include <QDBusReply>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -27,6 +28,8 @@
 #include <httplib.h>
 
 #include <memory>
+
+#include <sys/stat.h>
 
 using testSupport::FakeServices;
 
@@ -240,6 +243,62 @@ private slots:
         QVERIFY(refused.errorMessage().contains(QStringLiteral("no such engine")));
     }
 
+    // Files no picture can come from: each answered at once with the JSON
+    // of a failed recognition that names the cause in words, nothing opened
+    // that could act or wait, nothing in the answer that steers a terminal.
+    void hostileFiles_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("a FIFO nobody writes") << "fifo"
+                                              << "不是普通文件";
+        QTest::newRow("a device") << "device"
+                                  << "不是普通文件";
+        QTest::newRow("a link to a device") << "deviceLink"
+                                            << "不是普通文件";
+        QTest::newRow("links in a loop") << "loop"
+                                         << "符号链接太多";
+        QTest::newRow("a link to Veldra's own memory") << "memory"
+                                                       << "读取出错";
+        QTest::newRow("a folder") << "folder"
+                                  << "不是普通文件";
+        QTest::newRow("controls and overrides in the name") << "steering"
+                                                            << "文件不存在";
+    }
+    void hostileFiles() {
+        QFETCH(QString, kind);
+        QFETCH(QString, cause);
+        if (!running())
+            start();
+        QTemporaryDir folder;
+        QString file = folder.filePath(QStringLiteral("picture.png"));
+        const QByteArray name = QFile::encodeName(file);
+        if (kind == QLatin1String("fifo"))
+            QCOMPARE(::mkfifo(name.constData(), 0600), 0);
+        else if (kind == QLatin1String("device"))
+            file = QStringLiteral("/dev/zero");
+        else if (kind == QLatin1String("deviceLink"))
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), file));
+        else if (kind == QLatin1String("loop")) {
+            QVERIFY(QFile::link(file + QStringLiteral(".other"), file));
+            QVERIFY(QFile::link(file, file + QStringLiteral(".other")));
+        } else if (kind == QLatin1String("memory"))
+            QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), file));
+        else if (kind == QLatin1String("folder"))
+            file = folder.path();
+        else if (kind == QLatin1String("steering"))
+            file = folder.filePath(QStringLiteral("\x1b]0;TITLE\x07\u202egnp.png"));
+        const QDBusMessage read = ask(QStringLiteral("RecognizeFile"), {file, tesseract});
+        QCOMPARE(read.type(), QDBusMessage::ReplyMessage);
+        const QString answer = read.arguments().value(0).toString();
+        const QString error = object(answer).value(QStringLiteral("error")).toString();
+        QVERIFY2(error.contains(cause), qPrintable(error));
+        QVERIFY(!error.contains(QChar(0x1b)) && !error.contains(QChar(0x07)));
+        for (const QChar c : answer)
+            QVERIFY2(c.unicode() >= 0x20 && (c.unicode() < 0x7f || c.unicode() > 0x9f) &&
+                         (c.unicode() < 0x202a || c.unicode() > 0x202e),
+                     qPrintable(answer));
+    }
+
     void recognizesImage_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("lines"); // empty: an error in the JSON
@@ -304,6 +363,42 @@ private slots:
                                    QStringLiteral("/veldra/data.bin"),
                                QSettings::IniFormat);
         QCOMPARE(stored.value(QStringLiteral("api/enabled"), false).toBool(), false);
+    }
+
+    // A caller that leaves the bus while its translation runs takes it
+    // along: the work is cancelled and Veldra is free again for a capture,
+    // long before the service (or the translation's 60 s limit) would end it.
+    void leavingCallerCancels() {
+        if (!running())
+            start();
+        m_fakes.setMode(FakeServices::Service::Libre, FakeServices::Mode::Hang);
+        const int asked = m_fakes.requests(FakeServices::Service::Libre).size();
+        {
+            QDBusConnection leaver = QDBusConnection::connectToBus(
+                qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("leaver"));
+            QVERIFY(leaver.isConnected());
+            leaver.asyncCall(call(QStringLiteral("Translate"),
+                                  {QStringLiteral("hello"), QStringLiteral("英语"),
+                                   QStringLiteral("中文"), QStringLiteral("LibreTranslate")}),
+                             120000);
+            QTRY_VERIFY_WITH_TIMEOUT(m_fakes.requests(FakeServices::Service::Libre).size() > asked,
+                                     30000);
+        }
+        QCOMPARE(ask(QStringLiteral("Capture")).errorName(),
+                 QStringLiteral("io.github.veldra.Veldra.Error.Busy"));
+        QDBusConnection::disconnectFromBus(QStringLiteral("leaver"));
+        const int before = captures();
+        // Busy until the cancelled translation has ended.
+        QElapsedTimer waited;
+        waited.start();
+        QDBusMessage capture = ask(QStringLiteral("Capture"));
+        while (capture.type() != QDBusMessage::ReplyMessage && waited.elapsed() < 20000) {
+            QTest::qWait(200);
+            capture = ask(QStringLiteral("Capture"));
+        }
+        QVERIFY2(capture.type() == QDBusMessage::ReplyMessage, qPrintable(capture.errorName()));
+        QTRY_COMPARE_WITH_TIMEOUT(captures(), before + 1, 30000);
+        m_fakes.setMode(FakeServices::Service::Libre, FakeServices::Mode::Translate);
     }
 
     // While a translation runs, a capture is declined as veldra --capture

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include <stdexcept>
+#include <sys/socket.h>
 
 namespace testSupport {
 
@@ -48,6 +49,12 @@ FakeService::FakeService(Scheme scheme) {
         m_server = std::make_unique<httplib::Server>();
     }
     m_server->set_keep_alive_max_count(1);
+    // httplib's default, SO_REUSEPORT, lets two tests that bind port 0 at
+    // the same moment be given one port and take each other's requests.
+    m_server->set_socket_options([](socket_t socket) {
+        const int yes = 1;
+        ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
 }
 
 FakeService::~FakeService() {

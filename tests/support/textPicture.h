@@ -55,6 +55,31 @@ inline QImage textPicture(const QStringList& lines, const QString& family, int p
     return picture;
 }
 
+// Columns set top to bottom, the first on the right, one character a cell,
+// as a page of vertical Chinese or Japanese.
+inline QImage columnsPicture(const QStringList& columns, int pixelSize) {
+    QFont font(chineseFont);
+    font.setPixelSize(pixelSize);
+    const int cell = pixelSize * 11 / 10;
+    const int pitch = pixelSize * 18 / 10;
+    int longest = 0;
+    for (const QString& column : columns)
+        longest = std::max(longest, int(column.size()));
+    QImage picture(int(columns.size()) * pitch + 2 * pixelSize, longest * cell + 2 * pixelSize,
+                   QImage::Format_RGB32);
+    picture.fill(Qt::white);
+    QPainter painter(&picture);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    for (int c = 0; c < columns.size(); ++c) {
+        const int x = picture.width() - pixelSize - (c + 1) * pitch + (pitch - pixelSize) / 2;
+        for (int i = 0; i < columns[c].size(); ++i)
+            painter.drawText(QRect(x, pixelSize + i * cell, pixelSize, cell), Qt::AlignCenter,
+                             columns[c].mid(i, 1));
+    }
+    return picture;
+}
+
 // The picture cut down to its ink (what differs from its top left pixel)
 // with `margin` pixels around it, as a user drags tight around text.
 inline QImage inkCrop(const QImage& picture, int margin) {

@@ -375,6 +375,18 @@ private slots:
         QTest::newRow("a redirect, with its target")
             << "腾讯交互翻译" << Service::Transmart << Mode::Redirect
             << "HTTP 302（服务把请求转到了别处（https://login.example.net/portal）";
+        QTest::newRow("the chat endpoint: JSON without choices")
+            << chat << Service::Chat << Mode::NoChoices << "回答无法解读（缺少 choices）";
+        QTest::newRow("the chat endpoint: a 200 with an error, echoing its key")
+            << chat << Service::Chat << Mode::ErrorIn200
+            << "拒绝了请求：[31mmodel overloaded for Bearer ";
+        QTest::newRow("the chat endpoint: a redirect")
+            << chat << Service::Chat << Mode::Redirect
+            << "HTTP 302（服务把请求转到了别处（https://login.example.net/portal）";
+        QTest::newRow("the chat endpoint: a certificate nobody trusts")
+            << chat << Service::Chat << Mode::Translate << "证书不受信任";
+        QTest::newRow("the chat endpoint: a hung server")
+            << chat << Service::Chat << Mode::Hang << "超时";
     }
     void hostileAnswers() {
         QFETCH(QString, name);
@@ -383,7 +395,14 @@ private slots:
         QFETCH(QString, cause);
         useWith(name);
         m_fake->setMode(service, mode);
+        if (QByteArray(QTest::currentDataTag()).contains("certificate")) {
+            qputenv("VELDRA_CA_BUNDLE", "/etc/ssl/certs/ca-certificates.crt");
+            presets::setUp();
+        }
+        if (mode == Mode::Hang)
+            http::setTimeLimits({2000, 3000});
         const Caught c = translateExpectingFailure(name);
+        http::setTimeLimits({});
         QVERIFY(c.thrown);
         QVERIFY2(c.reason.contains(cause), qPrintable(c.reason));
         for (const QChar ch : c.reason)
@@ -393,22 +412,54 @@ private slots:
             QVERIFY2(!c.reason.contains(secret), qPrintable(c.reason));
     }
 
-    // A blank answer to a text is no translation: the chain goes on. What a
-    // service answers is shown without its control characters.
+    // What a service answers is judged before it counts: a blank answer, or
+    // one far longer than any translation of the text, is none and the chain
+    // goes on; a streamed answer nobody asked for is read all the same; what
+    // is taken is shown without control characters or a key.
+    void chainJudgesAnswers_data() {
+        QTest::addColumn<Service>("first");
+        QTest::addColumn<Mode>("mode");
+        QTest::addColumn<QString>("service"); // the one that translated
+        QTest::addColumn<QString>("cause");   // of the first, when it failed
+        QTest::addColumn<QString>("text");
+        QTest::newRow("a blank answer") << Service::Microsoft << Mode::Blank << "腾讯交互翻译"
+                                        << "微软翻译：返回了空的译文"
+                                        << "[2J]0;TITLEHELLO";
+        QTest::newRow("the chat endpoint rambles")
+            << Service::Chat << Mode::Rambling << "腾讯交互翻译"
+            << chat + "：返回的译文比原文长得多"
+            << "[2J]0;TITLEHELLO";
+        QTest::newRow("the chat endpoint streams unasked")
+            << Service::Chat << Mode::Streamed << chat << QString() << "HELLO";
+        QTest::newRow("the chat endpoint echoes its key in the translation")
+            << Service::Chat << Mode::EchoesKey << chat << QString()
+            << "HELLO (Bearer **************71d0)";
+    }
     void chainJudgesAnswers() {
-        m_fake->use();
-        m_fake->setMode(Service::Microsoft, Mode::Blank);
+        QFETCH(Service, first);
+        QFETCH(Mode, mode);
+        QFETCH(QString, service);
+        QFETCH(QString, cause);
+        QFETCH(QString, text);
+        useWith(chat);
+        m_fake->setMode(first, mode);
         m_fake->setMode(Service::Transmart, Mode::Steering);
         std::vector<std::unique_ptr<translation::Translator>> order;
-        order.push_back(translation::makeMicrosoft());
+        order.push_back(translation::make(first == Service::Chat
+                                              ? ids::TranslationService::chat
+                                              : ids::TranslationService::microsoft));
         order.push_back(translation::makeTransmart());
         const translation::ChainResult result =
             translation::runChain(order, {QStringLiteral("Hello"), QString()}, ids::Language::en,
                                   ids::Language::zh, nullptr);
         QVERIFY(result.ok);
-        QCOMPARE(result.service, QStringLiteral("腾讯交互翻译"));
-        QCOMPARE(result.causes, QStringList{QStringLiteral("微软翻译：返回了空的译文")});
-        QCOMPARE(result.texts.first(), QStringLiteral("[2J]0;TITLEHELLO"));
+        QCOMPARE(result.service, service);
+        QCOMPARE(result.causes.size(), cause.isEmpty() ? 0 : 1);
+        if (!cause.isEmpty())
+            QVERIFY2(result.causes.first().startsWith(cause), qPrintable(result.causes.first()));
+        QCOMPARE(result.texts.first(), text);
+        for (const QString& secret : secrets())
+            QVERIFY2(!result.texts.join(u' ').contains(secret), qPrintable(result.texts.first()));
     }
 
     void wrongKeys_data() {

@@ -1,5 +1,6 @@
 #include "batch/pdfPages.h"
 
+#include "batch/inkCoverage.h"
 #include "core/operation.h"
 #include "platform/localFiles.h"
 #include "recognizer/pictureInput.h"
@@ -83,7 +84,8 @@ QString problemOf(const Poppler::Document* document, const Source& source) {
 // The page's words joined into lines: a word starts a new line when it lies
 // beside rather than after the line so far (its middle outside the line's
 // height, or back to the left of it).
-LineList textLines(const Poppler::Page& page, double scale, Watch& watch) {
+LineList textLines(const Poppler::Page& page, double scale, QVector<QRectF>& characters,
+                   Watch& watch) {
     LineList lines;
     QRectF lineBox;
     QString words;
@@ -108,6 +110,11 @@ LineList textLines(const Poppler::Page& page, double scale, Watch& watch) {
         else if (spaceBefore)
             words += u' ';
         words += box->text();
+        for (int i = 0; i < box->text().size(); ++i) {
+            const QRectF c = box->charBoundingBox(i);
+            if (!c.isEmpty())
+                characters.append(QRectF(c.topLeft() * scale, c.size() * scale));
+        }
         lineBox = lineBox.isNull() ? b : lineBox.united(b);
         spaceBefore = box->hasSpaceAfter();
     }
@@ -163,8 +170,9 @@ Page read(const Source& source, int index) {
     const QVariant closure = QVariant::fromValue(quintptr(&watch));
     read.picture = page->renderToImage(read.dpi, read.dpi, -1, -1, -1, -1, Poppler::Page::Rotate0,
                                        nullptr, nullptr, shouldStop, closure);
+    QVector<QRectF> characters;
     if (!watch.over())
-        read.text = textLines(*page, read.dpi / 72.0, watch);
+        read.text = textLines(*page, read.dpi / 72.0, characters, watch);
     if (watch.timedOut)
         throw std::runtime_error(QStringLiteral("%1：第 %2 页 %3 秒内没有画完，已放弃")
                                      .arg(source.name)
@@ -177,6 +185,8 @@ Page read(const Source& source, int index) {
     if (read.picture.isNull())
         throw std::runtime_error(
             QStringLiteral("%1：第 %2 页无法渲染").arg(source.name).arg(index + 1).toStdString());
+    read.textCovers =
+        !read.text.isEmpty() && inkCoverage::covers(read.picture, characters, read.dpi);
     return read;
 }
 

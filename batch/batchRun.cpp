@@ -68,7 +68,8 @@ struct Loaded {
     QImage picture;
     bool photo = false; // a scan or a photo: JPEG suits it
     double dpi = 96;
-    LineList text; // a PDF page's own
+    LineList text;           // a PDF page's own
+    bool textCovers = false; // and it is all the page's text
     QString error;
 };
 
@@ -81,6 +82,7 @@ Loaded load(const batchItems::Item& item) {
             loaded.picture = page.picture;
             loaded.dpi = page.dpi;
             loaded.text = page.text;
+            loaded.textCovers = page.textCovers;
             loaded.photo = true;
         } else if (item.data) {
             loaded.picture = pictureInput::decode(*item.data, item.shownName());
@@ -119,8 +121,10 @@ Result readItem(const batchItems::Item& item, ids::Engine engine, ids::Language 
     }
     const QImage picture = loaded.picture;
     result.dpi = loaded.dpi;
-    result.lines = loaded.text;
-    result.textLayer = anyText(loaded.text);
+    result.ownText = loaded.text;
+    result.textLayer = loaded.textCovers && anyText(loaded.text);
+    if (result.textLayer)
+        result.lines = loaded.text;
     result.size = picture.size();
     if (keepPicture)
         result.picture = encoded(picture, loaded.photo);

@@ -31,13 +31,14 @@ struct Encoded {
 struct Result {
     batchItems::Item item;
     LineList lines;       // the lines read, or the PDF page's own text
+    LineList ownText;     // a PDF page's own text, used or not (a number stamped on a scan)
     QString error;        // why it failed, fit to show; empty for success
     QStringList notes;    // what the engines had to say along the way
     bool started = false; // an engine was given the picture
     double seconds = 0;
     ids::Engine engine = ids::Engine::offline;
     std::optional<ids::Reader> reader;
-    bool textLayer = false;   // the lines are the PDF page's own text
+    bool textLayer = false;   // the lines are the PDF page's own text, which covers it
     bool leftMachine = false; // the picture went to an online service
     bool cancelled = false;   // by Runner::cancel(), before or while it was read
     QSize size;               // the picture's

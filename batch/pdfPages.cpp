@@ -1,5 +1,6 @@
 #include "batch/pdfPages.h"
 
+#include "batch/inkCoverage.h"
 #include "recognizer/pictureInput.h"
 
 #include <QFile>
@@ -34,7 +35,7 @@ QString problemOf(const Poppler::Document* document, const Source& source) {
 // The page's words joined into lines: a word starts a new line when it lies
 // beside rather than after the line so far (its middle outside the line's
 // height, or back to the left of it).
-LineList textLines(const Poppler::Page& page, double scale) {
+LineList textLines(const Poppler::Page& page, double scale, QVector<QRectF>& characters) {
     LineList lines;
     QRectF lineBox;
     QString words;
@@ -58,6 +59,11 @@ LineList textLines(const Poppler::Page& page, double scale) {
         else if (spaceBefore)
             words += u' ';
         words += box->text();
+        for (int i = 0; i < box->text().size(); ++i) {
+            const QRectF c = box->charBoundingBox(i);
+            if (!c.isEmpty())
+                characters.append(QRectF(c.topLeft() * scale, c.size() * scale));
+        }
         lineBox = lineBox.isNull() ? b : lineBox.united(b);
         spaceBefore = box->hasSpaceAfter();
     }
@@ -100,7 +106,10 @@ Page read(const Source& source, int index) {
     if (read.picture.isNull())
         throw std::runtime_error(
             QStringLiteral("%1：第 %2 页无法渲染").arg(source.name).arg(index + 1).toStdString());
-    read.text = textLines(*page, read.dpi / 72.0);
+    QVector<QRectF> characters;
+    read.text = textLines(*page, read.dpi / 72.0, characters);
+    read.textCovers =
+        !read.text.isEmpty() && inkCoverage::covers(read.picture, characters, read.dpi);
     return read;
 }
 

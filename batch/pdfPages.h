@@ -33,8 +33,12 @@ Opened open(const Source& source);
 struct Page {
     QImage picture; // the page as rendered
     // The page's own text, a line each, with boxes in the picture's pixels;
-    // empty when the page has none (a scan), and then the reader reads it.
+    // empty when the page has none (a scan).
     LineList text;
+    // The text covers the page's ink (inkCoverage): it is the page's whole
+    // text. Otherwise (none, or a page number stamped on a scan) the reader
+    // reads the page.
+    bool textCovers = false;
     int dpi = renderDpi;
 };
 

@@ -1,5 +1,7 @@
 #include "batch/searchablePdf.h"
 
+#include "batch/pdfTextLayer.h"
+
 #include <QDir>
 #include <QFile>
 #include <QSaveFile>
@@ -9,21 +11,18 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 
-#include <cmath>
+#include <algorithm>
 #include <exception>
+#include <map>
+#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace {
-
-// Installed by libtesseract; without it the font is named, not embedded,
-// and the text is found and copied all the same.
-const QString glyphlessFont = QStringLiteral("/usr/share/tesseract-ocr/5/tessdata/pdf.ttf");
-
-// Every character is half an em wide; a line's horizontal scaling brings it
-// to its box.
-constexpr int glyphWidth = 500;
 
 std::string bytes(const QString& text) {
     return text.toStdString();
@@ -31,6 +30,10 @@ std::string bytes(const QString& text) {
 
 std::runtime_error failure(const QString& text) {
     return std::runtime_error(bytes(text));
+}
+
+QString number(double value) {
+    return QString::number(value, 'f', 2);
 }
 
 // Hands qpdf one picture's bytes from the spool when it writes the file.
@@ -74,45 +77,52 @@ private:
     QIODevice& m_device;
 };
 
-// Code points as the font's character identifiers, mapped back one to one;
-// surrogates (never used: characters beyond the first plane are written as
-// U+FFFD) are left out.
-std::string toUnicode() {
-    std::string cmap = "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
-                       "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
-                       "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
-                       "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
-    QStringList ranges;
-    for (int high = 0; high < 256; ++high)
-        if (high < 0xD8 || high > 0xDF)
-            ranges << QString::asprintf("<%02X00> <%02XFF> <%02X00>", high, high, high);
-    for (int first = 0; first < ranges.size(); first += 100) {
-        const QStringList block = ranges.mid(first, 100);
-        cmap += bytes(QStringLiteral("%1 beginbfrange\n%2\nendbfrange\n")
-                          .arg(block.size())
-                          .arg(block.join(u'\n')));
-    }
-    cmap += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
-    return cmap;
+// Whether most of `box` lies under one of `lines`' boxes: a line the page's
+// own text holds already.
+bool heldBy(const QRect& box, const LineList& lines) {
+    return std::any_of(lines.cbegin(), lines.cend(), [&](const LineRecord& line) {
+        const QRect both = box & line.box;
+        const qint64 smaller = std::min(qint64(box.width()) * box.height(),
+                                        qint64(line.box.width()) * line.box.height());
+        return !both.isEmpty() && 2 * qint64(both.width()) * both.height() >= smaller;
+    });
 }
 
-// The line's characters as two-byte identifiers.
-std::string hexOf(const QString& words) {
-    std::string hex;
-    for (const QChar c : words) {
-        ushort code = c.unicode();
-        if (c.isSurrogate())
-            code = 0xFFFD;
-        else if (code < 0x20 || (code >= 0x7F && code < 0xA0))
-            code = 0x20;
-        hex += bytes(QStringLiteral("%1").arg(code, 4, 16, QLatin1Char('0')));
+// The PDFs whose pages are kept as they were, each opened once; qpdf reads
+// from them until the output is written.
+class Originals {
+public:
+    QPDFPageObjectHelper page(const batchItems::Item& item) {
+        const QByteArray key = item.data ? QByteArray("-") : item.nativePath;
+        auto found = m_sources.find(key);
+        if (found == m_sources.end()) {
+            Source source;
+            source.pdf = std::make_unique<QPDF>();
+            source.pdf->setSuppressWarnings(true);
+            if (item.data) {
+                source.data = item.data;
+                source.pdf->processMemoryFile(item.name.toStdString().c_str(),
+                                              item.data->constData(), size_t(item.data->size()));
+            } else {
+                source.pdf->processFile(item.nativePath.constData());
+            }
+            source.pages = QPDFPageDocumentHelper(*source.pdf).getAllPages();
+            found = m_sources.emplace(key, std::move(source)).first;
+        }
+        const std::vector<QPDFPageObjectHelper>& pages = found->second.pages;
+        if (item.page < 0 || size_t(item.page) >= pages.size())
+            throw std::runtime_error("no such page");
+        return pages[size_t(item.page)];
     }
-    return hex;
-}
 
-QString number(double value) {
-    return QString::number(value, 'f', 2);
-}
+private:
+    struct Source {
+        std::shared_ptr<const QByteArray> data; // standard input's, read in place
+        std::unique_ptr<QPDF> pdf;
+        std::vector<QPDFPageObjectHelper> pages;
+    };
+    std::map<QByteArray, Source> m_sources;
+};
 
 } // namespace
 
@@ -123,6 +133,10 @@ struct SearchablePdf::Data {
         batchRun::Encoded picture; // its bytes in the spool, not here
         LineList lines;
         double dpi = 96;
+        // A PDF page with text of its own is kept as it was, vector and
+        // all, with only the lines its text lacks added (the picture then
+        // stands in only when the page cannot be taken over).
+        std::optional<batchItems::Item> original;
     };
     QTemporaryFile spool{QDir::tempPath() + QStringLiteral("/veldra-pdf-XXXXXX")};
     QVector<Page> pages;
@@ -150,8 +164,19 @@ void SearchablePdf::add(const batchRun::Result& result) {
     page.picture.size = result.picture.size;
     page.lines = result.ok() ? result.lines : LineList();
     page.dpi = result.dpi;
+    if (result.item.isPdfPage() && !result.ownText.isEmpty())
+        page.original = result.item;
     if (!spool.seek(page.offset) || spool.write(result.picture.bytes) != page.length)
         throw failure(QStringLiteral("临时文件写入失败：%1").arg(spool.errorString()));
+    if (page.original) {
+        // What was read beside the page's own text: what that text lacks.
+        LineList added;
+        if (!result.textLayer)
+            for (const LineRecord& line : qAsConst(page.lines))
+                if (!heldBy(line.box, result.ownText))
+                    added.append(line);
+        page.lines = added;
+    }
     m_data->pages.append(page);
 }
 
@@ -170,78 +195,61 @@ void SearchablePdf::write(const QString& path) {
     try {
         QPDF pdf;
         pdf.emptyPDF();
-        QPDFObjectHandle fontFile;
-        QFile font(glyphlessFont);
-        if (font.open(QIODevice::ReadOnly)) {
-            const QByteArray program = font.readAll();
-            fontFile = pdf.newStream(program.toStdString());
-            fontFile.getDict().replaceKey("/Length1", QPDFObjectHandle::newInteger(program.size()));
-        }
-        QPDFObjectHandle descriptor = pdf.makeIndirectObject(QPDFObjectHandle::parse(
-            "<< /Type /FontDescriptor /FontName /GlyphLessFont /Flags 5 /FontBBox [0 0 500 1000]"
-            " /ItalicAngle 0 /Ascent 1000 /Descent 0 /CapHeight 1000 /StemV 80 >>"));
-        if (fontFile.isInitialized())
-            descriptor.replaceKey("/FontFile2", fontFile);
-        // Every identifier shows the font's one glyph.
-        const std::string gids(size_t(2) * 65536, '\0');
-        std::string toGlyph = gids;
-        for (size_t i = 1; i < toGlyph.size(); i += 2)
-            toGlyph[i] = 1;
-        QPDFObjectHandle cidFont = pdf.makeIndirectObject(QPDFObjectHandle::parse(
-            "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /GlyphLessFont"
-            " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>"
-            " /DW " +
-            std::to_string(glyphWidth) + " >>"));
-        cidFont.replaceKey("/FontDescriptor", descriptor);
-        cidFont.replaceKey("/CIDToGIDMap", pdf.newStream(toGlyph));
-        QPDFObjectHandle textFont = pdf.makeIndirectObject(
-            QPDFObjectHandle::parse("<< /Type /Font /Subtype /Type0 /BaseFont /GlyphLessFont"
-                                    " /Encoding /Identity-H >>"));
-        textFont.replaceKey("/DescendantFonts", QPDFObjectHandle::newArray({cidFont}));
-        textFont.replaceKey("/ToUnicode", pdf.newStream(toUnicode()));
-
+        PdfTextLayer text(pdf);
+        Originals originals;
         QPDFPageDocumentHelper document(pdf);
         for (const Data::Page& page : qAsConst(m_data->pages)) {
             const double scale = 72.0 / page.dpi; // picture pixels to points
             const double width = page.picture.size.width() * scale;
             const double height = page.picture.size.height() * scale;
-            QPDFObjectHandle image = pdf.newStream();
-            image.replaceDict(QPDFObjectHandle::parse(
-                bytes(QStringLiteral("<< /Type /XObject /Subtype /Image /Width %1 /Height %2"
-                                     " /ColorSpace /DeviceRGB /BitsPerComponent 8 >>")
-                          .arg(page.picture.size.width())
-                          .arg(page.picture.size.height()))));
-            image.replaceStreamData(
-                std::make_shared<SpoolPiece>(m_data->spool, page.offset, page.length),
-                QPDFObjectHandle::newName(page.picture.jpeg ? "/DCTDecode" : "/FlateDecode"),
-                QPDFObjectHandle::newNull());
-
-            QString content =
-                QStringLiteral("q %1 0 0 %2 0 0 cm /Im0 Do Q\n").arg(number(width), number(height));
-            for (const LineRecord& line : page.lines) {
-                const QString words = line.words.trimmed();
-                if (line.box.isEmpty() || words.isEmpty())
-                    continue;
-                const double size = line.box.height() * scale;
-                const double natural = words.size() * size * glyphWidth / 1000.0;
-                const double stretch = 100.0 * line.box.width() * scale / natural;
-                const double x = line.box.x() * scale;
-                // The baseline a fifth of the height above the box's bottom.
-                const double y = height - (line.box.y() + line.box.height()) * scale + size * 0.2;
-                content += QStringLiteral("BT 3 Tr /F0 %1 Tf %2 Tz 1 0 0 1 %3 %4 Tm <%5> Tj ET\n")
-                               .arg(number(size), number(stretch), number(x), number(y),
-                                    QString::fromStdString(hexOf(words)));
-            }
             QPDFObjectHandle pageObject = pdf.makeIndirectObject(QPDFObjectHandle::parse(
                 bytes(QStringLiteral("<< /Type /Page /MediaBox [0 0 %1 %2] >>")
                           .arg(number(width), number(height)))));
             QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
-            resources.replaceKey("/XObject", QPDFObjectHandle::newDictionary({{"/Im0", image}}));
-            resources.replaceKey("/Font", QPDFObjectHandle::newDictionary({{"/F0", textFont}}));
             pageObject.replaceKey("/Resources", resources);
-            pageObject.replaceKey("/Contents", pdf.newStream(bytes(content)));
+            std::string content;
+            if (page.original) {
+                // The page drawn as a form, turned as the original was, to fill
+                // the same box the picture would.
+                try {
+                    QPDFObjectHandle form = originals.page(*page.original).getFormXObjectForPage();
+                    form = pdf.copyForeignObject(form);
+                    resources.replaceKey("/XObject",
+                                         QPDFObjectHandle::newDictionary({{"/Pg0", form}}));
+                    content =
+                        "q\n" +
+                        QPDFPageObjectHelper(pageObject)
+                            .placeFormXObject(form, "/Pg0",
+                                              QPDFObjectHandle::Rectangle(0, 0, width, height),
+                                              true, true, true) +
+                        "Q\n";
+                } catch (const std::exception&) {
+                    content.clear(); // qpdf cannot take the page: its picture instead
+                }
+            }
+            if (content.empty()) {
+                QPDFObjectHandle image = pdf.newStream();
+                image.replaceDict(QPDFObjectHandle::parse(
+                    bytes(QStringLiteral("<< /Type /XObject /Subtype /Image /Width %1 /Height %2"
+                                         " /ColorSpace /DeviceRGB /BitsPerComponent 8 >>")
+                              .arg(page.picture.size.width())
+                              .arg(page.picture.size.height()))));
+                image.replaceStreamData(
+                    std::make_shared<SpoolPiece>(m_data->spool, page.offset, page.length),
+                    QPDFObjectHandle::newName(page.picture.jpeg ? "/DCTDecode" : "/FlateDecode"),
+                    QPDFObjectHandle::newNull());
+                resources.replaceKey("/XObject",
+                                     QPDFObjectHandle::newDictionary({{"/Im0", image}}));
+                content = bytes(QStringLiteral("q %1 0 0 %2 0 0 cm /Im0 Do Q\n")
+                                    .arg(number(width), number(height)));
+            }
+            content += text.content(page.lines, page.dpi, height);
+            resources.replaceKey(
+                "/Font", QPDFObjectHandle::newDictionary({{PdfTextLayer::fontName, text.font()}}));
+            pageObject.replaceKey("/Contents", pdf.newStream(content));
             document.addPage(pageObject, false);
         }
+        text.finish();
 
         QSaveFile out(path);
         if (!out.open(QIODevice::WriteOnly))

@@ -7,10 +7,9 @@
 #include <memory>
 
 // A searchable PDF (written with qpdf): each page the picture as it was read,
-// under an invisible text layer at the lines' boxes, so that a viewer selects
-// and finds the text where it stands, Chinese included. The text is set in a
-// font with no visible glyphs (Tesseract's own, pdf.ttf, when installed),
-// each character mapped back to Unicode, each line stretched to its box.
+// under an invisible text layer at the lines' boxes (pdfTextLayer), so that a
+// viewer selects and finds the text where it stands, Chinese included. A PDF
+// page with text of its own stays as it was, vector and all.
 // Pictures wait in a temporary file until the PDF is written, so memory
 // stays flat however many pages there are.
 class SearchablePdf {

@@ -34,8 +34,12 @@ constexpr double fewestCells = 4;
 constexpr double leastFill = 0.7;
 
 // Cyrillic read as Latin: "HaCTpoukH coxpaHeHbl", capitals after small
-// letters in most words, often a Greek look-alike (Φ for Ф).
-bool looksCyrillic(const QString& text, bool greek, float confidence) {
+// letters in most words, often a Greek look-alike (Φ for Ф). A Russian line
+// gives a Han character now and then (中 for ф), never two: a line with
+// more is Chinese, its options ("[-acdfhlLnNrtvV]") capitals inside words.
+bool looksCyrillic(const QString& text, bool greek, float confidence, int han) {
+    if (han >= 2)
+        return false;
     // Words that Latin text does not have: a capital after a small letter,
     // digits among three letters or more ("06beKT" for "объект").
     const QStringList words = text.split(u' ', Qt::SkipEmptyParts);
@@ -110,7 +114,7 @@ Script guess(const QString& text, QSize box, float confidence) {
     }
     if (filled / cells < leastFill) {
         // Cyrillic comes out as Latin, mostly at its own width.
-        if (2 * latin > letters && looksCyrillic(text, greek, confidence))
+        if (2 * latin > letters && looksCyrillic(text, greek, confidence, han))
             return Script::cyrillic;
         // Japanese keeps its kanji and its own punctuation (、。) among the
         // lost kana; Hangul leaves a few stray characters between the
@@ -119,7 +123,7 @@ Script guess(const QString& text, QSize box, float confidence) {
             return Script::japanese;
         return Script::korean;
     }
-    return looksCyrillic(text, greek, confidence) ? Script::cyrillic : Script::hanOrLatin;
+    return looksCyrillic(text, greek, confidence, han) ? Script::cyrillic : Script::hanOrLatin;
 }
 
 ids::Language languageOf(Script script) {

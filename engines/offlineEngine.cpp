@@ -69,11 +69,13 @@ LineList read(const QImage& picture, ids::Language language) {
     lastCall = ids::Reader::ppocr;
     // Under 英文 the user has said what the text is.
     QString notice;
-    const QVector<ppocrText::Line> read =
-        ppocrReader::read(picture, [&](const QImage& reading, QVector<ppocrText::Line>& lines) {
+    const QVector<ppocrText::Line> read = ppocrReader::read(
+        picture,
+        [&](const QImage& reading, QVector<ppocrText::Line>& lines) {
             if (language != ids::Language::en)
                 notice = otherScripts::reread(reading, language, lines);
-        });
+        },
+        tesseractReader::uprightTurn);
     if (!notice.isEmpty())
         note(notice);
     LineList lines;

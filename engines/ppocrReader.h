@@ -62,7 +62,15 @@ using Reread = std::function<void(const QImage& picture, QVector<ppocrText::Line
 // `reread`, when given, sees the lines of the reading kept, with the boxes
 // the recogniser found but could not read (`unread`), in the picture as
 // turned for it, before they are ordered; lines still unread are dropped.
-QVector<ppocrText::Line> read(const QImage& picture, const Reread& reread = {});
+// A page whose lines stand because it is on its side is read turned, as
+// rows; `upright`, when given, tells its characters from those of columns
+// where the direction classifier cannot (see engines/ppocrPageTurn.h).
+// The turn, in degrees clockwise, that brings the characters of a picture
+// upright, 0 when unsure (an orientation detection the caller has).
+using UprightTurn = std::function<int(const QImage& picture)>;
+
+QVector<ppocrText::Line> read(const QImage& picture, const Reread& reread = {},
+                              const UprightTurn& upright = {});
 
 // Where the last read() on this thread spent its time, in nanoseconds.
 struct Timing {

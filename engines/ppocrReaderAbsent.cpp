@@ -31,7 +31,7 @@ QVector<ppocrText::Line> readLines(const QImage& picture) {
     return {};
 }
 
-QVector<ppocrText::Line> read(const QImage& picture, const Reread&) {
+QVector<ppocrText::Line> read(const QImage& picture, const Reread&, const UprightTurn&) {
     return readLines(picture);
 }
 

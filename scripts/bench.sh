@@ -183,11 +183,13 @@ on_display() {
     start_up
     echo
     hand_over
-    for other in captureStartBench chordBench captureTranslateBench longTranslationBench; do
-        if [ -x "$bin/$other" ]; then
+    # longTranslationBench sits beside the tests, whose capture double it loads.
+    for other in "$bin/captureStartBench" "$bin/chordBench" "$bin/captureTranslateBench" \
+        "$bin/../tests/longTranslationBench"; do
+        if [ -x "$other" ]; then
             echo
-            echo "== $other"
-            "$bin/$other"
+            echo "== $(basename "$other")"
+            "$other"
         fi
     done
 }

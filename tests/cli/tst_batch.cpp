@@ -63,6 +63,33 @@ QString withoutSpaces(QString text) {
     return text.remove(QRegularExpression(QStringLiteral("\\s")));
 }
 
+QString poppler(const QString& program) {
+    const QString found = QStandardPaths::findExecutable(program);
+    if (found.isEmpty())
+        qFatal("%s (poppler-utils) is missing", qPrintable(program));
+    return found;
+}
+
+// A page's text as a viewer finds it.
+QString pdfText(const QString& pdf, int page) {
+    const Run text = run(poppler(QStringLiteral("pdftotext")),
+                         {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
+                          QString::number(page), pdf, QStringLiteral("-")});
+    if (text.status != 0)
+        qFatal("pdftotext failed: %s", qPrintable(text.err));
+    return text.out;
+}
+
+// How many pictures a page draws.
+int picturesOn(const QString& pdf, int page) {
+    const Run list = run(poppler(QStringLiteral("pdfimages")),
+                         {QStringLiteral("-list"), QStringLiteral("-f"), QString::number(page),
+                          QStringLiteral("-l"), QString::number(page), pdf});
+    if (list.status != 0)
+        qFatal("pdfimages failed: %s", qPrintable(list.err));
+    return int(list.out.trimmed().split(u'\n').size()) - 2; // after two heading lines
+}
+
 } // namespace
 
 class BatchTest : public QObject {
@@ -153,20 +180,49 @@ private slots:
         QVERIFY(!pages[1].contains("textLayer"));
         QCOMPARE(withoutSpaces(textOf(pages[1])), withoutSpaces(m_scanned.join(QString())));
 
-        const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
-        QVERIFY2(!pdftotext.isEmpty(), "pdftotext (poppler-utils) is missing");
         for (int page : {1, 2}) {
-            const Run text =
-                run(pdftotext, {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
-                                QString::number(page), searchable, QStringLiteral("-")});
-            QCOMPARE(text.status, 0);
             const QStringList& drawn = page == 1 ? m_typed : m_scanned;
-            QCOMPARE(withoutSpaces(text.out), withoutSpaces(drawn.join(QString())));
+            QCOMPARE(withoutSpaces(pdfText(searchable, page)),
+                     withoutSpaces(drawn.join(QString())));
         }
+        // The typed page stays as it was, its letters vector; the scan is a picture.
+        QCOMPARE(picturesOn(searchable, 1), 0);
+        QCOMPARE(picturesOn(searchable, 2), 1);
         // What the user has is not replaced unless they say so.
         const Run again = run(tool, {QStringLiteral("--pdf"), searchable, m_pdf});
         QCOMPARE(again.status, 1);
         QVERIFY2(again.err.contains(QStringLiteral("已存在，未覆盖")), qPrintable(again.err));
+    }
+
+    // A scan stamped with a page number has a text layer of one short line:
+    // the page is read all the same. Its searchable copy keeps the page as
+    // it was and adds what was read, the number only once.
+    void scanStampedWithAPageNumber() {
+        const QString stamped = path(QStringLiteral("stamped.pdf"));
+        {
+            QPdfWriter writer(stamped);
+            writer.setPageSize(QPageSize(QSizeF(120, 50), QPageSize::Millimeter));
+            writer.setResolution(100);
+            QPainter painter(&writer);
+            painter.drawImage(QPoint(10, 10), textPicture(m_scanned, chineseFont, 16));
+            QFont font(latinFont);
+            font.setPixelSize(12);
+            painter.setFont(font);
+            painter.drawText(400, 180, QStringLiteral("- 7 -"));
+        }
+        const QString searchable = path(QStringLiteral("stamped-searchable.pdf"));
+        const Run r =
+            run(tool, {QStringLiteral("--json"), QStringLiteral("--pdf"), searchable, stamped});
+        QCOMPARE(r.status, 0);
+        const QVector<QJsonObject> pages = jsonLines(r.out);
+        QCOMPARE(pages.size(), 1);
+        QVERIFY(!pages[0].contains("textLayer"));
+        QVERIFY2(withoutSpaces(textOf(pages[0])).contains(withoutSpaces(m_scanned.join(QString()))),
+                 qPrintable(textOf(pages[0])));
+
+        const QString found = withoutSpaces(pdfText(searchable, 1));
+        QVERIFY2(found.contains(withoutSpaces(m_scanned.join(QString()))), qPrintable(found));
+        QCOMPARE(found.count(u'7'), 1);
     }
 
     // "-" reads standard input once: a picture's bytes, or a PDF's.

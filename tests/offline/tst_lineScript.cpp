@@ -58,6 +58,11 @@ private slots:
             << "KOИPOBKA" << QSize(90, 16) << Script::cyrillic << 0.94f;
         QTest::newRow("camelCase read surely is code")
             << "setWindowTitle" << QSize(120, 13) << Script::hanOrLatin << 0.99f;
+        // A scanned man page: "总揽 gzip [-acdfhlLnNrtvV19] [-S 后缀] [文件名...]".
+        QTest::newRow("Chinese with option letters read unsurely")
+            << "总揽gzip[-acdfhlLnNrtvV19][-S后缴][文件名..]gunzip[-acfhlLnNrtvV][-S后缀][文件名..."
+               "]"
+            << QSize(1392, 48) << Script::hanOrLatin << 0.844f;
         QTest::newRow("the same read unsurely: a capital inside once is not enough")
             << "getElement" << QSize(90, 13) << Script::hanOrLatin << 0.8f;
     }

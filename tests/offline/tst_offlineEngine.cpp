@@ -379,6 +379,14 @@ private slots:
         QTest::newRow("English turned on its other side")
             << tilted(textPicture(english + english, latinFont, 15), 270) << "英文"
             << english + english << true;
+        // A page of rows on its side is read as rows turned, not as columns:
+        // read as columns, its lines came out with characters twice or a
+        // comma more.
+        const QStringList page = mixed + english + chinese;
+        QTest::newRow("mixed page turned on its side")
+            << tilted(textPicture(page, chineseFont, 16), 90) << "中英" << asRead(page) << false;
+        QTest::newRow("mixed page turned on its other side")
+            << tilted(textPicture(page, chineseFont, 16), 270) << "中英" << asRead(page) << false;
         QTest::newRow("one line upside down between upright ones")
             << stacked({textPicture({english[0]}, latinFont, 16),
                         tilted(textPicture({chinese[1]}, chineseFont, 16), 180),
@@ -410,7 +418,8 @@ private slots:
 
     // What a turned picture costs: one more reading at most, none for one
     // upside down (its lines are turned one by one), and sure readings never
-    // go to the direction classifier or the orientation detection.
+    // go to the direction classifier or the orientation detection. A page on
+    // its side is told from its detected lines and read once, turned.
     void turnsCostOneReading_data() {
         QTest::addColumn<QImage>("picture");
         QTest::addColumn<int>("ppocrTurns");
@@ -419,10 +428,8 @@ private slots:
         const QImage paragraph = textPicture(english, latinFont, 16);
         QTest::newRow("upright") << paragraph << 0 << false << false;
         QTest::newRow("upside down") << tilted(paragraph, 180) << 0 << true << true;
-        // Lines standing are read where they stand, turned to lie as rows
-        // (as columns are): the picture is not read a second time.
-        QTest::newRow("on its side") << tilted(paragraph, 90) << 0 << false << true;
-        QTest::newRow("on its other side") << tilted(paragraph, 270) << 0 << true << true;
+        QTest::newRow("on its side") << tilted(paragraph, 90) << 1 << true << true;
+        QTest::newRow("on its other side") << tilted(paragraph, 270) << 1 << true << true;
     }
     void turnsCostOneReading() {
         QFETCH(QImage, picture);

@@ -37,9 +37,10 @@ screen_text() {
     local py=python3 key cases_key set
     [ -x /usr/bin/python3 ] && py=/usr/bin/python3
     key=$(cat bench/screenText.py bench/screenTextLatin.py | sha1sum | cut -c1-10)
-    cases_key=$(cat bench/screenText.py bench/screenTextCases.py bench/screenTextLatin.py \
-        bench/screenTextLayout.py | sha1sum | cut -c1-10)
-    languages_key=$(cat bench/screenText.py bench/screenTextCases.py bench/screenTextLanguages.py |
+    cases_key=$(cat bench/screenText.py bench/screenTextCases.py bench/screenTextDrawing.py \
+        bench/screenTextProse.py bench/screenTextLatin.py bench/screenTextLayout.py |
+        sha1sum | cut -c1-10)
+    languages_key=$(cat bench/screenText.py bench/screenTextDrawing.py bench/screenTextLanguages.py |
         sha1sum | cut -c1-10)
     local zh_dir=$cache/screen-text-$key latin_dir=$cache/screen-text-latin-$key
     local cases_dir=$cache/screen-text-cases-$cases_key

@@ -72,6 +72,17 @@ LineList textLines(const Poppler::Page& page, double scale, QVector<QRectF>& cha
     return lines;
 }
 
+// A page too large for the reader at renderDpi is rendered smaller.
+int dpiOf(const Poppler::Page& page) {
+    const QSizeF points = page.pageSizeF();
+    const double pixels = points.width() * points.height() * renderDpi * renderDpi / (72.0 * 72);
+    const double longest = std::max(points.width(), points.height()) * renderDpi / 72.0;
+    const double shrink =
+        std::min({1.0, std::sqrt(double(pictureInput::maximumPixels) / std::max(pixels, 1.0)),
+                  pictureInput::maximumSide / std::max(longest, 1.0)});
+    return std::max(1, int(std::floor(renderDpi * shrink)));
+}
+
 } // namespace
 
 Opened open(const Source& source) {
@@ -81,6 +92,17 @@ Opened open(const Source& source) {
     if (opened.problem.isEmpty())
         opened.pages = document->numPages();
     return opened;
+}
+
+qint64 pixels(const Source& source, int index) {
+    const std::unique_ptr<Poppler::Document> document = load(source);
+    if (!problemOf(document.get(), source).isEmpty())
+        return 0;
+    const std::unique_ptr<Poppler::Page> page(document->page(index));
+    if (!page)
+        return 0;
+    const QSizeF size = page->pageSizeF() * (dpiOf(*page) / 72.0);
+    return qint64(size.width()) * qint64(size.height());
 }
 
 Page read(const Source& source, int index) {
@@ -94,14 +116,7 @@ Page read(const Source& source, int index) {
     document->setRenderHint(Poppler::Document::Antialiasing);
     document->setRenderHint(Poppler::Document::TextAntialiasing);
     Page read;
-    // A page too large for the reader at this resolution is rendered smaller.
-    const QSizeF points = page->pageSizeF();
-    const double pixels = points.width() * points.height() * renderDpi * renderDpi / (72.0 * 72);
-    const double longest = std::max(points.width(), points.height()) * renderDpi / 72.0;
-    const double shrink =
-        std::min({1.0, std::sqrt(double(pictureInput::maximumPixels) / std::max(pixels, 1.0)),
-                  pictureInput::maximumSide / std::max(longest, 1.0)});
-    read.dpi = std::max(1, int(std::floor(renderDpi * shrink)));
+    read.dpi = dpiOf(*page);
     read.picture = page->renderToImage(read.dpi, read.dpi);
     if (read.picture.isNull())
         throw std::runtime_error(

@@ -69,16 +69,18 @@ QImage decode(const QByteArray& bytes, const QString& shownName) {
     return picture;
 }
 
-QImage readFile(const QByteArray& nativePath) {
-    QByteArray bytes;
+QByteArray fileBytes(const QByteArray& nativePath) {
     try {
-        bytes = localFiles::readFile(nativePath, maximumFileBytes);
+        return localFiles::readFile(nativePath, maximumFileBytes);
     } catch (const localFiles::Failure& e) {
         throw Refused(
             QStringLiteral("无法读取图片：%1（%2）")
                 .arg(QString::fromLocal8Bit(nativePath), QString::fromStdString(e.what())));
     }
-    return decode(bytes, QString::fromLocal8Bit(nativePath));
+}
+
+QImage readFile(const QByteArray& nativePath) {
+    return decode(fileBytes(nativePath), QString::fromLocal8Bit(nativePath));
 }
 
 QImage fromMimeData(const QMimeData& data) {

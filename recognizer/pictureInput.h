@@ -40,6 +40,8 @@ QImage decode(const QByteArray& bytes, const QString& shownName);
 // Reads and decodes the file named by the bytes of `nativePath` (not
 // necessarily UTF-8). Throws Refused.
 QImage readFile(const QByteArray& nativePath);
+// The file's bytes as readFile() reads them, not decoded. Throws Refused.
+QByteArray fileBytes(const QByteArray& nativePath);
 
 // The picture in clipboard or drop data: encoded picture formats are checked
 // before decoding; a picture already decoded in this process is checked as

@@ -27,10 +27,11 @@ import os
 import random
 import re
 
-import screenTextCases
-from screenTextCases import ink_box, save, with_margin
+import screenText
+import screenTextDrawing
+from screenTextDrawing import ink_box, save, with_margin
 
-LIGHT, DARK = screenTextCases.LIGHT, screenTextCases.DARK
+LIGHT, DARK = screenText.THEMES
 
 KANA = re.compile(r"[\u3040-\u30ff]")
 HAN = re.compile(r"[\u3400-\u4dbf\u4e00-\u9fff]")
@@ -98,7 +99,7 @@ def vertical_messages(code):
 def shoot(renderer, css, body, width, height, background, margin):
     page = renderer.page(css, body, width, height)
     box = ink_box(page, background)
-    if not screenTextCases.fits(page, box, width, height):
+    if not screenTextDrawing.fits(page, box, width, height):
         return None
     return with_margin(page, box, margin, background)
 
@@ -204,7 +205,7 @@ def build(out):
 
     os.makedirs(out, exist_ok=True)
     with tempfile.TemporaryDirectory() as scratch:
-        renderer = screenTextCases.Renderer(scratch)
+        renderer = screenTextDrawing.Renderer(scratch)
         line_cases(renderer, out, add)
         column_cases(renderer, out, add)
         mixed_cases(renderer, out, add)

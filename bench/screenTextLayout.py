@@ -9,6 +9,8 @@ import re
 
 import screenText
 import screenTextCases as cases
+import screenTextDrawing as drawing
+import screenTextProse as corpus
 import screenTextLatin
 
 LIGHT, DARK = screenText.THEMES
@@ -16,12 +18,12 @@ LIGHT, DARK = screenText.THEMES
 
 def prose(rng, chinese, count):
     if chinese:
-        return cases.chinese_prose(rng, count, 60)
-    return cases.english_prose(rng, count, 150)
+        return corpus.chinese_prose(rng, count, 60)
+    return corpus.english_prose(rng, count, 150)
 
 
 def paragraphs_html(texts, chinese):
-    return "".join("<p>%s</p>" % (html.escape(t) if chinese else cases.unbroken(t))
+    return "".join("<p>%s</p>" % (html.escape(t) if chinese else corpus.unbroken(t))
                    for t in texts)
 
 
@@ -29,10 +31,10 @@ def shot(renderer, css, body, width, background, height=2400):
     """The page cropped to its ink with 12 px around it, or None when it ran
     off the page."""
     page = renderer.page(css, body, width, height)
-    box = cases.ink_box(page, background)
-    if not cases.fits(page, box, width, height, 16):
+    box = drawing.ink_box(page, background)
+    if not drawing.fits(page, box, width, height, 16):
         return None
-    return cases.with_margin(page, box, 12, background)
+    return drawing.with_margin(page, box, 12, background)
 
 
 def column_cases(renderer, out, add):
@@ -55,7 +57,7 @@ def column_cases(renderer, out, add):
                 picture = shot(renderer, css, "<main>%s</main>" % paragraphs_html(texts, chinese),
                                width + 64, background)
                 if picture is not None:
-                    cases.save(os.path.join(out, "columns%d-%s" % (columns, language)),
+                    drawing.save(os.path.join(out, "columns%d-%s" % (columns, language)),
                                "%02d_%s_%dpx" % (i, font.replace(" ", ""), size), picture,
                                "\n".join(texts))
     for columns in (2, 3):
@@ -80,7 +82,7 @@ def man_summaries(rng, count):
 def catalogue_pairs(rng, count):
     """Rows of catalogue, English source and Chinese translation."""
     import gettext
-    rows, files = [], cases.catalogues()
+    rows, files = [], corpus.catalogues()
     while len(rows) < count:
         path = rng.choice(files)
         with open(path, "rb") as f:
@@ -125,7 +127,7 @@ def table_cases(renderer, out, add):
                 picture = shot(renderer, css, body, 1400, background, 900)
                 if picture is not None:
                     name = "table-%s-%s" % ("rules" if ruled else "plain", language)
-                    cases.save(os.path.join(out, name),
+                    drawing.save(os.path.join(out, name),
                                "%02d_%s" % (i, font.replace(" ", "")), picture,
                                "\n".join("\t".join(r) for r in [head] + rows))
     for ruled in ("rules", "plain"):
@@ -141,14 +143,14 @@ def dialog_cases(renderer, out, add):
         rng = random.Random("dialog-" + language)
         for i in range(2):
             if chinese:
-                labels = [t for t in cases.chinese_ui(rng, 40) if len(t) <= 10][:7]
-                values = [t for t in cases.chinese_ui(rng, 40) if len(t) <= 18][:7]
-                title = cases.chinese_ui(rng, 1)[0][:16]
+                labels = [t for t in corpus.chinese_ui(rng, 40) if len(t) <= 10][:7]
+                values = [t for t in corpus.chinese_ui(rng, 40) if len(t) <= 18][:7]
+                title = corpus.chinese_ui(rng, 1)[0][:16]
                 font = ("Noto Sans CJK SC", "WenQuanYi Micro Hei")[i]
             else:
-                labels = [t for t in cases.english_ui(rng, 40) if len(t) <= 24][:7]
-                values = [t for t in cases.english_ui(rng, 40) if len(t) <= 32][:7]
-                title = cases.english_ui(rng, 1)[0][:32]
+                labels = [t for t in corpus.english_ui(rng, 40) if len(t) <= 24][:7]
+                values = [t for t in corpus.english_ui(rng, 40) if len(t) <= 32][:7]
+                title = corpus.english_ui(rng, 1)[0][:32]
                 font = ("DejaVu Sans", "Noto Sans")[i]
             rows = [[label + (":" if not chinese else "："), value]
                     for label, value in zip(labels, values)]
@@ -166,7 +168,7 @@ def dialog_cases(renderer, out, add):
                         html.escape(l), html.escape(v)) for l, v in rows))
             picture = shot(renderer, css, body, 1200, background, 800)
             if picture is not None:
-                cases.save(os.path.join(out, "dialog-" + language),
+                drawing.save(os.path.join(out, "dialog-" + language),
                            "%02d_%s" % (i, font.replace(" ", "")), picture,
                            "\n".join([title] + ["\t".join(r) for r in rows]))
     for language in ("en", "zh"):
@@ -256,7 +258,7 @@ def code_cases(renderer, out, add):
             picture = shot(renderer, css, "<main><pre>%s</pre></main>" % highlighted(block, theme),
                            1000, theme["bg"], 1200)
             if picture is not None:
-                cases.save(os.path.join(out, "code-" + name),
+                drawing.save(os.path.join(out, "code-" + name),
                            "%02d_%s_%dpx" % (i, font.replace(" ", ""), size), picture,
                            "\n".join(block))
     for name in sorted(EDITOR_THEMES):
@@ -270,12 +272,12 @@ def page_cases(renderer, out, add):
         for i in range(2):
             texts = prose(rng, chinese, 5)
             if chinese:
-                heading = cases.chinese_ui(rng, 1)[0]
-                caption = "图 %d：%s" % (i + 1, cases.chinese_ui(rng, 1)[0])
+                heading = corpus.chinese_ui(rng, 1)[0]
+                caption = "图 %d：%s" % (i + 1, corpus.chinese_ui(rng, 1)[0])
                 font = ("Noto Serif CJK SC", "Noto Sans CJK SC")[i]
             else:
-                heading = cases.english_ui(rng, 1)[0]
-                caption = "Figure %d. %s" % (i + 1, cases.piece(texts[-1], rng, 30, 60, False))
+                heading = corpus.english_ui(rng, 1)[0]
+                caption = "Figure %d. %s" % (i + 1, corpus.piece(texts[-1], rng, 30, 60, False))
                 font = ("Liberation Serif", "DejaVu Sans")[i]
             background, foreground = LIGHT
             css = ("body{background:%s;color:%s;font-family:'%s';font-size:15px;line-height:1.45}"
@@ -291,7 +293,7 @@ def page_cases(renderer, out, add):
                         html.escape(caption)))
             picture = shot(renderer, css, body, 960, background)
             if picture is not None:
-                cases.save(os.path.join(out, "page-" + language),
+                drawing.save(os.path.join(out, "page-" + language),
                            "%02d_%s" % (i, font.replace(" ", "")), picture,
                            "\n".join([heading] + texts[:-1] + [caption]))
     for language in ("en", "zh"):

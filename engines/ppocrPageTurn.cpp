@@ -1,5 +1,6 @@
 #include "engines/ppocrPageTurn.h"
 
+#include "engines/ppocrBoxReading.h"
 #include "engines/ppocrDirection.h"
 #include "engines/ppocrRecognition.h"
 #include "engines/ppocrText.h"
@@ -14,8 +15,6 @@ namespace ppocrPageTurn {
 
 namespace {
 
-// A box this much higher than wide stands.
-constexpr double standing = 1.5;
 // The classifier judges this many of the longest standing lines, each on its
 // first stretch of this many heights: enough to agree, a fraction of a 4K
 // page's 600 lines.
@@ -54,7 +53,7 @@ Judged turnOf(ppocrModel::Model& m, const QImage& rgb, const QVector<ppocrText::
         const QRect bounds = box.bounds() & rgb.rect();
         const double a = double(bounds.width()) * bounds.height();
         area += a;
-        if (bounds.height() > standing * bounds.width()) {
+        if (bounds.height() > ppocrBoxReading::standing * bounds.width()) {
             standingArea += a;
             stood.append(bounds);
         }

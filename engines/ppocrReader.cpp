@@ -2,22 +2,21 @@
 
 #include "core/operation.h"
 #include "engines/gutterSplit.h"
+#include "engines/ppocrBoxReading.h"
 #include "engines/ppocrDetection.h"
 #include "engines/ppocrDirection.h"
+#include "engines/ppocrLineOrder.h"
 #include "engines/ppocrModel.h"
 #include "engines/ppocrNetwork.h"
 #include "engines/ppocrPageTurn.h"
 #include "engines/ppocrRecognition.h"
 #include "engines/ppocrText.h"
 #include "engines/readerPicture.h"
-#include "engines/verticalText.h"
 
-#include <QColor>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QHash>
 #include <QImage>
 #include <QTransform>
 
@@ -32,9 +31,12 @@ namespace ppocrReader {
 
 namespace {
 
+using ppocrBoxReading::Pass;
+using ppocrBoxReading::sureLine;
+using ppocrLineOrder::ordered;
+using ppocrLineOrder::turnBack;
 using ppocrModel::Model;
 using ppocrNetwork::RunControl;
-using ppocrRecognition::BoxReading;
 using ppocrRecognition::dropScore;
 
 // A picture whose ink is one line no higher than this goes straight to the
@@ -53,18 +55,11 @@ constexpr double levelBelow = 0.5;
 // Texts side by side further apart than this many line heights are read
 // apart, as the detector would find them.
 constexpr double partGap = 2;
-// Lines read less surely than this go to the direction classifier, and a
-// single line to the detector. Upside-down lines read at 0.56-0.70.
-constexpr float sureLine = 0.8f;
 // The detector misses text that touches the picture's edge: pictures are
 // padded in their background by this much first. Paragraphs cropped to the
 // ink read at 38 % CER unpadded, 10 % with 4 px, 0.1 % with 8 px, none wrong
 // with 16 or 32 px from 11 to 30 pt; at 64 pt only 32 px kept every line.
 constexpr int detectionMargin = 32;
-// Boxes the recogniser cannot read are kept, for a reader of another script,
-// when they are at least this high and this many heights long.
-constexpr int unreadHeight = 8;
-constexpr double unreadCells = 2;
 
 // A reading less sure than this on average may be of a picture on its side,
 // whose lines the detector finds standing; such a picture is read once more
@@ -73,139 +68,8 @@ constexpr double unreadCells = 2;
 // 31 s on a busy machine), up to the pixels the detector reads unscaled.
 constexpr double turnedBelow = 0.8;
 constexpr double turnPixelLimit = ppocrText::detectionPixelBudget;
-// A box this much higher than wide is a line standing on its end.
-constexpr double standing = 1.5;
 
 thread_local Timing lastCall;
-
-// One reading of a picture, its lines not yet in order.
-struct Pass {
-    QVector<ppocrText::Line> lines;
-    QVector<QImage> standingLines;  // the boxes standing on their ends, as found
-    double standingArea = 0;        // their share of all boxes' area
-    double tilt = 0;                // the lines' common tilt
-    int turnedCharacters = 0;       // of the lines' characters, those read upside down
-    int columnCharacters = 0;       // of them, those of columns
-    int turnedColumnCharacters = 0; // of those, the ones read upside down
-    int pageTurn = 0;               // a page on its side, left unread: the turn that lays its lines
-};
-
-// Whether a box the recogniser could not read is shaped like a line of text
-// (several characters long, in a row or a column) rather than an icon or a speck.
-bool mayBeText(const QRect& box, bool vertical) {
-    const QSize along = vertical ? box.size().transposed() : box.size();
-    return along.height() >= unreadHeight && along.width() >= unreadCells * along.height();
-}
-
-QImage turned(const QImage& picture, int degrees) {
-    return picture.transformed(
-        QImage::trueMatrix(QTransform().rotate(degrees), picture.width(), picture.height()));
-}
-
-// Reads the boxes of `rgb`, then the lines read unsurely once more upside
-// down where the direction classifier takes them to be; the surer reading
-// of each stays.
-void readBoxes(Model& m, const QImage& rgb, const QVector<ppocrText::LineBox>& boxes,
-               RunControl& control, Pass& pass) {
-    const QColor background = readerPicture::edgeColour(rgb);
-    QVector<QImage> found;
-    QVector<QImage> images;
-    QVector<bool> column;
-    for (const ppocrText::LineBox& box : boxes) {
-        found.append(ppocrRecognition::lineImage(rgb, box, background));
-        // A column is read turned a quarter anticlockwise to lie as a row,
-        // as PaddleOCR turns tall crops: Chinese columns read at 2 % CER so,
-        // at 40 % turned clockwise.
-        column.append(box.angle == 0 && verticalText::isColumn(box.bounds()));
-        images.append(column.back() ? turned(found.back(), 270) : found.back());
-    }
-    QVector<BoxReading> readings = ppocrRecognition::read(m, images, control, &lastCall.reread);
-
-    QVector<bool> upsideDown(readings.size(), false);
-    // Reads the lines `which` upside down and keeps the surer reading of each.
-    const auto flipWhereBetter = [&](const QVector<int>& which) {
-        QVector<QImage> flipped;
-        for (const int i : which)
-            flipped.append(turned(images[i], 180));
-        const QVector<BoxReading> again =
-            ppocrRecognition::read(m, flipped, control, &lastCall.reread);
-        for (int k = 0; k < which.size(); ++k)
-            if (again[k].confidence > readings[which[k]].confidence) {
-                readings[which[k]] = again[k];
-                upsideDown[which[k]] = true;
-            }
-    };
-    QVector<int> unsure;
-    QVector<QImage> unsureImages;
-    for (int i = 0; i < readings.size(); ++i)
-        if (readings[i].confidence < sureLine) {
-            unsure.append(i);
-            unsureImages.append(images[i]);
-        }
-    if (!unsure.isEmpty()) {
-        const QVector<float> p = ppocrDirection::upsideDown(m, unsureImages, control);
-        lastCall.classified += int(unsure.size());
-        // Where most of them are upside down the picture is, and the
-        // classifier's doubt about the others counts for less.
-        const auto sure = std::count_if(
-            p.cbegin(), p.cend(), [](float v) { return v >= ppocrDirection::upsideDownFrom; });
-        const float from = 2 * sure > p.size() ? 0.5f : ppocrDirection::upsideDownFrom;
-        QVector<int> flip;
-        for (int k = 0; k < unsure.size(); ++k)
-            if (p[k] >= from)
-                flip.append(unsure[k]);
-        flipWhereBetter(flip);
-    }
-    // In a picture read mostly upside down, every other line is tried upside
-    // down too: one of Latin text can read as sure garbage, or as a letter.
-    int characters = 0;
-    int flippedCharacters = 0;
-    QVector<int> rest;
-    for (int i = 0; i < readings.size(); ++i) {
-        characters += int(readings[i].text.size());
-        if (upsideDown[i])
-            flippedCharacters += int(readings[i].text.size());
-        else
-            rest.append(i);
-    }
-    if (2 * flippedCharacters > characters)
-        flipWhereBetter(rest);
-
-    double area = 0;
-    double standingArea = 0;
-    for (int i = 0; i < boxes.size(); ++i) {
-        const QRect bounds = boxes[i].bounds() & rgb.rect();
-        area += double(bounds.width()) * bounds.height();
-        if (bounds.height() > standing * bounds.width()) {
-            standingArea += double(bounds.width()) * bounds.height();
-            pass.standingLines.append(found[i]);
-        }
-        const BoxReading& r = readings[i];
-        ppocrText::Line line{bounds, r.text, r.confidence};
-        line.vertical = column[i];
-        if (r.text.isEmpty() || r.confidence < dropScore) {
-            if (mayBeText(bounds, line.vertical)) {
-                line.text.clear();
-                line.unread = true;
-                pass.lines.append(line);
-            }
-            continue;
-        }
-        if (line.vertical && !upsideDown[i])
-            line.text = verticalText::columnPunctuation(line.text);
-        pass.lines.append(line);
-        // Only a sure reading says the line was upside down: a script the
-        // recogniser does not know reads as unsure garbage either way up.
-        if (upsideDown[i] && r.confidence >= sureLine)
-            pass.turnedCharacters += int(r.text.size());
-        if (line.vertical) {
-            pass.columnCharacters += int(r.text.size());
-            pass.turnedColumnCharacters +=
-                upsideDown[i] && r.confidence >= sureLine ? int(r.text.size()) : 0;
-        }
-    }
-    pass.standingArea = area > 0 ? standingArea / area : 0;
-}
 
 // Upright boxes cut at the gutters that run through them and trimmed to
 // their ink (engines/gutterSplit.h), tilted ones as found; a line found twice
@@ -293,7 +157,7 @@ Pass readPass(const QImage& picture, const UprightTurn* judgeTurn = nullptr) {
                               tilt.across + 2 * dy);
             boxes.append(box);
         }
-        readBoxes(m, padded, boxes, control, single);
+        ppocrBoxReading::readBoxes(m, padded, boxes, control, single, lastCall);
         single = unpadded(single, margin);
         lastCall.lines = int(boxes.size());
         if (readCount(single.lines) > 0 && allSure(single.lines)) {
@@ -323,106 +187,11 @@ Pass readPass(const QImage& picture, const UprightTurn* judgeTurn = nullptr) {
     pass.tilt = ppocrText::commonTilt(found);
     const QVector<ppocrText::LineBox> boxes = splitAtGutters(padded, found);
     lastCall.detect = clock.nsecsElapsed() - beforeDetection;
-    readBoxes(m, padded, boxes, control, pass);
+    ppocrBoxReading::readBoxes(m, padded, boxes, control, pass, lastCall);
     pass = unpadded(pass, detectionMargin);
     lastCall.lines += int(boxes.size());
     lastCall.recognise = clock.nsecsElapsed() - lastCall.load - lastCall.detect;
     return readCount(pass.lines) == 0 && readCount(single.lines) > 0 ? single : pass;
-}
-
-// The lines' boxes and their cells' through `back`, within `picture`.
-void turnBack(QVector<ppocrText::Line>& lines, const QTransform& back, const QRect& picture) {
-    for (ppocrText::Line& line : lines) {
-        line.box = back.mapRect(line.box) & picture;
-        for (TextCell& cell : line.cells)
-            cell.box = back.mapRect(cell.box) & picture;
-    }
-}
-
-// Rows in reading order (ppocrText::inReadingOrder) and columns in bands,
-// right to left, the pieces of a column joined top to bottom; a band beside
-// or above the rows (a title) before them.
-QVector<ppocrText::Line> inOrder(const QVector<ppocrText::Line>& lines, double tilt) {
-    QVector<ppocrText::Line> rows;
-    QVector<ppocrText::Line> columns;
-    for (const ppocrText::Line& line : lines)
-        if (!line.unread && !line.text.isEmpty())
-            (line.vertical ? columns : rows).append(line);
-    if (columns.isEmpty())
-        return ppocrText::inReadingOrder(std::move(rows), tilt);
-    QVector<QRect> columnBoxes;
-    for (const ppocrText::Line& column : columns)
-        columnBoxes.append(column.box);
-    // A character or two the detector found apart from its column.
-    for (int i = int(rows.size()) - 1; i >= 0; --i) {
-        if (verticalText::belongsToColumn(rows[i].box, columnBoxes)) {
-            columns.append(rows[i]);
-            rows.remove(i);
-        }
-    }
-    columnBoxes.clear();
-    for (const ppocrText::Line& column : columns)
-        columnBoxes.append(column.box);
-    rows = ppocrText::inReadingOrder(std::move(rows), tilt);
-    QVector<QRect> rowBoxes;
-    for (const ppocrText::Line& row : rows)
-        rowBoxes.append(row.box);
-    const QVector<verticalText::Band> bands = verticalText::bands(columnBoxes);
-    const QVector<bool> first = verticalText::readFirst(bands, rowBoxes);
-    QVector<ppocrText::Line> out;
-    for (const bool before : {true, false}) {
-        for (int b = 0; b < bands.size(); ++b) {
-            if (first[b] != before)
-                continue;
-            for (const QVector<int>& pieces : bands[b].columns) {
-                ppocrText::Line column;
-                column.vertical = true;
-                double sureness = 0;
-                for (const int i : pieces) {
-                    column.text += columns[i].text;
-                    column.box |= columns[i].box;
-                    sureness += double(columns[i].confidence) * columns[i].text.size();
-                }
-                column.confidence = float(sureness / std::max(1, int(column.text.size())));
-                column.cells = {{column.text, column.box}};
-                column.block = -2 - b; // each band a block of its own
-                out.append(column);
-            }
-        }
-        if (before)
-            out += rows;
-    }
-    // Blocks numbered again in the order they are read.
-    QHash<int, int> number;
-    for (ppocrText::Line& line : out) {
-        if (!number.contains(line.block))
-            number.insert(line.block, int(number.size()));
-        line.block = number.value(line.block);
-    }
-    return out;
-}
-
-// The pass's lines in reading order, judged in the picture turned by
-// `degrees` (the way it reads), their boxes in the picture's own pixels.
-QVector<ppocrText::Line> ordered(Pass pass, const QSize& picture, int degrees) {
-    // Columns mostly read upside down are the lines of a picture turned a
-    // quarter anticlockwise: they are ordered as rows of it turned upright.
-    if (degrees == 0 && 2 * pass.turnedColumnCharacters > pass.columnCharacters) {
-        for (ppocrText::Line& line : pass.lines)
-            line.vertical = false;
-        pass.columnCharacters = 0;
-        pass.turnedColumnCharacters = 0;
-        return ordered(std::move(pass), picture, 90);
-    }
-    if (degrees == 0)
-        return inOrder(pass.lines, pass.tilt);
-    const QTransform turn =
-        QImage::trueMatrix(QTransform().rotate(degrees), picture.width(), picture.height());
-    for (ppocrText::Line& line : pass.lines)
-        line.box = turn.mapRect(line.box);
-    QVector<ppocrText::Line> lines = inOrder(pass.lines, pass.tilt);
-    turnBack(lines, turn.inverted(), QRect(QPoint(0, 0), picture));
-    return lines;
 }
 
 int characters(const QVector<ppocrText::Line>& lines) {

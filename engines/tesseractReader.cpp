@@ -1,6 +1,5 @@
 #include "engines/tesseractReader.h"
 
-#include "engines/greyInk.h"
 #include "engines/inkColumns.h"
 #include "engines/pageColumns.h"
 #include "engines/readerNotices.h"
@@ -8,10 +7,10 @@
 #include "engines/ruleLines.h"
 #include "engines/tesseractColumns.h"
 #include "engines/tesseractLines.h"
-#include "engines/tesseractOrientation.h"
+#include "engines/tesseractModels.h"
+#include "engines/tesseractPicture.h"
 
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QPainter>
@@ -24,14 +23,10 @@
 #include <tesseract/baseapi.h>
 #include <tesseract/ocrclass.h>
 
-#include <omp.h>
-
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -39,42 +34,11 @@ namespace tesseractReader {
 
 namespace {
 
-// Tesseract's data for each recognition language, in chooser order. Korean
-// alone read the Latin words of Korean screen text as digits ("--auto" as
-// "--31410"): with English after it, 9.3 % CER on catalogue lines against 22.5 %.
-struct DataNames {
-    ids::Language language;
-    const char* tesseract;
-};
-// 自动 reads as 中英 first: its lines in other scripts are read again.
-const DataNames languages[] = {
-    {ids::Language::automatic, "eng+chi_sim"},
-    {ids::Language::zhEn, "eng+chi_sim"},
-    {ids::Language::zh, "chi_sim"},
-    {ids::Language::zhHant, "chi_tra"},
-    {ids::Language::en, "eng"},
-    {ids::Language::pt, "por"},
-    {ids::Language::fr, "fra"},
-    {ids::Language::de, "deu"},
-    {ids::Language::it, "ita"},
-    {ids::Language::es, "spa"},
-    {ids::Language::ru, "rus"},
-    {ids::Language::ja, "jpn"},
-    {ids::Language::ko, "kor+eng"},
-};
+using tesseractModels::Request;
+using tesseractPicture::scaledForReading;
+using tesseractPicture::turned;
+using tesseractPicture::typicalLineHeight;
 
-const QString debianDataFolder = QStringLiteral("/usr/share/tesseract-ocr/5/tessdata");
-
-// Pictures are scaled so that their text lines are about this high. At their
-// own size, screen text of 11 to 24 pixels lost lines (whole Chinese ones,
-// final full stops) and large Chinese text was read as Latin garbage under
-// "eng+chi_sim"; this height read 117 of 120 rendered lines from 11 to 64
-// pixels right, better than 32, 36 or 44.
-constexpr double lineHeight = 40;
-constexpr double minimumScale = 0.5;
-constexpr double maximumScale = 2;
-// Never scaled up beyond this many pixels, to bound time and memory.
-constexpr double pixelLimit = 16e6;
 // Text touching the picture's edge loses letters: lines cropped to the ink
 // read at 1 % CER (English) and 30 % (Chinese) unpadded, without an error
 // padded by 5, 10 or 20 px in their background.
@@ -84,193 +48,9 @@ constexpr double turnedBelow = 0.7;
 // Pictures tilted less than this many degrees are read as they stand.
 constexpr double levelBelow = 0.5;
 
-// The median height of the bands of rows that carry ink, the ink being what
-// differs clearly from the most common grey (the background). 0 without text.
-int typicalLineHeight(const QImage& grey) {
-    const int background = greyInk::background(grey);
-    std::vector<int> bands;
-    int band = 0;
-    for (int y = 0; y <= grey.height(); ++y) {
-        int ink = 0;
-        if (y < grey.height()) {
-            const uchar* row = grey.constScanLine(y);
-            for (int x = 0; x < grey.width() && ink < 2; ++x)
-                ink += greyInk::isInk(row[x], background) ? 1 : 0;
-        }
-        if (ink >= 2) {
-            ++band;
-        } else {
-            if (band >= 5) // thinner bands are rules and underlines
-                bands.push_back(band);
-            band = 0;
-        }
-    }
-    if (bands.empty())
-        return 0;
-    std::nth_element(bands.begin(), bands.begin() + bands.size() / 2, bands.end());
-    return bands[bands.size() / 2];
-}
-
-QString packageOf(const QString& tesseractName) {
-    return QStringLiteral("tesseract-ocr-") + QString(tesseractName).replace(u'_', u'-');
-}
-
-// libgomp reads OMP_THREAD_LIMIT once, when it is loaded, before main(); the
-// only switch left at run time is the nesting level. With no active level
-// every parallel region runs on the calling thread alone: on two cores that is
-// eight times faster than Tesseract's four threads fighting over them.
-void limitThreads() {
-    omp_set_max_active_levels(0);
-}
-
-// Models stay loaded for the last few languages asked for: a page of
-// several scripts reads each line with its own, and loading one takes longer
-// than reading a screen with it.
-constexpr size_t modelsKept = 3;
-
-struct Loaded {
-    std::unique_ptr<tesseract::TessBaseAPI> api;
-    QString languages;
-    QString folder;
-};
-
-struct Model {
-    std::mutex lock;
-    std::vector<Loaded> loaded; // the most recently used first
-};
-
-// Never destroyed: a pool thread may still be loading while statics go away.
 thread_local Timing lastCall;
 
-Model& model() {
-    static Model* instance = new Model;
-    return *instance;
-}
-
-// What one recognition reads with: Tesseract's language names, the name that
-// messages give them and the layout it expects.
-struct Request {
-    QString languages;
-    QString label;
-    tesseract::PageSegMode layout = tesseract::PSM_SINGLE_BLOCK;
-};
-
-Request horizontal(ids::Language language) {
-    return {tesseractLanguages(language), ids::nameOf(language), tesseract::PSM_SINGLE_BLOCK};
-}
-
-// Caller holds the lock.
-tesseract::TessBaseAPI& loadLocked(Model& m, const Request& request) {
-    const QString& wanted = request.languages;
-    const QString folder = dataFolder();
-    for (auto it = m.loaded.begin(); it != m.loaded.end(); ++it) {
-        if (it->languages == wanted && it->folder == folder) {
-            std::rotate(m.loaded.begin(), it, it + 1);
-            return *m.loaded.front().api;
-        }
-    }
-
-    const QStringList parts = wanted.split(u'+');
-    QStringList missing;
-    for (const QString& part : parts)
-        if (!QFileInfo(folder + u'/' + part + QStringLiteral(".traineddata")).isFile())
-            missing << packageOf(part);
-    const QString where = dataFolderNote();
-    if (!missing.isEmpty()) {
-        throw MissingData(QStringLiteral("缺少%1识别数据，请安装 %2%3")
-                              .arg(request.label, missing.join(u' '), where));
-    }
-
-    // Models of another data folder are never used again.
-    m.loaded.erase(std::remove_if(m.loaded.begin(), m.loaded.end(),
-                                  [&folder](const Loaded& l) { return l.folder != folder; }),
-                   m.loaded.end());
-    if (m.loaded.size() >= modelsKept)
-        m.loaded.pop_back();
-    limitThreads();
-    auto api = std::make_unique<tesseract::TessBaseAPI>();
-    // Tesseract's own diagnostics would only clutter the terminal.
-    api->SetVariable("debug_file", "/dev/null");
-    if (api->Init(folder.toLocal8Bit().constData(), wanted.toLatin1().constData(),
-                  tesseract::OEM_LSTM_ONLY) != 0) {
-        QStringList packages;
-        for (const QString& part : parts)
-            packages << packageOf(part);
-        throw MissingData(QStringLiteral("%1识别数据无法加载，请重新安装 %2%3")
-                              .arg(request.label, packages.join(u' '), where));
-    }
-    // A lone column is one row to the vertical models, which its noise
-    // rejection drops as a speck: read so, 16 px Chinese columns came out empty.
-    if (wanted.contains(QStringLiteral("_vert")))
-        api->SetVariable("textord_noise_rejrows", "0");
-    m.loaded.insert(m.loaded.begin(), Loaded{std::move(api), wanted, folder});
-    return *m.loaded.front().api;
-}
-
 } // namespace
-
-MissingData::MissingData(const QString& message)
-    : std::runtime_error(message.toStdString()) {}
-
-QString MissingData::message() const {
-    return QString::fromStdString(what());
-}
-
-QString tesseractLanguages(ids::Language language) {
-    for (const DataNames& row : languages) {
-        if (row.language == language)
-            return QString::fromLatin1(row.tesseract);
-    }
-    throw std::invalid_argument("not a recognition language: " + ids::idOf(language).toStdString());
-}
-
-QString verticalLanguages(ids::Language language) {
-    const QString horizontal = tesseractLanguages(language);
-    if (horizontal.contains(QStringLiteral("jpn")))
-        return QStringLiteral("jpn_vert");
-    if (horizontal.contains(QStringLiteral("chi_tra")))
-        return QStringLiteral("chi_tra_vert");
-    if (horizontal.contains(QStringLiteral("chi_sim")))
-        return QStringLiteral("chi_sim_vert");
-    throw std::invalid_argument("no vertical data for " + ids::idOf(language).toStdString());
-}
-
-QVector<ids::Language> readableLanguages() {
-    QVector<ids::Language> list;
-    for (const DataNames& row : languages)
-        list << row.language;
-    return list;
-}
-
-QStringList missingPackages(ids::Language language) {
-    const QString folder = dataFolder();
-    QStringList missing;
-    for (const QString& part : tesseractLanguages(language).split(u'+')) {
-        if (!QFileInfo(folder + u'/' + part + QStringLiteral(".traineddata")).isFile())
-            missing << packageOf(part);
-    }
-    return missing;
-}
-
-QString dataFolderNote() {
-    const QString folder = dataFolder();
-    return folder == debianDataFolder ? QString()
-                                      : QStringLiteral("（识别数据目录：%1）").arg(folder);
-}
-
-QStringList missingColumnPackages(ids::Language language) {
-    const QString name = verticalLanguages(language);
-    if (QFileInfo(dataFolder() + u'/' + name + QStringLiteral(".traineddata")).isFile())
-        return {};
-    return {packageOf(name)};
-}
-
-QString dataFolder() {
-    const QString fromEnvironment = qEnvironmentVariable("TESSDATA_PREFIX");
-    if (fromEnvironment.isEmpty())
-        return debianDataFolder;
-    return QFileInfo(fromEnvironment).absoluteFilePath();
-}
 
 QString joinChinese(const QString& line) {
     // Han characters, kana, CJK punctuation and full-width forms on both sides.
@@ -321,37 +101,6 @@ double sureness(const QVector<LineRecord>& lines) {
     }
     return characters ? sum / characters : 0;
 }
-
-// `grey` scaled so that its lines are about lineHeight high, and the scale.
-std::pair<QImage, double> scaledForReading(const QImage& grey, int textHeight) {
-    double scale = 1;
-    if (textHeight > 0) {
-        const double pixels = double(grey.width()) * grey.height();
-        scale = std::clamp(lineHeight / textHeight, minimumScale, maximumScale);
-        scale = std::min(scale, std::max(1.0, std::sqrt(pixelLimit / pixels)));
-    }
-    if (std::abs(scale - 1) <= 0.1)
-        return {grey, 1.0};
-    return {grey.scaled((QSizeF(grey.size()) * scale).toSize(), Qt::IgnoreAspectRatio,
-                        Qt::SmoothTransformation)
-                .convertToFormat(QImage::Format_Grayscale8),
-            scale};
-}
-
-QImage turned(const QImage& picture, int degrees) {
-    return picture.transformed(
-        QImage::trueMatrix(QTransform().rotate(degrees), picture.width(), picture.height()));
-}
-
-// The orientation detection on `grey` with its lines, standing or lying,
-// scaled to the height it reads best.
-int orientationOf(const QImage& grey) {
-    int textHeight = typicalLineHeight(grey);
-    if (const int across = typicalLineHeight(turned(grey, 90)))
-        textHeight = textHeight ? std::min(textHeight, across) : across;
-    return tesseractOrientation::uprightTurn(scaledForReading(grey, textHeight).first);
-}
-
 LineList recognise(QImage picture, const Request& request, const QElapsedTimer& clock) {
     const QString& tesseract = request.languages;
     // Tesseract sets Chinese and Japanese characters apart with spaces.
@@ -379,11 +128,11 @@ LineList recognise(QImage picture, const Request& request, const QElapsedTimer& 
         QVector<LineRecord> found;
         bool answered = false;
         {
-            Model& m = model();
+            tesseractModels::Model& m = tesseractModels::model();
             std::lock_guard<std::mutex> guard(m.lock);
             const qint64 beforeLoad = clock.nsecsElapsed();
-            tesseract::TessBaseAPI& api = loadLocked(m, request);
-            limitThreads();
+            tesseract::TessBaseAPI& api = tesseractModels::loadLocked(m, request);
+            tesseractModels::limitThreads();
             // Screen regions are one block of lines (automatic layout analysis
             // lost whole lines of Chinese screen text), columns one block of them.
             api.SetPageSegMode(request.layout);
@@ -470,7 +219,7 @@ LineList recognise(QImage picture, const Request& request, const QElapsedTimer& 
     // Turned the way the orientation detection says, it is read once more,
     // and the surer reading stays.
     if (request.layout == tesseract::PSM_SINGLE_BLOCK && sureness(found) < turnedBelow) {
-        if (const int turn = orientationOf(page)) {
+        if (const int turn = tesseractPicture::orientationOf(page)) {
             const QImage upright = turned(page, turn);
             QVector<LineRecord> again = readOnce(upright);
             lastCall.turned = true;
@@ -522,16 +271,11 @@ LineList recognise(QImage picture, const Request& request, const QElapsedTimer& 
     return lines;
 }
 
-Request vertical(ids::Language language) {
-    return {verticalLanguages(language), QStringLiteral("%1竖排").arg(ids::nameOf(language)),
-            tesseract::PSM_SINGLE_BLOCK_VERT_TEXT};
-}
-
 // A page of a language set in columns: the columns its ink shows are read
 // with the vertical model, one by one, the rest as rows. Read as rows, a
 // column comes out as garbage (94 % CER on Japanese columns).
 LineList readPage(const QImage& picture, ids::Language language, const QElapsedTimer& clock) {
-    const Request rows = horizontal(language);
+    const Request rows = tesseractModels::horizontal(language);
     QVector<QRect> columns;
     try {
         verticalLanguages(language);
@@ -553,7 +297,7 @@ LineList readPage(const QImage& picture, ids::Language language, const QElapsedT
                                 .arg(ids::nameOf(language), missing.join(u' '), dataFolderNote()));
         return recognise(picture, rows, clock);
     }
-    const Request column = vertical(language);
+    const Request column = tesseractModels::vertical(language);
     LineList lines = tesseractColumns::read(
         picture, columns, [&](const QImage& crop) { return recognise(crop, column, clock); },
         [&](const QImage& rest) { return recognise(rest, rows, clock); });
@@ -594,21 +338,22 @@ LineList ocrOffline(const QImage& picture, ids::Language language) {
 int uprightTurn(const QImage& picture) {
     if (picture.isNull())
         return 0;
-    return orientationOf(readerPicture::opaque(picture).convertToFormat(QImage::Format_Grayscale8));
+    return tesseractPicture::orientationOf(
+        readerPicture::opaque(picture).convertToFormat(QImage::Format_Grayscale8));
 }
 
 LineList readColumns(const QImage& columns, ids::Language language) {
     QElapsedTimer clock;
     clock.start();
     lastCall = Timing{};
-    return recognise(columns, vertical(language), clock);
+    return recognise(columns, tesseractModels::vertical(language), clock);
 }
 
 void preload(ids::Language language) noexcept {
     try {
-        Model& m = model();
+        tesseractModels::Model& m = tesseractModels::model();
         std::lock_guard<std::mutex> guard(m.lock);
-        loadLocked(m, horizontal(language));
+        tesseractModels::loadLocked(m, tesseractModels::horizontal(language));
     } catch (...) {
         // The recognition tries again and reports what is wrong.
     }
@@ -619,13 +364,14 @@ void preloadInBackground(ids::Language language) {
 }
 
 bool isLoaded(ids::Language language) {
-    Model& m = model();
+    tesseractModels::Model& m = tesseractModels::model();
     std::lock_guard<std::mutex> guard(m.lock);
     try {
         const QString wanted = tesseractLanguages(language);
-        return std::any_of(m.loaded.begin(), m.loaded.end(), [&wanted](const Loaded& l) {
-            return l.languages == wanted && l.folder == dataFolder();
-        });
+        return std::any_of(m.loaded.begin(), m.loaded.end(),
+                           [&wanted](const tesseractModels::Loaded& l) {
+                               return l.languages == wanted && l.folder == dataFolder();
+                           });
     } catch (const std::invalid_argument&) {
         return false;
     }

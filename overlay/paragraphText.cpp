@@ -1,5 +1,7 @@
 #include "overlay/paragraphText.h"
 
+#include "core/unbrokenRuns.h"
+
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -60,7 +62,6 @@ LaidOutText& LaidOutText::operator=(LaidOutText&&) noexcept = default;
 LaidOutText::LaidOutText(const QStringList& paragraphs, const QFont& font, int width)
     : m_text(paragraphs.join(QLatin1Char('\n'))) {
     QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     const qreal gap = std::round(QFontMetricsF(font).height() * 0.4);
     qreal y = 0;
     int start = 0;
@@ -68,6 +69,10 @@ LaidOutText::LaidOutText(const QStringList& paragraphs, const QFont& font, int w
         if (i > 0)
             y += gap;
         auto layout = std::make_unique<QTextLayout>(paragraphs.at(i), font);
+        // A long unbroken run wrapped at words costs time quadratic in its length.
+        option.setWrapMode(unbrokenRuns::hasLong(paragraphs.at(i))
+                               ? QTextOption::WrapAnywhere
+                               : QTextOption::WrapAtWordBoundaryOrAnywhere);
         layout->setTextOption(option);
         layout->setCacheEnabled(true);
         layout->beginLayout();
@@ -115,9 +120,15 @@ std::pair<int, int> wordAround(const QString& text, int position) {
 }
 
 void LaidOutText::draw(QPainter& painter, const QPoint& topLeft, int clipHeight, int selectionStart,
-                       int selectionEnd, const QColor& selectionGround,
-                       const QColor& selectionInk) const {
-    const QRectF clip(topLeft, QSizeF(1e6, clipHeight));
+                       int selectionEnd, const QColor& selectionGround, const QColor& selectionInk,
+                       const QRect& exposed) const {
+    QRectF clip(topLeft, QSizeF(1e6, clipHeight));
+    // A long text has thousands of lines: those outside the repainted part
+    // (a spinner's corner, say) are not even shaped.
+    if (exposed.isValid())
+        clip &= QRectF(exposed);
+    if (clip.isEmpty())
+        return;
     painter.save();
     painter.setClipRect(clip, Qt::IntersectClip);
     for (size_t i = 0; i < m_layouts.size(); ++i) {

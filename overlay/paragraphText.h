@@ -3,13 +3,13 @@
 #include <QColor>
 #include <QFont>
 #include <QPoint>
+#include <QRect>
 #include <QStringList>
 
 #include <memory>
 #include <vector>
 
 class QPainter;
-class QRect;
 class QTextLayout;
 
 namespace overlay {
@@ -38,11 +38,12 @@ public:
     QString text() const { return m_text; }
     // The position nearest to `point` (relative to the text's top left).
     int positionAt(const QPoint& point) const;
-    // Draws the lines from `topLeft` down to `clipHeight`, the characters
-    // from `selectionStart` to `selectionEnd` in the selection's colours.
+    // Draws the lines from `topLeft` down to `clipHeight` that cross
+    // `exposed` (all of them for a null one), the characters from
+    // `selectionStart` to `selectionEnd` in the selection's colours.
     void draw(QPainter& painter, const QPoint& topLeft, int clipHeight, int selectionStart = 0,
               int selectionEnd = 0, const QColor& selectionGround = QColor(),
-              const QColor& selectionInk = QColor()) const;
+              const QColor& selectionInk = QColor(), const QRect& exposed = QRect()) const;
 
 private:
     std::vector<std::unique_ptr<QTextLayout>> m_layouts;

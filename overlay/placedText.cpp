@@ -57,7 +57,8 @@ std::pair<int, int> PlacedText::wordAround(int position) const {
 }
 
 void PlacedText::draw(QPainter& painter, int alpha, int selectionStart, int selectionEnd,
-                      const QColor& selectionGround, const QColor& selectionInk) const {
+                      const QColor& selectionGround, const QColor& selectionInk,
+                      const QRect& exposed) const {
     for (int i = 0; i < int(m_parts.size()); ++i) {
         const Part& part = m_parts[i];
         QColor ink = part.ink;
@@ -65,7 +66,7 @@ void PlacedText::draw(QPainter& painter, int alpha, int selectionStart, int sele
         painter.setPen(ink);
         part.text.draw(painter, part.rect.topLeft(), part.rect.height(),
                        selectionStart - m_starts[i], selectionEnd - m_starts[i], selectionGround,
-                       selectionInk);
+                       selectionInk, exposed);
     }
 }
 

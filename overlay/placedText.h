@@ -35,9 +35,11 @@ public:
     int positionAt(const QPoint& point) const;
     // The word (or the run of other characters) around `position`.
     std::pair<int, int> wordAround(int position) const;
-    // `alpha` dims every ink alike; the selection in its own colours.
+    // `alpha` dims every ink alike; the selection in its own colours. Only
+    // what crosses `exposed` is drawn.
     void draw(QPainter& painter, int alpha, int selectionStart, int selectionEnd,
-              const QColor& selectionGround, const QColor& selectionInk) const;
+              const QColor& selectionGround, const QColor& selectionInk,
+              const QRect& exposed) const;
 
 private:
     std::vector<Part> m_parts;

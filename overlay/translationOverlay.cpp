@@ -10,6 +10,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QPaintEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QWindow>
@@ -292,11 +293,25 @@ void TranslationOverlay::layOutBox(const QRect& area, const QStringList& text) {
         m_fit = {0, area.height()};
         return;
     }
-    const FontFit fit =
-        fitFont([&](int size) { return paragraphsHeight(text, overlayFont(size), width); }, inner,
-                readableSize, maximum);
+    // The size chosen is the last one tried that fits (or the minimum, tried
+    // first): its layout is kept rather than made again, which for a long
+    // translation is most of the time spent here.
+    LaidOutText laid;
+    int laidSize = 0;
+    const FontFit fit = fitFont(
+        [&](int size) {
+            LaidOutText tried(text, overlayFont(size), width);
+            const int height = tried.height();
+            if (height <= inner || size == readableSize) {
+                laid = std::move(tried);
+                laidSize = size;
+            }
+            return height;
+        },
+        inner, readableSize, maximum);
     m_fit = {fit.pixelSize, fit.height + 2 * padding};
-    LaidOutText laid(text, overlayFont(fit.pixelSize), width);
+    if (laidSize != fit.pixelSize)
+        laid = LaidOutText(text, overlayFont(fit.pixelSize), width);
     QRect rect(padding, padding, width, m_fit.height - 2 * padding);
     // Text that leaves room sits in the middle, as a line in a box does.
     rect.setTop(rect.top() + std::max(0, (rect.height() - laid.height()) / 2));
@@ -315,7 +330,7 @@ QRect TranslationOverlay::busyMark() const {
     return QRect(m_box.right() - inset - busySide, m_box.top() + inset, busySide + 1, busySide + 1);
 }
 
-void TranslationOverlay::paintEvent(QPaintEvent*) {
+void TranslationOverlay::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.fillRect(rect(), Qt::transparent);
@@ -336,7 +351,7 @@ void TranslationOverlay::paintEvent(QPaintEvent*) {
 
     // Dimmed while translating: this is not the answer yet.
     m_text.draw(painter, m_state == State::translating ? 110 : 255, std::min(m_anchor, m_cursor),
-                std::max(m_anchor, m_cursor), frameColour, Qt::white);
+                std::max(m_anchor, m_cursor), frameColour, Qt::white, event->rect());
 
     if (m_state == State::recognising || m_state == State::translating) {
         painter.setRenderHint(QPainter::Antialiasing);

@@ -248,6 +248,21 @@ private:
 GuardedServer::GuardedServer(const Limits& limits)
     : m_limits(limits) {
     new_task_queue = [limits] { return new Queue(limits.threads, limits.queued); };
+    // httplib's own choice, SO_REUSEPORT, would let another program (or a
+    // second Veldra) listen on the same port and take a share of the
+    // requests, and hide that the port is taken. Only a quick rebind.
+    set_socket_options([this](socket_t socket) {
+        const int yes = 1;
+        ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        m_socket = socket;
+    });
+}
+
+bool GuardedServer::listenAfterBind() {
+    // Listening again on a listening socket only sets its backlog.
+    if (m_socket != INVALID_SOCKET)
+        ::listen(m_socket, m_limits.backlog);
+    return listen_after_bind();
 }
 
 GuardedServer::~GuardedServer() = default;

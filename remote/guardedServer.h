@@ -19,6 +19,10 @@ public:
         std::chrono::milliseconds send{30000};    // the whole answer
         int threads = 6;
         int queued = 16; // accepted connections waiting for a thread
+        // Connections the kernel holds until they are accepted: room for a
+        // burst, so that those beyond the queue are told 503 rather than
+        // dropped or reset by the kernel while the accepting thread is busy.
+        int backlog = 128;
     };
 
     explicit GuardedServer(const Limits& limits);
@@ -32,9 +36,14 @@ public:
     static bool receiveExpired();
     static bool clientGone();
 
+    // listen_after_bind() with the limits' backlog (httplib's own is 5), once
+    // bound.
+    bool listenAfterBind();
+
 private:
     class Queue;
     bool process_and_close_socket(socket_t sock) override;
 
     Limits m_limits;
+    socket_t m_socket = INVALID_SOCKET; // the one bound, once bound
 };

@@ -18,7 +18,7 @@ namespace {
 const char* const loopback4 = "127.0.0.1";
 const char* const loopback6 = "::1";
 
-std::unique_ptr<httplib::Server> madeServer(const HttpApi::ClientLimits& given) {
+std::unique_ptr<GuardedServer> madeServer(const HttpApi::ClientLimits& given) {
     GuardedServer::Limits limits;
     limits.receive = given.receive;
     limits.send = given.send;
@@ -31,13 +31,6 @@ std::unique_ptr<httplib::Server> madeServer(const HttpApi::ClientLimits& given) 
     // thread of the few.
     server.set_keep_alive_max_count(1);
     server.set_payload_max_length(size_t(httpRoutes::maximumJsonPictureBody) * 4);
-    // httplib's own choice, SO_REUSEPORT, would let another program (or a
-    // second Veldra) listen on the same port and take a share of the
-    // requests, and hide that the port is taken. Only a quick rebind.
-    server.set_socket_options([](socket_t socket) {
-        const int yes = 1;
-        ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    });
     return made;
 }
 
@@ -110,7 +103,7 @@ public:
     quint16 port = 0;
 
 private:
-    std::unique_ptr<httplib::Server> made() {
+    std::unique_ptr<GuardedServer> made() {
         auto server = madeServer(limits);
         httpRoutes::install(*server, gateway);
         return server;
@@ -118,10 +111,10 @@ private:
 
     // Listens on its own thread; returns once it does, since stop() does
     // nothing to a server that has not begun to.
-    static std::thread listening(httplib::Server* server) {
+    static std::thread listening(GuardedServer* server) {
         auto ended = std::make_shared<std::atomic<bool>>(false);
         std::thread thread([server, ended] {
-            server->listen_after_bind();
+            server->listenAfterBind();
             *ended = true;
         });
         while (!server->is_running() && !*ended)
@@ -129,19 +122,19 @@ private:
         return thread;
     }
 
-    void listen(std::unique_ptr<httplib::Server> server) {
+    void listen(std::unique_ptr<GuardedServer> server) {
         threads.push_back(listening(server.get()));
         servers.push_back(std::move(server));
     }
 
     // A bound socket is closed only by a listening server's stop().
-    static void release(std::unique_ptr<httplib::Server> server) {
+    static void release(std::unique_ptr<GuardedServer> server) {
         std::thread thread = listening(server.get());
         server->stop();
         thread.join();
     }
 
-    std::vector<std::unique_ptr<httplib::Server>> servers;
+    std::vector<std::unique_ptr<GuardedServer>> servers;
     std::vector<std::thread> threads;
 };
 

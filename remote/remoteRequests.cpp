@@ -311,10 +311,15 @@ void RemoteRequests::startTranslation() {
             [self, request, outcome] {
                 if (!self)
                     return;
+                // With 自动检测, what was found, and the target it led to
+                // (text already in the target language goes the other way).
                 QJsonObject json{{QStringLiteral("source"), request.text},
-                                 {QStringLiteral("from"), ids::translationLabel(request.from)},
-                                 {QStringLiteral("to"), ids::translationLabel(request.to)},
+                                 {QStringLiteral("from"), ids::sourceLabelOf(request.from)},
+                                 {QStringLiteral("to"),
+                                  ids::translationLabel(outcome.ok ? outcome.target : request.to)},
                                  {QStringLiteral("seconds"), outcome.seconds}};
+                if (outcome.detected)
+                    json[QStringLiteral("detected")] = ids::translationLabel(*outcome.detected);
                 if (outcome.ok) {
                     json[QStringLiteral("text")] = outcome.text;
                     json[QStringLiteral("service")] = outcome.service;

@@ -78,21 +78,21 @@ Translation translation(const QString& text, const QString& from, const QString&
         throw Refused(QStringLiteral("文字太长：%1 个字符，最多 %2 个")
                           .arg(text.size())
                           .arg(lingoRelay::maximumLength));
-    QVector<ids::Language> languages;
-    for (const QString& name : {from, to}) {
-        const std::optional<ids::Language> language = ids::languageFromName(name);
-        if (!language || !ids::translationLanguages().contains(*language))
-            throw Refused(
-                QStringLiteral("未知的语言“%1”，可选：%2")
-                    .arg(echoed(name), joined(ids::translationLanguages(), ids::translationLabel)));
-        languages << *language;
-    }
+    const QString languages = joined(ids::translationLanguages(), ids::translationLabel);
+    const std::optional<ids::TranslationSource> source = ids::translationSourceFromName(from);
+    if (!source)
+        throw Refused(QStringLiteral("未知的源语言“%1”，可选：%2、%3")
+                          .arg(echoed(from), ids::detectLabel(), languages));
+    // 自动检测 names no language to translate into.
+    const std::optional<ids::TranslationSource> target = ids::translationSourceFromName(to);
+    if (!target || !*target)
+        throw Refused(QStringLiteral("未知的目标语言“%1”，可选：%2").arg(echoed(to), languages));
     const std::optional<ids::TranslationService> chosen =
         service.isEmpty() ? ids::TranslationService::automatic : ids::serviceFromName(service);
     if (!chosen)
         throw Refused(QStringLiteral("未知的翻译服务“%1”，可选：%2")
                           .arg(echoed(service), joined(ids::allServices(), ids::labelOf)));
-    return {text, languages[0], languages[1], *chosen};
+    return {text, *source, **target, *chosen};
 }
 
 } // namespace requestOptions

@@ -37,12 +37,13 @@ Recognition recognition(const QVariantMap& options, const Recognition& defaults)
 
 struct Translation {
     QString text;
-    ids::Language from = ids::Language::en; // translation languages
-    ids::Language to = ids::Language::zh;
+    ids::TranslationSource from = ids::Language::en; // none: 自动检测
+    ids::Language to = ids::Language::zh;            // a translation language
     ids::TranslationService service = ids::TranslationService::automatic;
 };
 
 // The request as given, with an empty service meaning the automatic choice.
+// The source may be 自动检测 ("auto"), as in the window and veldra-ocr.
 Translation translation(const QString& text, const QString& from, const QString& to,
                         const QString& service);
 

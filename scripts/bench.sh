@@ -37,9 +37,10 @@ screen_text() {
     local py=python3 key cases_key set
     [ -x /usr/bin/python3 ] && py=/usr/bin/python3
     key=$(cat bench/screenText.py bench/screenTextLatin.py | sha1sum | cut -c1-10)
-    cases_key=$(cat bench/screenText.py bench/screenTextCases.py bench/screenTextLatin.py \
-        bench/screenTextLayout.py | sha1sum | cut -c1-10)
-    languages_key=$(cat bench/screenText.py bench/screenTextCases.py bench/screenTextLanguages.py |
+    cases_key=$(cat bench/screenText.py bench/screenTextCases.py bench/screenTextDrawing.py \
+        bench/screenTextProse.py bench/screenTextLatin.py bench/screenTextLayout.py |
+        sha1sum | cut -c1-10)
+    languages_key=$(cat bench/screenText.py bench/screenTextDrawing.py bench/screenTextLanguages.py |
         sha1sum | cut -c1-10)
     local zh_dir=$cache/screen-text-$key latin_dir=$cache/screen-text-latin-$key
     local cases_dir=$cache/screen-text-cases-$cases_key
@@ -182,11 +183,13 @@ on_display() {
     start_up
     echo
     hand_over
-    for other in captureStartBench chordBench captureTranslateBench longTranslationBench; do
-        if [ -x "$bin/$other" ]; then
+    # longTranslationBench sits beside the tests, whose capture double it loads.
+    for other in "$bin/captureStartBench" "$bin/chordBench" "$bin/captureTranslateBench" \
+        "$bin/../tests/longTranslationBench"; do
+        if [ -x "$other" ]; then
             echo
-            echo "== $other"
-            "$bin/$other"
+            echo "== $(basename "$other")"
+            "$other"
         fi
     done
 }

@@ -1,7 +1,9 @@
 #include "ui/historyWindow.h"
 
 #include "settings/historyLog.h"
+#include "ui/longLines.h"
 #include "ui/textMeasure.h"
+#include "ui/thumbnailDelegate.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -13,6 +15,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -23,9 +26,15 @@ namespace {
 constexpr int idRole = Qt::UserRole;
 constexpr int textRole = Qt::UserRole + 1;
 constexpr int translationRole = Qt::UserRole + 2;
+constexpr int thumbnailRole = Qt::UserRole + 3;
+
+// More than a row can show only costs time at every paint.
+constexpr int captionLimit = 200;
 
 QString caption(const history::Entry& e) {
-    const QString firstLine = e.text.section(QLatin1Char('\n'), 0, 0);
+    QString firstLine = e.text.left(captionLimit + 1).section(QLatin1Char('\n'), 0, 0);
+    if (firstLine.size() > captionLimit)
+        firstLine = firstLine.left(captionLimit) + QStringLiteral("…");
     return QStringLiteral("%1  %2  %3\n%4")
         .arg(e.time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), e.engine, e.language,
              firstLine);
@@ -54,6 +63,8 @@ HistoryWindow::HistoryWindow(history::Log& log, QWidget* parent)
     // A thumbnail as high as the row's two lines and a half.
     m_list->setIconSize(QSize(2, 1) * textMeasure::lines(m_list, 3.3));
     m_list->setUniformItemSizes(true);
+    m_thumbnails = new ThumbnailDelegate(idRole, thumbnailRole, m_list);
+    m_list->setItemDelegate(m_thumbnails);
     layout->addWidget(m_list, 3);
 
     m_detail = new QPlainTextEdit(this);
@@ -130,6 +141,9 @@ void HistoryWindow::report(const QString& message) {
 
 void HistoryWindow::refresh() {
     const qint64 keep = selectedId();
+    // One showSelected() at the end, not one for the emptied list and one
+    // for the entry selected again.
+    const QSignalBlocker quiet(m_list);
     m_list->clear();
     QList<history::Entry> entries;
     try {
@@ -144,17 +158,19 @@ void HistoryWindow::refresh() {
         report(notice);
         QMessageBox::warning(this, QStringLiteral("历史记录"), notice);
     }
+    QList<qint64> ids;
     for (const history::Entry& e : entries) {
         auto* item = new QListWidgetItem(caption(e), m_list);
-        QPixmap thumb;
-        if (thumb.loadFromData(e.thumbnail, "PNG"))
-            item->setIcon(QIcon(thumb));
+        item->setData(thumbnailRole, e.thumbnail);
         item->setData(idRole, e.id);
+        ids << e.id;
         item->setData(textRole, e.text);
         item->setData(translationRole, e.translation);
         if (e.id == keep)
             m_list->setCurrentItem(item);
     }
+    if (m_search->text().isEmpty())
+        m_thumbnails->forgetAllBut(ids);
     if (!m_list->currentItem() && m_list->count() > 0)
         m_list->setCurrentRow(0);
     showSelected();
@@ -173,13 +189,19 @@ void HistoryWindow::showSelected() {
     m_deleteAll->setEnabled(m_list->count() > 0 || !m_search->text().isEmpty());
     if (!any) {
         m_detail->clear();
+        m_shown.clear();
         return;
     }
     QString text = item->data(textRole).toString();
     const QString translation = item->data(translationRole).toString();
     if (!translation.isEmpty())
         text += QStringLiteral("\n\n翻译：\n") + translation;
-    m_detail->setPlainText(text);
+    // Each refresh (a new recognition, a translation) shows the same entry
+    // again: a long text is laid out only when it changes.
+    if (text != m_shown) {
+        longLines::setText(m_detail, text);
+        m_shown = text;
+    }
 }
 
 void HistoryWindow::copySelected() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QWidget>
 
 class QCheckBox;
@@ -9,6 +10,7 @@ class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
 class QSpinBox;
+class ThumbnailDelegate;
 namespace history {
 class Log;
 }
@@ -39,7 +41,9 @@ private:
     history::Log& m_log;
     QLineEdit* m_search = nullptr;
     QListWidget* m_list = nullptr;
+    ThumbnailDelegate* m_thumbnails = nullptr;
     QPlainTextEdit* m_detail = nullptr;
+    QString m_shown; // what m_detail holds
     QPushButton* m_copy = nullptr;
     QPushButton* m_delete = nullptr;
     QPushButton* m_deleteAll = nullptr;

@@ -6,6 +6,7 @@
 #include "presets/presets.h"
 #include "translation/lingoRelay.h"
 #include "ui/languageChooser.h"
+#include "ui/longLines.h"
 #include "ui/textMeasure.h"
 
 #include <QCheckBox>
@@ -89,6 +90,7 @@ void MainForm::build(QMainWindow* window) {
     text = named(new QPlainTextEdit(central), "text");
     text->setPlaceholderText(QStringLiteral("识别结果会显示在这里，也可以直接输入要翻译的文字"));
     layout->addWidget(text, 3);
+    longLines::keepWrapped(text);
 
     auto* translateRow = new QHBoxLayout;
     source = named(new QComboBox(central), "sourceLanguage");
@@ -132,6 +134,7 @@ void MainForm::build(QMainWindow* window) {
     result->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     result->setPlaceholderText(QStringLiteral("翻译结果"));
     layout->addWidget(result, 2);
+    longLines::keepWrapped(result);
 
     auto* bottomRow = new QHBoxLayout;
     chordButton = button(QStringLiteral("设置快捷键(&K)"), "chordButton", central);

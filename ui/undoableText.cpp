@@ -12,7 +12,10 @@ void replace(QPlainTextEdit* area, const QString& text) {
     // setPlainText() would also clear the undo history.
     QTextCursor cursor(area->document());
     cursor.beginEditBlock();
-    cursor.select(QTextCursor::Document);
+    // Positions, not select(): moving by them inside the edit block lays
+    // nothing out, and the old text is about to go.
+    cursor.setPosition(0);
+    cursor.setPosition(area->document()->characterCount() - 1, QTextCursor::KeepAnchor);
     cursor.insertText(text);
     cursor.endEditBlock();
     area->moveCursor(QTextCursor::Start);

@@ -160,8 +160,9 @@ private slots:
     }
 
     void historyWindowSearchesCopiesDeletes() {
-        for (const QString& line : {QStringLiteral("alpha one"), QStringLiteral("beta two"),
-                                    QStringLiteral("alpha three")}) {
+        const QString longLine(5000, QLatin1Char('z'));
+        for (const QString& line : {longLine, QStringLiteral("alpha one"),
+                                    QStringLiteral("beta two"), QStringLiteral("alpha three")}) {
             m_baidu->answerLines({line});
             prepare(QStringLiteral("120x40"));
             child<QPushButton>(m_app.get(), "recognize")->click();
@@ -172,7 +173,19 @@ private slots:
         QTRY_VERIFY(historyWindow() && historyWindow()->isVisible());
         HistoryWindow* window = historyWindow();
         auto* list = child<QListWidget>(window, "entries");
-        QCOMPARE(list->count(), 4);
+        QCOMPARE(list->count(), 5);
+        // A row shows the region's thumbnail (the fake's black middle) and
+        // no more of a long line than fits.
+        const QRect row = list->visualItemRect(list->item(0));
+        const QImage rows = list->viewport()->grab(row).toImage();
+        bool thumbnail = false;
+        for (int x = 0; x < list->iconSize().width() && !thumbnail; ++x)
+            thumbnail = qGray(rows.pixel(x * rows.width() / row.width(), rows.height() / 2)) < 40;
+        QVERIFY(thumbnail);
+        const QList<QListWidgetItem*> cut =
+            list->findItems(QStringLiteral("zz…"), Qt::MatchEndsWith);
+        QCOMPARE(cut.size(), 1);
+        QVERIFY(cut.first()->text().size() < 300);
         QTest::keyClicks(child<QLineEdit>(window, "search"), QStringLiteral("alp"));
         QCOMPARE(list->count(), 2);
         QVERIFY(list->item(0)->text().endsWith(QStringLiteral("alpha three"))); // newest first
@@ -180,7 +193,7 @@ private slots:
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("alpha three"));
         child<QPushButton>(window, "delete")->click();
         QCOMPARE(list->count(), 1);
-        QCOMPARE(stored().size(), 3);
+        QCOMPARE(stored().size(), 4);
         {
             testSupport::MessageBoxWatcher boxes; // confirms
             child<QPushButton>(window, "deleteAll")->click();

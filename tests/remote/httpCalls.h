@@ -107,9 +107,9 @@ inline Raw exchange(int port, const std::string& bytes, size_t trickleFrom = std
     QByteArray received;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
     size_t sent = atOnce;
+    bool trickling = trickleFrom != std::string::npos;
     for (;;) {
         pollfd polled{socket, POLLIN, 0};
-        const bool trickling = trickleFrom != std::string::npos;
         if (::poll(&polled, 1, trickling ? 200 : 1000) > 0) {
             char buffer[65536];
             const ssize_t got = ::recv(socket, buffer, sizeof buffer, 0);
@@ -122,9 +122,13 @@ inline Raw exchange(int port, const std::string& bytes, size_t trickleFrom = std
             break;
         if (trickling) {
             const char byte = sent < bytes.size() ? bytes[sent] : ' ';
+            // A server that answers and closes before reading all the bytes
+            // resets the connection; the answer that came first is still to
+            // be read.
             if (::send(socket, &byte, 1, MSG_NOSIGNAL) != 1)
-                break;
-            ++sent;
+                trickling = false;
+            else
+                ++sent;
         }
     }
     ::close(socket);

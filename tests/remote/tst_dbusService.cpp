@@ -333,6 +333,28 @@ private slots:
             ask(QStringLiteral("Translate"), {QStringLiteral("hello"), QStringLiteral("克林贡语"),
                                               QStringLiteral("中文"), QString()});
         QCOMPARE(refused.errorName(), QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"));
+
+        // 自动检测 as in the window; the service finds Latin text's language.
+        const QDBusMessage detected =
+            ask(QStringLiteral("Translate"),
+                {QStringLiteral("good night"), QStringLiteral("auto"), QStringLiteral("中文"),
+                 QStringLiteral("LibreTranslate")});
+        QCOMPARE(detected.arguments(),
+                 (QVariantList{QStringLiteral("GOOD NIGHT"), QStringLiteral("LibreTranslate")}));
+        QCOMPARE(m_fakes.requests(FakeServices::Service::Libre).last().source,
+                 QStringLiteral("auto"));
+
+        // A failure names the service and its cause, as the window does.
+        m_fakes.setMode(FakeServices::Service::Libre, FakeServices::Mode::ServerError);
+        const QDBusMessage failed = ask(QStringLiteral("Translate"),
+                                        {QStringLiteral("hello"), QStringLiteral("自动检测"),
+                                         QStringLiteral("中文"), QStringLiteral("LibreTranslate")});
+        m_fakes.setMode(FakeServices::Service::Libre, FakeServices::Mode::Translate);
+        QCOMPARE(failed.errorName(), QStringLiteral("io.github.veldra.Veldra.Error.Failed"));
+        QVERIFY2(
+            failed.errorMessage().startsWith(QStringLiteral("LibreTranslate 翻译失败\n原因：")) &&
+                failed.errorMessage().contains(QStringLiteral("500")),
+            qPrintable(failed.errorMessage()));
     }
 
     // veldra --serve PORT, handed over by a later start, switches the HTTP

@@ -168,7 +168,7 @@ private slots:
                                                         << "name 应为文字";
         QTest::newRow("terminal controls and overrides echoed")
             << "steeringLanguage" << 400 << "badRequest"
-            << "未知的语言“]0;TITLE";
+            << "未知的源语言“]0;TITLE";
         QTest::newRow("a very long value echoed") << "longEngine" << 400 << "badRequest"
                                                   << "未知的识别引擎“xxxx";
         QTest::newRow("controls in the picture's name") << "steeringName" << 400 << "badRequest"

@@ -214,28 +214,81 @@ private slots:
         QVERIFY(!m_gate->busy());
     }
 
+    // Languages named as the window and veldra-ocr name them, 自动检测
+    // ("auto") included as the source, never as the target.
+    void translates_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("sent");     // the source language the service was given
+        QTest::addColumn<QString>("answered"); // "to" in the answer, or a part of the error
+        QTest::addColumn<QString>("detected");
+        QTest::newRow("a label") << "hello there"
+                                 << "英语"
+                                 << "中文" << 200 << "en"
+                                 << "中文" << QString();
+        QTest::newRow("ids") << "hello there"
+                             << "en"
+                             << "zh" << 200 << "en"
+                             << "中文" << QString();
+        // Latin letters leave the language open: the service finds it.
+        QTest::newRow("auto, Latin") << "hello there"
+                                     << "auto"
+                                     << "中文" << 200 << "auto"
+                                     << "中文" << QString();
+        QTest::newRow("自动检测, Chinese into 日语") << "早上好"
+                                                     << "自动检测"
+                                                     << "日语" << 200 << "zh"
+                                                     << "日语"
+                                                     << "中文";
+        // Already in the target language: it goes the other way.
+        QTest::newRow("自动检测, Chinese into 中文") << "早上好"
+                                                     << "自动检测"
+                                                     << "中文" << 200 << "zh"
+                                                     << "英语"
+                                                     << "中文";
+        QTest::newRow("an unknown source") << "hello"
+                                           << "克林贡语"
+                                           << "中文" << 400 << QString() << "克林贡语" << QString();
+        QTest::newRow("auto as the target")
+            << "hello"
+            << "英语"
+            << "auto" << 400 << QString() << "目标语言“auto”" << QString();
+    }
     void translates() {
+        QFETCH(QString, text);
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(int, status);
+        QFETCH(QString, sent);
+        QFETCH(QString, answered);
+        QFETCH(QString, detected);
         m_fakes.setMode(FakeServices::Service::Libre, FakeServices::Mode::Translate);
+        const int asked = m_fakes.requests(FakeServices::Service::Libre).size();
         Call call = authorized();
         call.method = "POST";
         call.path = "/translate";
-        call.body = json({{QStringLiteral("text"), QStringLiteral("hello there")},
-                          {QStringLiteral("from"), QStringLiteral("英语")},
-                          {QStringLiteral("to"), QStringLiteral("中文")},
+        call.body = json({{QStringLiteral("text"), text},
+                          {QStringLiteral("from"), from},
+                          {QStringLiteral("to"), to},
                           {QStringLiteral("service"), QStringLiteral("LibreTranslate")}});
         const Answer answer = send(call);
-        QCOMPARE(answer.status, 200);
-        QCOMPARE(answer.json.value(QStringLiteral("text")).toString(),
-                 QStringLiteral("HELLO THERE"));
+        QCOMPARE(answer.status, status);
+        const auto requests = m_fakes.requests(FakeServices::Service::Libre);
+        if (status != 200) {
+            QCOMPARE(requests.size(), asked);
+            const QString error = answer.json.value(QStringLiteral("error")).toString();
+            QVERIFY2(error.contains(answered), qPrintable(error));
+            return;
+        }
+        QCOMPARE(answer.json.value(QStringLiteral("text")).toString(), text.toUpper());
         QCOMPARE(answer.json.value(QStringLiteral("service")).toString(),
                  QStringLiteral("LibreTranslate"));
-
-        call.body = json({{QStringLiteral("text"), QStringLiteral("hello")},
-                          {QStringLiteral("from"), QStringLiteral("克林贡语")},
-                          {QStringLiteral("to"), QStringLiteral("中文")}});
-        const Answer refused = send(call);
-        QCOMPARE(refused.status, 400);
-        QVERIFY(refused.json.value(QStringLiteral("error")).toString().contains(u"克林贡语"));
+        QCOMPARE(answer.json.value(QStringLiteral("to")).toString(), answered);
+        QCOMPARE(answer.json.value(QStringLiteral("detected")).toString(), detected);
+        QCOMPARE(requests.size(), asked + 1);
+        QCOMPARE(requests.last().source, sent);
     }
 
     void unknownPathAnswered() {

@@ -17,12 +17,14 @@
 #include "ui/batchWindow.h"
 #include "ui/desktopPresence.h"
 #include "ui/firstPaint.h"
+#include "ui/pictureDrops.h"
 #include "ui/qtChinese.h"
 #include "ui/shownLines.h"
 #include "ui/storedChoices.h"
 #include "ui/textMeasure.h"
 #include "ui/trayIcon.h"
 #include "ui/undoableText.h"
+#include "ui/windowPlacement.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -31,13 +33,11 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
-#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QToolButton>
-#include <QWindow>
 
 #include <cstdio>
 
@@ -51,18 +51,17 @@ App::App() {
     if (notice.isEmpty())
         notice = presets::deploymentNotice();
     statusBar()->showMessage(notice.isEmpty() ? QStringLiteral("就绪") : notice);
-    // Pictures dropped anywhere, the text areas included, are recognised.
-    setAcceptDrops(true);
-    for (QPlainTextEdit* area : {m_form.text, m_form.result})
-        area->viewport()->installEventFilter(this);
     resize(textMeasure::textBlock(this, 70, 25.5));
 
     m_gate = new OperationGate(this);
+    m_placement = new WindowPlacement(*this, *m_gate);
     m_recognition = new RecognitionFlow(
-        *m_gate, *this, m_boxes, [this] { return choice(); }, this);
+        *m_gate, *m_placement, m_boxes, [this] { return choice(); }, this);
     m_captureTranslate = new CaptureTranslateFlow(
-        *m_gate, *this, [this] { return translateChoice(); }, this);
+        *m_gate, *m_placement, [this] { return translateChoice(); }, this);
     m_intake = new PictureIntake(*m_gate, this);
+    // Pictures dropped anywhere, the text areas included, are recognised.
+    new PictureDrops(*m_intake, this, {m_form.text->viewport(), m_form.result->viewport()});
     m_translation = new TranslationFlow(*m_gate, m_boxes, this);
     m_chord = new ChordFlow(ChordRole::capture(), *m_gate, m_boxes, this);
     m_translateChord = new ChordFlow(ChordRole::captureTranslate(), *m_gate, m_boxes, this);
@@ -164,9 +163,9 @@ void App::connectFlows() {
     // The flows step aside, if at all, before they return.
     const auto fromHere = [this](void (App::*start)()) {
         return [this, start] {
-            m_startedHere = true;
+            m_placement->setStartedHere(true);
             (this->*start)();
-            m_startedHere = false;
+            m_placement->setStartedHere(false);
         };
     };
     connect(m_form.recognize, &QPushButton::clicked, this, fromHere(&App::startRecognition));
@@ -338,17 +337,11 @@ void App::openPicture() {
 }
 
 void App::showWindow() {
-    setWindowState(windowState() & ~Qt::WindowMinimized);
-    show();
-    raise();
-    activateWindow();
+    m_placement->show();
 }
 
 void App::toggleWindow() {
-    if (inView())
-        hide();
-    else
-        showWindow();
+    m_placement->toggle();
 }
 
 void App::quit() {
@@ -362,45 +355,6 @@ void App::showFromOutside() {
     if (m_gate->busy() && !isVisible())
         return;
     showWindow();
-}
-
-StepAside::Placement App::stepAside() {
-    Placement was;
-    was.shown = isVisible() && !isMinimized();
-    was.minimized = isVisible() && isMinimized();
-    was.active = was.shown && (isActiveWindow() || m_startedHere);
-    m_startedHere = false;
-    // Behind the program the user works in, it stays: mapping it again would
-    // bring it up and take the focus. What shows of it is what the user sees.
-    was.stays = was.shown && !was.active;
-    if (!was.stays)
-        hide();
-    return was;
-}
-
-void App::comeBack(const Placement& was) {
-    if (m_gate->closeRequested())
-        return;
-    if (was.stays)
-        return;
-    if (was.shown && was.active && was.toFront) {
-        showWindow();
-    } else if (was.shown) {
-        // Behind the program the user was in, without taking the focus.
-        setAttribute(Qt::WA_ShowWithoutActivating, true);
-        show();
-        lower();
-        setAttribute(Qt::WA_ShowWithoutActivating, false);
-        // A window manager may stack the window on top once it maps it, after
-        // the request above: lowered again when it is in view.
-        m_lowerWhenMapped = true;
-        windowHandle()->installEventFilter(this);
-    } else if (was.minimized)
-        showMinimized();
-}
-
-bool App::inView() const {
-    return isVisible() && !isMinimized();
 }
 
 bool App::closeHides() const {
@@ -426,37 +380,4 @@ void App::closeEvent(QCloseEvent* event) {
     QApplication::setQuitOnLastWindowClosed(true);
     m_desktop->closeHistory();
     QMainWindow::closeEvent(event);
-}
-
-void App::dragEnterEvent(QDragEnterEvent* event) {
-    if (m_intake->accepts(event->mimeData()))
-        event->acceptProposedAction();
-}
-
-void App::dropEvent(QDropEvent* event) {
-    if (!m_intake->accepts(event->mimeData()))
-        return;
-    event->acceptProposedAction();
-    m_intake->dropLater(*event->mimeData());
-}
-
-bool App::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == windowHandle() && event->type() == QEvent::Expose && m_lowerWhenMapped &&
-        windowHandle()->isExposed()) {
-        m_lowerWhenMapped = false;
-        lower();
-    }
-    // The text areas would take a dropped file as its name; a picture goes to us.
-    const bool drag = event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove;
-    if (drag || event->type() == QEvent::Drop) {
-        auto* drop = static_cast<QDropEvent*>(event);
-        if (m_intake->accepts(drop->mimeData())) {
-            if (drag)
-                drop->acceptProposedAction();
-            else
-                dropEvent(drop);
-            return true;
-        }
-    }
-    return QMainWindow::eventFilter(watched, event);
 }

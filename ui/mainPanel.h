@@ -1,7 +1,6 @@
 #pragma once
 
 #include "flows/commandTable.h"
-#include "flows/stepAside.h"
 #include "ui/failureBoxes.h"
 #include "ui/mainForm.h"
 
@@ -22,13 +21,14 @@ class PictureIntake;
 class RecognitionFlow;
 class RemoteRequests;
 class TranslationFlow;
+class WindowPlacement;
 struct CaptureTranslateChoice;
 struct RecognitionChoice;
 
 // The main window: choose an engine and language, recognise a screen region,
 // edit the lines, translate them, and set the global key chord. The work is
 // done by its flows; the window shows it and steps aside for screen grabs.
-class App : public QMainWindow, private StepAside {
+class App : public QMainWindow {
     Q_OBJECT
     Q_DISABLE_COPY(App)
 
@@ -84,15 +84,8 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    Placement stepAside() override;
-    void comeBack(const Placement& was) override;
-    bool inView() const override;
-
     void connectFlows();
     void connectTray();
     void connectRemote();
@@ -103,9 +96,9 @@ private:
 
     MainForm m_form;
     std::optional<ids::Language> m_lastDetected; // by the last 自动检测, for ⇄
-    bool m_lowerWhenMapped = false;
     FailureBoxes m_boxes{this};
     OperationGate* m_gate = nullptr;
+    WindowPlacement* m_placement = nullptr;
     RecognitionFlow* m_recognition = nullptr;
     CaptureTranslateFlow* m_captureTranslate = nullptr;
     PictureIntake* m_intake = nullptr;
@@ -118,6 +111,5 @@ private:
     ApiSwitch* m_apiSwitch = nullptr;
     QPointer<ApiWindow> m_apiWindow;
     QPointer<BatchWindow> m_batchWindow;
-    bool m_quitting = false;    // 退出 from the tray: close for real
-    bool m_startedHere = false; // the capture comes from the window's own button
+    bool m_quitting = false; // 退出 from the tray: close for real
 };

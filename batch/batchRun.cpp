@@ -1,5 +1,6 @@
 #include "batch/batchRun.h"
 
+#include "batch/memoryBudget.h"
 #include "batch/pdfPages.h"
 #include "core/failureReport.h"
 #include "core/operation.h"
@@ -11,6 +12,7 @@
 
 #include <QBuffer>
 #include <QElapsedTimer>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QMetaObject>
 #include <QSet>
@@ -73,21 +75,46 @@ struct Loaded {
     QString error;
 };
 
-Loaded load(const batchItems::Item& item) {
+// How many pixels the picture in `bytes` has, from its header; 0 when it
+// does not say (decoding then tells why).
+qint64 pixelsIn(const QByteArray& bytes) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    const QSize size = QImageReader(&buffer).size();
+    return size.isValid() ? qint64(size.width()) * size.height() : 0;
+}
+
+// `admit` (may be empty) is asked for the picture's pixels before any is
+// decoded or rendered; when it refuses, the load stops there, cancelled.
+Loaded load(const batchItems::Item& item, const Admit& admit = {}) {
     Loaded loaded;
+    const auto admitted = [&](qint64 pixels) {
+        if (!admit || admit(pixels))
+            return true;
+        loaded.error = QStringLiteral("%1：已取消").arg(item.shownName());
+        return false;
+    };
     try {
         if (item.isPdfPage()) {
-            const pdfPages::Page page =
-                pdfPages::read({item.shownFile(), item.nativePath, item.data}, item.page);
+            const pdfPages::Source source{item.shownFile(), item.nativePath, item.data};
+            if (!admitted(admit ? pdfPages::pixels(source, item.page) : 0))
+                return loaded;
+            const pdfPages::Page page = pdfPages::read(source, item.page);
             loaded.picture = page.picture;
             loaded.dpi = page.dpi;
             loaded.text = page.text;
             loaded.textCovers = page.textCovers;
             loaded.photo = true;
         } else if (item.data) {
+            if (!admitted(pixelsIn(*item.data)))
+                return loaded;
             loaded.picture = pictureInput::decode(*item.data, item.shownName());
         } else {
-            loaded.picture = pictureInput::readFile(item.nativePath, item.shownName());
+            const QByteArray bytes = pictureInput::fileBytes(item.nativePath, item.shownName());
+            if (!admitted(pixelsIn(bytes)))
+                return loaded;
+            loaded.picture = pictureInput::decode(bytes, item.shownName());
             loaded.photo = item.name.endsWith(QStringLiteral(".jpg"), Qt::CaseInsensitive) ||
                            item.name.endsWith(QStringLiteral(".jpeg"), Qt::CaseInsensitive);
         }
@@ -109,12 +136,12 @@ Encoded pictureOf(const batchItems::Item& item, double* dpi) {
 }
 
 Result readItem(const batchItems::Item& item, ids::Engine engine, ids::Language language,
-                bool keepPicture) {
+                bool keepPicture, const Admit& admit) {
     Result result;
     result.item = item;
     result.engine = engine;
     const QString name = item.shownName();
-    Loaded loaded = load(item);
+    Loaded loaded = load(item, admit);
     if (!loaded.error.isEmpty()) {
         result.error = loaded.error;
         return result;
@@ -173,6 +200,7 @@ struct Runner::Shared {
     std::atomic<bool> cancelled{false};
     std::mutex lock;
     QSet<core::Operation*> running;
+    MemoryBudget budget;
 };
 
 Runner::Runner(QVector<batchItems::Item> items, ids::Engine engine, ids::Language language,
@@ -215,11 +243,21 @@ void Runner::start() {
                     const std::lock_guard<std::mutex> guard(shared->lock);
                     shared->running.insert(&operation);
                 }
+                qint64 need = -1;
                 {
                     const core::OperationScope scope(&operation);
-                    result = readItem(item, m_engine, m_language, m_keepPictures);
+                    result =
+                        readItem(item, m_engine, m_language, m_keepPictures, [&](qint64 pixels) {
+                            if (!shared->budget.take(MemoryBudget::needOf(pixels),
+                                                     shared->cancelled))
+                                return false;
+                            need = MemoryBudget::needOf(pixels);
+                            return true;
+                        });
                 }
-                result.cancelled = !result.ok() && operation.isCancelled();
+                if (need >= 0)
+                    shared->budget.give(need);
+                result.cancelled = !result.ok() && (operation.isCancelled() || shared->cancelled);
                 const std::lock_guard<std::mutex> guard(shared->lock);
                 shared->running.remove(&operation);
             }
@@ -232,6 +270,7 @@ void Runner::start() {
 
 void Runner::cancel() {
     m_shared->cancelled = true;
+    m_shared->budget.wake();
     const std::lock_guard<std::mutex> guard(m_shared->lock);
     for (core::Operation* operation : qAsConst(m_shared->running))
         operation->cancel();

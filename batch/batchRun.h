@@ -12,10 +12,12 @@
 #include <QThreadPool>
 #include <QVector>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
-// A batch of pictures recognised on a pool of worker threads. Each picture
+// A batch of pictures recognised on a pool of worker threads, within a
+// memory budget. Each picture
 // is one piece of work with its own time limit and cancel (core::Operation);
 // results come back by signal on the thread that owns the runner, in the
 // order they finish.
@@ -56,7 +58,9 @@ struct Result {
 // two, little more from two to three. Hence two where there are four cores
 // or more. Tesseract (one model behind a lock) and the
 // online services (one temporary file, a service's own limits) read one at a
-// time.
+// time. Whatever the jobs, the runner's MemoryBudget admits a picture only
+// when the reads at work leave it room: screens of full HD and more, and PDF
+// pages, then go one at a time, smaller pictures side by side.
 int defaultJobs(ids::Engine engine, ids::Language language);
 
 class Runner : public QObject {
@@ -98,9 +102,14 @@ private:
 // into `dpi` (may be null); empty when it cannot be read.
 Encoded pictureOf(const batchItems::Item& item, double* dpi);
 
-// One item read on the calling thread, as a runner's worker reads it.
+// Asked for a picture's pixels before it is decoded: whether to go on
+// (a memory budget waits until there is room, or refuses once cancelled).
+using Admit = std::function<bool(qint64 pixels)>;
+
+// One item read on the calling thread, as a runner's worker reads it; a
+// picture `admit` refuses fails as cancelled.
 Result readItem(const batchItems::Item& item, ids::Engine engine, ids::Language language,
-                bool keepPicture);
+                bool keepPicture, const Admit& admit = {});
 
 } // namespace batchRun
 

@@ -123,6 +123,17 @@ LineList textLines(const Poppler::Page& page, double scale, QVector<QRectF>& cha
     return lines;
 }
 
+// A page too large for the reader at renderDpi is rendered smaller.
+int dpiOf(const Poppler::Page& page) {
+    const QSizeF points = page.pageSizeF();
+    const double pixels = points.width() * points.height() * renderDpi * renderDpi / (72.0 * 72);
+    const double longest = std::max(points.width(), points.height()) * renderDpi / 72.0;
+    const double shrink =
+        std::min({1.0, std::sqrt(double(pictureInput::maximumPixels) / std::max(pixels, 1.0)),
+                  pictureInput::maximumSide / std::max(longest, 1.0)});
+    return std::max(1, int(std::floor(renderDpi * shrink)));
+}
+
 } // namespace
 
 void setRenderLimit(std::chrono::seconds limit) {
@@ -136,6 +147,17 @@ Opened open(const Source& source) {
     if (opened.problem.isEmpty())
         opened.pages = document->numPages();
     return opened;
+}
+
+qint64 pixels(const Source& source, int index) {
+    const std::unique_ptr<Poppler::Document> document = load(source);
+    if (!problemOf(document.get(), source).isEmpty())
+        return 0;
+    const std::unique_ptr<Poppler::Page> page(document->page(index));
+    if (!page)
+        return 0;
+    const QSizeF size = page->pageSizeF() * (dpiOf(*page) / 72.0);
+    return qint64(size.width()) * qint64(size.height());
 }
 
 Page read(const Source& source, int index) {
@@ -159,13 +181,7 @@ Page read(const Source& source, int index) {
                 .arg(points.height(), 0, 'f', 0)
                 .arg(maximumPageSide, 0, 'f', 0)
                 .toStdString());
-    // A page too large for the reader at this resolution is rendered smaller.
-    const double pixels = points.width() * points.height() * renderDpi * renderDpi / (72.0 * 72);
-    const double longest = std::max(points.width(), points.height()) * renderDpi / 72.0;
-    const double shrink =
-        std::min({1.0, std::sqrt(double(pictureInput::maximumPixels) / std::max(pixels, 1.0)),
-                  pictureInput::maximumSide / std::max(longest, 1.0)});
-    read.dpi = std::max(1, int(std::floor(renderDpi * shrink)));
+    read.dpi = dpiOf(*page);
     Watch watch;
     const QVariant closure = QVariant::fromValue(quintptr(&watch));
     read.picture = page->renderToImage(read.dpi, read.dpi, -1, -1, -1, -1, Poppler::Page::Rotate0,

@@ -53,6 +53,9 @@ struct Page {
     int dpi = renderDpi;
 };
 
+// How many pixels page `index` renders into; 0 when it cannot be read.
+qint64 pixels(const Source& source, int index);
+
 // Page `index` (from 0). Throws std::runtime_error naming the cause.
 Page read(const Source& source, int index);
 

@@ -69,16 +69,19 @@ QImage decode(const QByteArray& bytes, const QString& shownName) {
     return picture;
 }
 
-QImage readFile(const QByteArray& nativePath, const QString& shownName) {
+QByteArray fileBytes(const QByteArray& nativePath, const QString& shownName) {
     const QString name = shownName.isEmpty() ? QString::fromLocal8Bit(nativePath) : shownName;
-    QByteArray bytes;
     try {
-        bytes = localFiles::readFile(nativePath, maximumFileBytes);
+        return localFiles::readFile(nativePath, maximumFileBytes);
     } catch (const localFiles::Failure& e) {
         throw Refused(
             QStringLiteral("无法读取图片：%1（%2）").arg(name, QString::fromStdString(e.what())));
     }
-    return decode(bytes, name);
+}
+
+QImage readFile(const QByteArray& nativePath, const QString& shownName) {
+    return decode(fileBytes(nativePath, shownName),
+                  shownName.isEmpty() ? QString::fromLocal8Bit(nativePath) : shownName);
 }
 
 QImage fromMimeData(const QMimeData& data) {

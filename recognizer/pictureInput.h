@@ -41,6 +41,8 @@ QImage decode(const QByteArray& bytes, const QString& shownName);
 // necessarily UTF-8), called `shownName` in messages (the path itself when
 // empty). Throws Refused.
 QImage readFile(const QByteArray& nativePath, const QString& shownName = QString());
+// The file's bytes as readFile() reads them, not decoded. Throws Refused.
+QByteArray fileBytes(const QByteArray& nativePath, const QString& shownName = QString());
 
 // The picture in clipboard or drop data: encoded picture formats are checked
 // before decoding; a picture already decoded in this process is checked as

@@ -298,6 +298,8 @@ private slots:
             << QStringLiteral("你好") << false;
         QTest::newRow("long: the minimum, box grows downward")
             << QStringLiteral("这是一段很长的译文，").repeated(12) << true;
+        // Broken anywhere, not at word boundaries: drawn all the same.
+        QTest::newRow("one word of 3000 letters") << QString(3000, QLatin1Char('w')) << true;
     }
     void fitsOrGrows() {
         QFETCH(QString, translation);

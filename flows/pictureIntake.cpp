@@ -1,6 +1,7 @@
 #include "flows/pictureIntake.h"
 
 #include "core/offThread.h"
+#include "core/operation.h"
 #include "flows/operationGate.h"
 #include "platform/clipboardSource.h"
 #include "recognizer/pictureInput.h"
@@ -64,8 +65,9 @@ void PictureIntake::clipboardFromOwner() {
     const QStringList types = pictureTypes();
     const int limit = m_clipboardLimitMs;
     emit status(QStringLiteral("正在读取剪贴板……"));
+    // Bound to an operation of its own: the intake's end (a quit) cancels it.
     m_clipboardReader->start(
-        nullptr,
+        std::make_shared<core::Operation>(),
         [offer, types, limit] {
             *offer = clipboardSource::fetchPicture(types, limit, pictureInput::maximumFileBytes);
         },

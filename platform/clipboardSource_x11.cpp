@@ -1,9 +1,12 @@
 #include "platform/clipboardSource.h"
 
+#include "core/operation.h"
+
 #include <xcb/xcb.h>
 
 #include <poll.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -68,10 +71,12 @@ public:
                 return nullptr;
             const auto left =
                 std::chrono::duration_cast<std::chrono::milliseconds>(m_deadline - Clock::now());
-            if (left.count() <= 0)
+            if (left.count() <= 0 || cancelled())
                 return nullptr;
+            // In slices, so that a quit meanwhile (which cancels the bound
+            // operation) is not kept waiting for the owner.
             pollfd fd{xcb_get_file_descriptor(m_c), POLLIN, 0};
-            ::poll(&fd, 1, int(left.count()));
+            ::poll(&fd, 1, int(std::min<long long>(left.count(), 100)));
         }
     }
 
@@ -121,6 +126,11 @@ public:
     }
 
     xcb_atom_t clipboard() const { return m_clipboard; }
+
+    static bool cancelled() {
+        const core::Operation* operation = core::currentOperation();
+        return operation && operation->isCancelled();
+    }
 
 private:
     xcb_connection_t* m_c;

@@ -294,7 +294,6 @@ bool GuardedServer::process_and_close_socket(socket_t socket) {
                 socket, 408, "Request Timeout", "timeout",
                 QStringLiteral("请求没有在 %1 秒内发完").arg(m_limits.receive.count() / 1000.0));
     }
-    ::shutdown(socket, SHUT_RDWR);
-    ::close(socket);
+    m_closing.close(socket);
     return served;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "remote/lingeringClose.h"
+
 #include <httplib.h>
 
 #include <chrono>
@@ -11,7 +13,8 @@
 // connection gets the whole of its request within `receive` of being
 // accepted and its answer within `send` once that starts; a slow one is
 // answered 408 and closed. Connections beyond the threads and a short queue
-// are answered 503 at once. One request per connection.
+// are answered 503 at once. One request per connection, whose answer
+// reaches the client however it goes on sending.
 class GuardedServer : public httplib::Server {
 public:
     struct Limits {
@@ -46,4 +49,5 @@ private:
 
     Limits m_limits;
     socket_t m_socket = INVALID_SOCKET; // the one bound, once bound
+    LingeringClose m_closing;
 };

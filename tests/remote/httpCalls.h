@@ -11,6 +11,7 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <future>
 #include <string>
@@ -84,11 +85,14 @@ inline std::future<Answer> sent(const Call& call, int port) {
 // Bytes as a hostile client sends them, on a socket of its own: all at once,
 // or (`trickle`) a byte every 200 ms from the given point on, for as long
 // as the server listens. Answered as the status and the JSON body, 0 when
-// the server closed without an answer.
+// the server closed without an answer, and whether it reset the connection.
 struct Raw {
     int status = 0;
     QJsonObject json;
     QByteArray body;
+    // The server reset the connection rather than closing it: under load
+    // the reset can overtake the answer, which is then lost.
+    bool reset = false;
 };
 
 inline Raw exchange(int port, const std::string& bytes, size_t trickleFrom = std::string::npos) {
@@ -113,6 +117,15 @@ inline Raw exchange(int port, const std::string& bytes, size_t trickleFrom = std
         if (::poll(&polled, 1, trickling ? 200 : 1000) > 0) {
             char buffer[65536];
             const ssize_t got = ::recv(socket, buffer, sizeof buffer, 0);
+            if (got == 0) {
+                // A reset close behind the answer comes at once.
+                ::poll(nullptr, 0, 50);
+                int error = 0;
+                socklen_t size = sizeof error;
+                ::getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &size);
+                raw.reset = error == ECONNRESET || error == EPIPE;
+            }
+            raw.reset = raw.reset || (got < 0 && errno == ECONNRESET);
             if (got <= 0)
                 break;
             received.append(buffer, int(got));

@@ -251,12 +251,15 @@ private slots:
         QVERIFY2(error.contains(cause), qPrintable(error));
         QVERIFY2(error.size() < 400, qPrintable(error));
         QVERIFY2(!hasSteering(QString::fromUtf8(answer.body)), answer.body.constData());
+        // Answered before all was read, yet closed in order, not reset.
+        QVERIFY(!answer.reset);
         QVERIFY(!m_gate->busy());
     }
 
     // Clients that trickle take every thread for a while, not for ever: the
     // next client is answered once their time is up, and those beyond the
-    // queue are told at once that it is full.
+    // queue are told at once that it is full. Each gets its answer, though
+    // it goes on sending.
     void slowClientsHoldNobody() {
         const std::string slow =
             request("POST /translate HTTP/1.1", "Content-Type: application/json\r\nX-Slow: ");
@@ -271,12 +274,16 @@ private slots:
             exchange(request("GET /health HTTP/1.1", std::string())).status == 200, 60000);
         int cut = 0;
         int refused = 0;
+        int reset = 0;
         for (std::future<Raw>& each : tricklers) {
             const Raw raw = each.get();
             cut += raw.status == 408;
             refused += raw.status == 503;
+            reset += raw.reset;
         }
         QCOMPARE(cut + refused, 30);
+        // Each still sending when answered: closed in order all the same.
+        QCOMPARE(reset, 0);
         QVERIFY(refused > 0);
     }
 

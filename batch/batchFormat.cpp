@@ -1,5 +1,6 @@
 #include "batch/batchFormat.h"
 
+#include "core/safeText.h"
 #include "layout/layoutJson.h"
 #include "layout/layoutText.h"
 #include "recognizer/recognitionJson.h"
@@ -11,13 +12,28 @@ namespace batchFormat {
 namespace {
 
 // Tabs and line breaks inside a field would split it: they are written as
-// \t, \n and \r, and a backslash as \\.
+// \t, \n and \r, a backslash as \\, and the other characters that could
+// steer a terminal as \xHH and \uHHHH, so nothing of a name is lost.
 QString field(QString text) {
     text.replace(u'\\', QStringLiteral("\\\\"));
-    text.replace(u'\t', QStringLiteral("\\t"));
-    text.replace(u'\n', QStringLiteral("\\n"));
-    text.replace(u'\r', QStringLiteral("\\r"));
-    return text;
+    return safeText::name(text);
+}
+
+// QJsonDocument escapes C0 controls only: DEL, C1 controls and the bidi
+// marks would reach a terminal raw, or be dropped from a name. Written as
+// JSON's own escapes they stay what they were; they occur only in strings.
+QString jsonLine(const QString& compact) {
+    QString out;
+    out.reserve(compact.size());
+    for (const QChar c : compact) {
+        const char16_t u = c.unicode();
+        if ((u >= 0x7f && u <= 0x9f) || (u >= 0x202a && u <= 0x202e) ||
+            (u >= 0x2066 && u <= 0x2069))
+            out += QStringLiteral("\\u%1").arg(uint(u), 4, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out;
 }
 
 } // namespace
@@ -70,8 +86,8 @@ QString tsvHeader() {
 QString formatted(const batchRun::Result& result, Format format, ids::Layout layout) {
     QString out;
     if (format == Format::json)
-        return QString::fromUtf8(
-                   QJsonDocument(json(result, layout)).toJson(QJsonDocument::Compact)) +
+        return jsonLine(QString::fromUtf8(
+                   QJsonDocument(json(result, layout)).toJson(QJsonDocument::Compact))) +
                u'\n';
     if (!result.ok())
         return out;

@@ -1,6 +1,8 @@
 #include "batch/batchItems.h"
 
 #include "batch/pdfPages.h"
+#include "core/safeText.h"
+#include "platform/localFiles.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -14,7 +16,11 @@
 namespace batchItems {
 
 QString Item::shownName() const {
-    return isPdfPage() ? QStringLiteral("%1#%2").arg(name).arg(page + 1) : name;
+    return isPdfPage() ? QStringLiteral("%1#%2").arg(shownFile()).arg(page + 1) : shownFile();
+}
+
+QString Item::shownFile() const {
+    return safeText::name(name);
 }
 
 QStringList defaultPatterns() {
@@ -36,14 +42,19 @@ bool matches(const QString& fileName, const QVector<QRegularExpression>& filters
                        [&](const QRegularExpression& f) { return f.match(fileName).hasMatch(); });
 }
 
+// Never opens a FIFO or a device: either would hold or act. What cannot be
+// read here fails when it is read, with its cause.
 bool startsAsPdf(const QByteArray& nativePath) {
-    QFile file(QFile::decodeName(nativePath));
-    return file.open(QIODevice::ReadOnly) && isPdf(file.read(8));
+    try {
+        return isPdf(localFiles::readHead(nativePath, 8));
+    } catch (const localFiles::Failure&) {
+        return false;
+    }
 }
 
 // A PDF's pages, or the problem that keeps them from being read.
 void addPdf(Listing& listing, Item item) {
-    const pdfPages::Opened opened = pdfPages::open({item.name, item.nativePath, item.data});
+    const pdfPages::Opened opened = pdfPages::open({item.shownFile(), item.nativePath, item.data});
     if (!opened.problem.isEmpty()) {
         listing.problems << opened.problem;
         return;
@@ -99,11 +110,25 @@ Listing list(const QList<QByteArray>& arguments, const QStringList& patterns,
             continue;
         }
         QStringList found;
-        QDirIterator walk(info.filePath(), QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
+        // Links to folders are not followed, so a link back up ends no walk;
+        // System shows the links that lead nowhere (to nothing, or round in a
+        // loop), to be named rather than passed over in silence.
+        QDirIterator walk(info.filePath(),
+                          QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
                           QDirIterator::Subdirectories);
         while (walk.hasNext()) {
             const QString path = walk.next();
-            if (matches(walk.fileName(), filters))
+            const QFileInfo entry = walk.fileInfo();
+            if (entry.isSymLink() && !entry.exists()) {
+                listing.problems << QStringLiteral("%1：符号链接指向不存在的文件或绕成了圈，已跳过")
+                                        .arg(safeText::name(path));
+                continue;
+            }
+            if (entry.isDir())
+                continue; // a link to a folder, not followed
+            if (!entry.isFile())
+                ++listing.skipped; // a FIFO, a socket, a device: never opened
+            else if (matches(walk.fileName(), filters))
                 found << path;
             else
                 ++listing.skipped;

@@ -20,8 +20,13 @@ struct Item {
     int pages = 0;                          // the PDF's number of pages
 
     bool isPdfPage() const { return page >= 0; }
-    // "name" for a picture, "name#3" for the third page of a PDF.
+    // "name" for a picture, "name#3" for the third page of a PDF, fit for a
+    // message line: a name's line breaks, tabs and control characters come
+    // as escapes (safeText::name), so that a name cannot forge a line or
+    // steer the terminal.
     QString shownName() const;
+    // The file's name alone, as shownName() writes it.
+    QString shownFile() const;
 };
 
 struct Listing {

@@ -98,7 +98,7 @@ Loaded load(const batchItems::Item& item, const Admit& admit = {}) {
     };
     try {
         if (item.isPdfPage()) {
-            const pdfPages::Source source{item.name, item.nativePath, item.data};
+            const pdfPages::Source source{item.shownFile(), item.nativePath, item.data};
             if (!admitted(admit ? pdfPages::pixels(source, item.page) : 0))
                 return loaded;
             const pdfPages::Page page = pdfPages::read(source, item.page);
@@ -112,10 +112,10 @@ Loaded load(const batchItems::Item& item, const Admit& admit = {}) {
                 return loaded;
             loaded.picture = pictureInput::decode(*item.data, item.shownName());
         } else {
-            const QByteArray bytes = pictureInput::fileBytes(item.nativePath);
+            const QByteArray bytes = pictureInput::fileBytes(item.nativePath, item.shownName());
             if (!admitted(pixelsIn(bytes)))
                 return loaded;
-            loaded.picture = pictureInput::decode(bytes, QString::fromLocal8Bit(item.nativePath));
+            loaded.picture = pictureInput::decode(bytes, item.shownName());
             loaded.photo = item.name.endsWith(QStringLiteral(".jpg"), Qt::CaseInsensitive) ||
                            item.name.endsWith(QStringLiteral(".jpeg"), Qt::CaseInsensitive);
         }

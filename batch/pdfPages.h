@@ -6,12 +6,23 @@
 #include <QImage>
 #include <QString>
 
+#include <chrono>
 #include <memory>
 #include <stdexcept>
 
 // PDF pages as a batch reads them (poppler): each page rendered at the
 // resolution the reader needs, and the page's own text where it has some.
 namespace pdfPages {
+
+// The largest page side PDF itself allows, in points (200 inches). A page
+// beyond it is refused: it renders into a useless picture of the largest
+// size, at great cost.
+constexpr double maximumPageSide = 14400;
+
+// How long one page may take to render or give its text: a page can hold
+// any amount of drawing in a few bytes. 60 s unless set (veldra-ocr
+// --timeout sets it with the recognition's).
+void setRenderLimit(std::chrono::seconds limit);
 
 // Text of 10 to 12 points comes out 28 to 33 pixels high: what both offline
 // readers read best, and a scan's usual resolution.

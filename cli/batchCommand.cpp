@@ -6,12 +6,12 @@
 #include "cli/terminalProgress.h"
 #include "core/failureReport.h"
 #include "core/safeText.h"
+#include "platform/localFiles.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
-#include <QSaveFile>
 #include <QSet>
 
 #include <cstdio>
@@ -32,6 +32,24 @@ QByteArray readStandardInput() {
 // format's suffix, so that a.png and a.jpg never share one.
 QByteArray besidePath(const batchItems::Item& item, batchFormat::Format format) {
     return item.nativePath + batchFormat::suffix(format).toLatin1();
+}
+
+// Whether anything stands at the path: a link counts, even one that leads
+// nowhere, since writing there would write where it leads.
+bool standsThere(const QString& path) {
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+// Why the searchable PDF cannot go to `path`; empty when it can. It is
+// written through Qt's save file, which follows a link: a link is never
+// written to, and without --overwrite nothing there is replaced.
+QString pdfTargetProblem(const QString& path, bool overwrite) {
+    if (!overwrite && standsThere(path))
+        return QStringLiteral("%1 已存在，未覆盖（--overwrite 可覆盖）").arg(safeText::name(path));
+    if (QFileInfo(path).isSymLink())
+        return QStringLiteral("%1 是符号链接，不写到它指向的文件").arg(safeText::name(path));
+    return QString();
 }
 
 // The output of one run: results arrive in any order and are told in the
@@ -56,6 +74,13 @@ public:
     void finish() {
         flushBeside();
         if (m_pdf && !m_options.pdf.isEmpty()) {
+            // Something may have been put there while the batch ran.
+            if (const QString problem = pdfTargetProblem(m_options.pdf, m_options.overwrite);
+                !problem.isEmpty()) {
+                complain(problem);
+                m_failed = true;
+                return;
+            }
             try {
                 m_pdf->write(m_options.pdf);
             } catch (const std::exception& e) {
@@ -115,16 +140,18 @@ private:
     void flushBeside() {
         if (m_besideItem.nativePath.isEmpty())
             return;
-        const QString path = QFile::decodeName(besidePath(m_besideItem, m_options.format));
+        const QByteArray path = besidePath(m_besideItem, m_options.format);
         if (m_besideRead) {
             QString content = m_beside;
             if (m_options.format == batchFormat::Format::tsv)
                 content.prepend(batchFormat::tsvHeader());
-            QSaveFile out(path);
-            const QByteArray bytes = safeText::shown(content).toUtf8();
-            if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() ||
-                !out.commit()) {
-                complain(QStringLiteral("无法写入 %1：%2").arg(path, out.errorString()));
+            try {
+                localFiles::writeUserFile(path, safeText::shown(content).toUtf8(),
+                                          m_options.overwrite);
+            } catch (const localFiles::Failure& e) {
+                complain(QStringLiteral("无法写入 %1：%2")
+                             .arg(safeText::name(QFile::decodeName(path)),
+                                  QString::fromStdString(e.what())));
                 m_failed = true;
             }
         }
@@ -164,10 +191,10 @@ int run(const Options& options) {
         for (const batchItems::Item& item : qAsConst(listing.items)) {
             const QByteArray target = besidePath(item, options.format);
             if (options.beside && !item.nativePath.isEmpty() &&
-                QFileInfo::exists(QFile::decodeName(target))) {
+                standsThere(QFile::decodeName(target))) {
                 if (!refused.contains(target))
                     printer.complain(QStringLiteral("%1 已存在，未覆盖（--overwrite 可覆盖）")
-                                         .arg(QFile::decodeName(target)));
+                                         .arg(safeText::name(QFile::decodeName(target))));
                 refused.insert(target);
                 printer.markFailed();
                 continue;
@@ -175,9 +202,11 @@ int run(const Options& options) {
             kept << item;
         }
         listing.items = kept;
-        if (!options.pdf.isEmpty() && QFileInfo::exists(options.pdf)) {
-            printer.complain(
-                QStringLiteral("%1 已存在，未覆盖（--overwrite 可覆盖）").arg(options.pdf));
+    }
+    if (!options.pdf.isEmpty()) {
+        if (const QString problem = pdfTargetProblem(options.pdf, options.overwrite);
+            !problem.isEmpty()) {
+            printer.complain(problem);
             return 1;
         }
     }

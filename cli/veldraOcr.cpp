@@ -2,6 +2,7 @@
 // terminals. Same engines, settings and environment; no windows, no boxes:
 // failures go to standard error.
 #include "app/moduleSetUp.h"
+#include "batch/pdfPages.h"
 #include "cli/batchCommand.h"
 #include "core/failureReport.h"
 #include "core/helpText.h"
@@ -211,9 +212,10 @@ int main(int argc, char** argv) {
         QStringLiteral("翻译服务：%1（默认 %2：先试已配置的服务，再试免密钥的服务）")
             .arg(serviceChoices(), ids::labelOf(ids::TranslationService::automatic)),
         QStringLiteral("服务"), ids::labelOf(ids::TranslationService::automatic));
-    const QCommandLineOption timeoutOption(QStringLiteral("timeout"),
-                                           QStringLiteral("每张图片的识别限时（秒，正整数）"),
-                                           QStringLiteral("秒"));
+    const QCommandLineOption timeoutOption(
+        QStringLiteral("timeout"),
+        QStringLiteral("每张图片的识别限时，也是 PDF 每页的渲染限时（秒，正整数）"),
+        QStringLiteral("秒"));
     QStringList layouts;
     for (const ids::Layout layout : ids::allLayouts())
         layouts << ids::labelOf(layout) + QStringLiteral(" (") + ids::idOf(layout) + u')';
@@ -281,6 +283,7 @@ int main(int argc, char** argv) {
             return usage;
         }
         recognizer::setTimeLimit(std::chrono::seconds(seconds));
+        pdfPages::setRenderLimit(std::chrono::seconds(seconds));
     }
 
     const std::optional<ids::Engine> engine = ids::engineFromName(parser.value(engineOption));

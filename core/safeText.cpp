@@ -2,6 +2,36 @@
 
 namespace safeText {
 
+namespace {
+
+bool dropped(char16_t u) {
+    return u < 0x20 || (u >= 0x7f && u <= 0x9f) || (u >= 0x202a && u <= 0x202e) ||
+           (u >= 0x2066 && u <= 0x2069);
+}
+
+} // namespace
+
+QString name(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == u'\n')
+            out += QLatin1String("\\n");
+        else if (u == u'\t')
+            out += QLatin1String("\\t");
+        else if (u == u'\r')
+            out += QLatin1String("\\r");
+        else if (u <= 0xff && dropped(u))
+            out += QStringLiteral("\\x%1").arg(uint(u), 2, 16, QLatin1Char('0'));
+        else if (dropped(u))
+            out += QStringLiteral("\\u%1").arg(uint(u), 4, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out;
+}
+
 QString shown(const QString& text) {
     QString out;
     out.reserve(text.size());
@@ -15,8 +45,7 @@ QString shown(const QString& text) {
             out += QChar(u);
         } else if (u == 0) {
             out += u' ';
-        } else if (u < 0x20 || (u >= 0x7f && u <= 0x9f) || (u >= 0x202a && u <= 0x202e) ||
-                   (u >= 0x2066 && u <= 0x2069)) {
+        } else if (dropped(u)) {
             continue;
         } else {
             out += QChar(u);

@@ -13,6 +13,11 @@ namespace safeText {
 // (U+202A–U+202E, U+2066–U+2069).
 QString shown(const QString& text);
 
+// A name from outside (a file's) on one line, nothing of it lost: line
+// breaks, tabs, the other control characters and the bidi marks shown()
+// drops are written as \n, \t, \r, \xHH and \uHHHH.
+QString name(const QString& text);
+
 // A service's own words for a cause: shown(), on one line, cut to `limit`
 // characters with "…".
 QString message(const QString& text, int limit = 200);

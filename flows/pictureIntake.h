@@ -3,7 +3,13 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
+
+class OffThread;
 class OperationGate;
+namespace clipboardSource {
+struct Offer;
+}
 class QImage;
 class QMimeData;
 
@@ -19,7 +25,10 @@ public:
     explicit PictureIntake(const OperationGate& gate, QObject* parent = nullptr);
     ~PictureIntake() override;
 
+    // Another program's clipboard is read off the GUI thread: the window
+    // stays free while a slow owner answers, for at most the limit.
     void clipboard();
+    void setClipboardLimit(int ms);
     // The file named by its bytes (a name need not be valid UTF-8).
     void file(const QByteArray& nativePath);
     // Whether a drag carries something this would take now.
@@ -34,7 +43,12 @@ signals:
     void status(const QString& text, int timeout = 0);
 
 private:
+    void clipboardFromOwner();
+    void clipboardThroughQt();
+    void takeOffer(const clipboardSource::Offer& offer);
     void drop(const QMimeData& data);
 
     const OperationGate& m_gate;
+    std::unique_ptr<OffThread> m_clipboardReader;
+    int m_clipboardLimitMs = 15000;
 };

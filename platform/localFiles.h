@@ -73,6 +73,19 @@ private:
 // the cause alone (the caller names the file).
 QByteArray readFile(const QByteArray& nativePath, qint64 limit);
 
+// The first `count` bytes (or fewer) of the regular file named by the bytes
+// of `nativePath`, with readFile()'s checks: a FIFO or a device is never
+// opened. Throws Failure with the cause alone.
+QByteArray readHead(const QByteArray& nativePath, int count);
+
+// Writes a file of the user's (mode 0666 less the umask) at `path`, the
+// bytes of a name that need not be valid UTF-8, and never through a link.
+// Without `replace`, anything standing there, a dangling link included,
+// is kept and the write fails ("已有同名文件"). With it, whatever stands
+// there is replaced by the new file, renamed into place. Throws Failure with
+// the cause alone.
+void writeUserFile(const QByteArray& nativePath, const QByteArray& bytes, bool replace);
+
 // The whole of a private file of this user at `path`: a regular file, not a
 // link, owned by us and closed to everyone else; at most `limit` bytes.
 // Throws Failure with the cause alone.

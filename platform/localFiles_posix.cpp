@@ -13,6 +13,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <utility>
+
 namespace localFiles {
 
 // Linked into the capture library, which is unloaded after each capture:
@@ -40,6 +42,10 @@ QString reasonFor(int error) {
         return QString::fromUtf8("是文件夹");
     if (error == EIO)
         return QString::fromUtf8("读取出错（输入/输出错误）");
+    if (error == EEXIST)
+        return QString::fromUtf8("已有同名文件");
+    if (error == EROFS)
+        return QString::fromUtf8("文件系统是只读的");
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
@@ -223,9 +229,8 @@ QByteArray readOpened(const Descriptor& file, const struct stat& info, qint64 li
     return bytes;
 }
 
-} // namespace
-
-QByteArray readFile(const QByteArray& nativePath, qint64 limit) {
+// A regular file opened for reading; throws Failure otherwise.
+Descriptor openRegular(const QByteArray& nativePath, struct stat* info) {
     // A device is never opened: opening some (a tape, a watchdog) acts.
     struct stat named {};
     if (::stat(nativePath.constData(), &named) != 0)
@@ -236,10 +241,70 @@ QByteArray readFile(const QByteArray& nativePath, qint64 limit) {
     Descriptor file{::open(nativePath.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
     if (file.fd < 0)
         throw Failure(reasonFor(errno));
-    struct stat info {};
-    if (::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode))
+    if (::fstat(file.fd, info) != 0 || !S_ISREG(info->st_mode))
         throw Failure(QString::fromUtf8("不是普通文件"));
+    return Descriptor{std::exchange(file.fd, -1)};
+}
+
+void writeAll(int fd, const QByteArray& bytes) {
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            throw Failure(reasonFor(n < 0 ? errno : ENOSPC));
+        done += n;
+    }
+}
+
+} // namespace
+
+QByteArray readFile(const QByteArray& nativePath, qint64 limit) {
+    struct stat info {};
+    const Descriptor file = openRegular(nativePath, &info);
     return readOpened(file, info, limit);
+}
+
+QByteArray readHead(const QByteArray& nativePath, int count) {
+    struct stat info {};
+    const Descriptor file = openRegular(nativePath, &info);
+    QByteArray head(count, '\0');
+    ssize_t n;
+    do
+        n = ::read(file.fd, head.data(), size_t(count));
+    while (n < 0 && errno == EINTR);
+    if (n < 0)
+        throw Failure(reasonFor(errno));
+    head.truncate(int(n));
+    return head;
+}
+
+void writeUserFile(const QByteArray& nativePath, const QByteArray& bytes, bool replace) {
+    // Without replace the name itself is created: O_EXCL fails on anything
+    // there, a link too, and follows none.
+    QByteArray written = nativePath;
+    if (replace)
+        written += QString::fromUtf8(".new-%1-%2")
+                       .arg(::getpid())
+                       .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'))
+                       .toLatin1();
+    Descriptor file{
+        ::open(written.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666)};
+    if (file.fd < 0)
+        throw Failure(reasonFor(errno));
+    try {
+        writeAll(file.fd, bytes);
+        const int fd = std::exchange(file.fd, -1);
+        if (::close(fd) != 0)
+            throw Failure(reasonFor(errno));
+        // rename() replaces a link there, never what it points to.
+        if (replace && ::rename(written.constData(), nativePath.constData()) != 0)
+            throw Failure(reasonFor(errno));
+    } catch (...) {
+        ::unlink(written.constData());
+        throw;
+    }
 }
 
 QByteArray readPrivateFile(const QString& path, qint64 limit) {

@@ -69,18 +69,19 @@ QImage decode(const QByteArray& bytes, const QString& shownName) {
     return picture;
 }
 
-QByteArray fileBytes(const QByteArray& nativePath) {
+QByteArray fileBytes(const QByteArray& nativePath, const QString& shownName) {
+    const QString name = shownName.isEmpty() ? QString::fromLocal8Bit(nativePath) : shownName;
     try {
         return localFiles::readFile(nativePath, maximumFileBytes);
     } catch (const localFiles::Failure& e) {
         throw Refused(
-            QStringLiteral("无法读取图片：%1（%2）")
-                .arg(QString::fromLocal8Bit(nativePath), QString::fromStdString(e.what())));
+            QStringLiteral("无法读取图片：%1（%2）").arg(name, QString::fromStdString(e.what())));
     }
 }
 
-QImage readFile(const QByteArray& nativePath) {
-    return decode(fileBytes(nativePath), QString::fromLocal8Bit(nativePath));
+QImage readFile(const QByteArray& nativePath, const QString& shownName) {
+    return decode(fileBytes(nativePath, shownName),
+                  shownName.isEmpty() ? QString::fromLocal8Bit(nativePath) : shownName);
 }
 
 QImage fromMimeData(const QMimeData& data) {

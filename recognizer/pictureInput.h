@@ -38,10 +38,11 @@ void checkSize(const QSize& size);
 QImage decode(const QByteArray& bytes, const QString& shownName);
 
 // Reads and decodes the file named by the bytes of `nativePath` (not
-// necessarily UTF-8). Throws Refused.
-QImage readFile(const QByteArray& nativePath);
+// necessarily UTF-8), called `shownName` in messages (the path itself when
+// empty). Throws Refused.
+QImage readFile(const QByteArray& nativePath, const QString& shownName = QString());
 // The file's bytes as readFile() reads them, not decoded. Throws Refused.
-QByteArray fileBytes(const QByteArray& nativePath);
+QByteArray fileBytes(const QByteArray& nativePath, const QString& shownName = QString());
 
 // The picture in clipboard or drop data: encoded picture formats are checked
 // before decoding; a picture already decoded in this process is checked as

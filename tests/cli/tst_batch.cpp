@@ -3,6 +3,7 @@
 // runs it.
 #include "tests/support/testMain.h"
 #include "tests/support/textPicture.h"
+#include "tests/support/toolRun.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -23,35 +24,6 @@ namespace {
 void noSetUp() {}
 
 const QString tool = QStringLiteral(VELDRA_BIN_DIR "/veldra-ocr");
-
-struct Run {
-    int status = -1;
-    QString out;
-    QString err;
-};
-
-Run run(const QString& program, const QStringList& arguments, const QByteArray& input = {}) {
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForStarted())
-        qFatal("%s did not start", qPrintable(program));
-    process.write(input);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(240000))
-        qFatal("%s did not finish", qPrintable(program));
-    Run r;
-    r.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    r.out = QString::fromUtf8(process.readAllStandardOutput());
-    r.err = QString::fromUtf8(process.readAllStandardError());
-    return r;
-}
-
-QVector<QJsonObject> jsonLines(const QString& out) {
-    QVector<QJsonObject> objects;
-    for (const QString& line : out.split(u'\n', Qt::SkipEmptyParts))
-        objects << QJsonDocument::fromJson(line.toUtf8()).object();
-    return objects;
-}
 
 QString textOf(const QJsonObject& object) {
     QStringList lines;

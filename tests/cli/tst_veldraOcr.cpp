@@ -392,7 +392,8 @@ private slots:
         QTest::newRow("a time limit that is no number")
             << QStringList{"--timeout", "soon", "x.png"} << 2 << "“soon”";
         QTest::newRow("a file name that would steer the terminal")
-            << QStringList{"/nonexistent/\x1b]0;TITLE\x07\x1b[2Jx.png"} << 1 << "]0;TITLE[2Jx.png";
+            << QStringList{"/nonexistent/\x1b]0;TITLE\x07\x1b[2Jx.png"} << 1
+            << "/nonexistent/\\x1b]0;TITLE\\x07\\x1b[2Jx.png（文件不存在）";
         QTest::newRow("language data not installed")
             << QStringList{"--language", "日语", "PICTURE"} << 1
             << "veldra-ocr: 缺少日语识别数据，请安装 tesseract-ocr-jpn（识别数据目录：TESSDATA）\n";

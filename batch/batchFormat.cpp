@@ -27,8 +27,7 @@ QString jsonLine(const QString& compact) {
     out.reserve(compact.size());
     for (const QChar c : compact) {
         const char16_t u = c.unicode();
-        if ((u >= 0x7f && u <= 0x9f) || (u >= 0x202a && u <= 0x202e) ||
-            (u >= 0x2066 && u <= 0x2069))
+        if (safeText::steers(u))
             out += QStringLiteral("\\u%1").arg(uint(u), 4, 16, QLatin1Char('0'));
         else
             out += c;

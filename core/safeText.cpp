@@ -2,14 +2,10 @@
 
 namespace safeText {
 
-namespace {
-
-bool dropped(char16_t u) {
+bool steers(char16_t u) {
     return u < 0x20 || (u >= 0x7f && u <= 0x9f) || (u >= 0x202a && u <= 0x202e) ||
            (u >= 0x2066 && u <= 0x2069);
 }
-
-} // namespace
 
 QString name(const QString& text) {
     QString out;
@@ -22,9 +18,9 @@ QString name(const QString& text) {
             out += QLatin1String("\\t");
         else if (u == u'\r')
             out += QLatin1String("\\r");
-        else if (u <= 0xff && dropped(u))
+        else if (u <= 0xff && steers(u))
             out += QStringLiteral("\\x%1").arg(uint(u), 2, 16, QLatin1Char('0'));
-        else if (dropped(u))
+        else if (steers(u))
             out += QStringLiteral("\\u%1").arg(uint(u), 4, 16, QLatin1Char('0'));
         else
             out += c;
@@ -45,7 +41,7 @@ QString shown(const QString& text) {
             out += QChar(u);
         } else if (u == 0) {
             out += u' ';
-        } else if (dropped(u)) {
+        } else if (steers(u)) {
             continue;
         } else {
             out += QChar(u);

@@ -13,6 +13,10 @@ namespace safeText {
 // (U+202A–U+202E, U+2066–U+2069).
 QString shown(const QString& text);
 
+// Whether shown() drops the character: C0 and C1 controls, DEL, the bidi
+// embeddings, overrides and isolates (line breaks and tabs it keeps).
+bool steers(char16_t u);
+
 // A name from outside (a file's) on one line, nothing of it lost: line
 // breaks, tabs, the other control characters and the bidi marks shown()
 // drops are written as \n, \t, \r, \xHH and \uHHHH.

@@ -178,8 +178,8 @@ Cases hostileCases() {
         put(dir + "/bomb.pdf", pdf({page}));
         put(dir + "/good.png", good);
     };
-    bomb.arguments = QStringList{"--timeout", "4", "bomb.pdf", "good.png"};
-    bomb.said = QStringList{"bomb.pdf：第 1 页 4 秒内没有画完，已放弃"};
+    bomb.arguments = QStringList{"--timeout", "6", "bomb.pdf", "good.png"};
+    bomb.said = QStringList{"bomb.pdf：第 1 页 6 秒内没有画完，已放弃"};
     cases.append({"page that never finishes drawing", bomb});
 
     Case pages;

@@ -1,6 +1,7 @@
 #include "batch/batchRun.h"
 
 #include "batch/memoryBudget.h"
+#include "batch/ownText.h"
 #include "batch/pdfPages.h"
 #include "core/failureReport.h"
 #include "core/operation.h"
@@ -190,7 +191,8 @@ Result readItem(const batchItems::Item& item, ids::Engine engine, ids::Language 
     } else if (!anyText(lines)) {
         result.error = QStringLiteral("%1：未识别到文字").arg(name);
     } else {
-        result.lines = lines;
+        // A page's own text stands where it has lines: exact words.
+        result.lines = ownText::merged(lines, result.ownText);
     }
     return result;
 }

@@ -1,5 +1,6 @@
 #include "batch/searchablePdf.h"
 
+#include "batch/ownText.h"
 #include "batch/pdfTextLayer.h"
 
 #include <QDir>
@@ -76,17 +77,6 @@ public:
 private:
     QIODevice& m_device;
 };
-
-// Whether most of `box` lies under one of `lines`' boxes: a line the page's
-// own text holds already.
-bool heldBy(const QRect& box, const LineList& lines) {
-    return std::any_of(lines.cbegin(), lines.cend(), [&](const LineRecord& line) {
-        const QRect both = box & line.box;
-        const qint64 smaller = std::min(qint64(box.width()) * box.height(),
-                                        qint64(line.box.width()) * line.box.height());
-        return !both.isEmpty() && 2 * qint64(both.width()) * both.height() >= smaller;
-    });
-}
 
 // The PDFs whose pages are kept as they were, each opened once; qpdf reads
 // from them until the output is written.
@@ -173,7 +163,7 @@ void SearchablePdf::add(const batchRun::Result& result) {
         LineList added;
         if (!result.textLayer)
             for (const LineRecord& line : qAsConst(page.lines))
-                if (!heldBy(line.box, result.ownText))
+                if (!ownText::heldBy(line.box, result.ownText))
                     added.append(line);
         page.lines = added;
     }

@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -195,6 +196,38 @@ private slots:
         const QString found = withoutSpaces(pdfText(searchable, 1));
         QVERIFY2(found.contains(withoutSpaces(m_scanned.join(QString()))), qPrintable(found));
         QCOMPARE(found.count(u'7'), 1);
+    }
+
+    // A typed page with a photo on it: the photo's ink sends the page to the
+    // reader, and the page's own text still stands for its lines, exact.
+    void typedPageWithAPhoto() {
+        const QString typed = path(QStringLiteral("photo.pdf"));
+        {
+            QPdfWriter writer(typed);
+            writer.setPageSize(QPageSize(QSizeF(120, 90), QPageSize::Millimeter));
+            writer.setResolution(100);
+            QPainter painter(&writer);
+            QFont font(chineseFont);
+            font.setPixelSize(18);
+            painter.setFont(font);
+            painter.drawText(20, 40, m_typed[0]);
+            painter.drawText(20, 80, m_typed[1]);
+            QImage photo(300, 200, QImage::Format_RGB32);
+            QRandomGenerator noise(7);
+            for (int y = 0; y < photo.height(); ++y)
+                for (int x = 0; x < photo.width(); ++x)
+                    photo.setPixel(x, y, noise.generate() | 0xff000000u);
+            painter.drawImage(QPoint(20, 110), photo);
+        }
+        const Run r = run(tool, {QStringLiteral("--json"), typed});
+        QCOMPARE(r.status, 0);
+        const QVector<QJsonObject> pages = jsonLines(r.out);
+        QCOMPARE(pages.size(), 1);
+        QStringList exact;
+        for (const QJsonValue& line : pages[0].value("lines").toArray())
+            if (line.toObject().value("confidence").toDouble() == 1.0)
+                exact << line.toObject().value("text").toString();
+        QCOMPARE(exact, m_typed);
     }
 
     // "-" reads standard input once: a picture's bytes, or a PDF's.

@@ -1,6 +1,6 @@
 // The identifiers of engines, languages, directions and services: each one
 // round trips through its string form, labels match the tables the code
-// and the specification name, and names of both language tables are taken.
+// and the window use, and names of both language tables are taken.
 #include "identifiers/direction.h"
 #include "identifiers/engine.h"
 #include "identifiers/language.h"

@@ -42,7 +42,7 @@ private slots:
         QVERIFY(budget.take(100 * mb, stop)); // exactly full
 
         Taker third(budget, 50 * mb);
-        QTest::qWait(100);
+        QTest::qWait(100); // nothing to wait for: it must still be waiting
         QCOMPARE(third.state.load(), 0);
         budget.give(100 * mb);
         QTRY_COMPARE_WITH_TIMEOUT(third.state.load(), 1, 10000);
@@ -57,13 +57,13 @@ private slots:
         const std::atomic<bool> stop{false};
         QVERIFY(budget.take(10 * mb, stop));
         Taker large(budget, 900 * mb);
-        QTest::qWait(100);
+        QTest::qWait(100); // nothing to wait for: it must still be waiting
         QCOMPARE(large.state.load(), 0);
         budget.give(10 * mb);
         QTRY_COMPARE_WITH_TIMEOUT(large.state.load(), 1, 10000);
 
         Taker small(budget, 10 * mb); // nothing fits beside it
-        QTest::qWait(100);
+        QTest::qWait(100);            // nothing to wait for: it must still be waiting
         QCOMPARE(small.state.load(), 0);
         budget.give(900 * mb);
         QTRY_COMPARE_WITH_TIMEOUT(small.state.load(), 1, 10000);
@@ -75,7 +75,7 @@ private slots:
         const std::atomic<bool> stop{false};
         QVERIFY(budget.take(100 * mb, stop));
         Taker waiting(budget, 50 * mb);
-        QTest::qWait(50);
+        QTest::qWait(50); // likely waiting by now; stopped before it waits, it ends the same
         waiting.stop = true;
         budget.wake();
         QTRY_COMPARE_WITH_TIMEOUT(waiting.state.load(), 2, 10000);
